@@ -1,0 +1,105 @@
+#include "engine/core/Engine.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/Time.h"
+
+#include <cassert>
+
+namespace studio {
+
+Engine::Engine()
+{
+    assert(!current && "Only one Engine may exist at a time; destroy the old one first.");
+    current = this;
+    Time::now = 0;
+    Time::delta = 0;
+    Time::frames = 0;
+}
+
+Engine::~Engine()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+SubscriptionId Engine::AddHook(FramePhase phase, std::function<void()> hook)
+{
+    return hooks[static_cast<size_t>(phase)].Subscribe(std::move(hook));
+}
+
+void Engine::RemoveHook(FramePhase phase, SubscriptionId id) { hooks[static_cast<size_t>(phase)].Unsubscribe(id); }
+
+void Engine::RegisterScene(int buildIndex, std::string name, SceneBuilder builder)
+{
+    std::erase_if(scenes, [buildIndex](const SceneEntry& e) { return e.index == buildIndex; });
+    scenes.push_back({buildIndex, std::move(name), std::move(builder)});
+}
+
+const std::string& Engine::ActiveSceneName() const
+{
+    static const std::string none;
+    for (const auto& e : scenes)
+        if (e.index == activeIndex)
+            return e.name;
+    return none;
+}
+
+bool Engine::LoadSceneNow(int buildIndex)
+{
+    const SceneEntry* entry = nullptr;
+    for (const auto& e : scenes)
+        if (e.index == buildIndex)
+            entry = &e;
+    if (!entry) {
+        Log::Error("No scene has build index {}.", buildIndex);
+        return false;
+    }
+    const SceneBuilder builder = entry->builder;
+    scene.UnloadForReload();
+    activeIndex = buildIndex;
+    Scene::BuildScope scope(scene);
+    builder(scene);
+    return true;
+}
+
+void Engine::Frame(float deltaSeconds)
+{
+    Time::delta = deltaSeconds;
+    Time::now += deltaSeconds;
+    ++Time::frames;
+    hooks[static_cast<size_t>(FramePhase::BeginFrame)].Invoke();
+    MainThread::Drain();
+
+    scene.RunStarts();
+    scene.RunUpdates();
+    scene.Routines().ResumeFrameWaits(Time::now, Time::frames);
+    hooks[static_cast<size_t>(FramePhase::AfterRoutines)].Invoke();
+    scene.RunLateUpdates();
+    hooks[static_cast<size_t>(FramePhase::Layout)].Invoke();
+    hooks[static_cast<size_t>(FramePhase::Render)].Invoke();
+    scene.Routines().ResumeEndOfFrame(Time::frames);
+    hooks[static_cast<size_t>(FramePhase::EndOfFrame)].Invoke();
+
+    scene.ProcessDestroys();
+    if (pendingLoad >= 0) {
+        const int index = pendingLoad;
+        pendingLoad = -1;
+        LoadSceneNow(index);
+    }
+    hooks[static_cast<size_t>(FramePhase::Present)].Invoke();
+}
+
+void SceneManager::LoadScene(int buildIndex)
+{
+    if (Engine* e = Engine::Current())
+        e->RequestLoad(buildIndex);
+}
+
+int SceneManager::ActiveSceneIndex()
+{
+    const Engine* e = Engine::Current();
+    return e ? e->ActiveSceneIndex() : -1;
+}
+
+} // namespace studio

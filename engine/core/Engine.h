@@ -1,0 +1,72 @@
+// The frame loop. Each Frame runs, in this order:
+//   1. time advances; BeginFrame hooks hand over input; work posted to the main thread runs
+//      (dialog replies, picker results, web responses, share results, app-state changes)
+//   2. Start for components not yet started
+//   3. Update by execution order (the event system first), then creation order
+//   4. routines waiting for the next frame, for seconds or for a result resume; AfterRoutines hooks (tweens)
+//   5. LateUpdate; Layout hooks (layout groups, aspect-ratio fitters, canvas scalers)
+//   6. Render hooks
+//   7. routines waiting for the end of the frame resume; EndOfFrame hooks
+//   8. requested destroys are carried out, a requested scene load runs; Present hooks
+// One Engine is current at a time; components reach it through their scene.
+#pragma once
+
+#include "engine/core/Event.h"
+#include "engine/core/Scene.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace studio {
+
+enum class FramePhase { BeginFrame, AfterRoutines, Layout, Render, EndOfFrame, Present, Count };
+
+using SceneBuilder = std::function<void(Scene&)>;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine* Current() { return current; }
+
+    Scene& GetScene() { return scene; }
+    void Frame(float deltaSeconds);
+
+    SubscriptionId AddHook(FramePhase phase, std::function<void()> hook);
+    void RemoveHook(FramePhase phase, SubscriptionId id);
+
+    // Scenes by build index.
+    void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
+    // Loads at once (start-up, tests); LoadScene from inside a frame waits for its end.
+    bool LoadSceneNow(int buildIndex);
+    void RequestLoad(int buildIndex) { pendingLoad = buildIndex; }
+    int ActiveSceneIndex() const { return activeIndex; }
+    const std::string& ActiveSceneName() const;
+
+private:
+    struct SceneEntry {
+        int index;
+        std::string name;
+        SceneBuilder builder;
+    };
+    Scene scene;
+    std::array<Event<>, static_cast<size_t>(FramePhase::Count)> hooks;
+    std::vector<SceneEntry> scenes;
+    int activeIndex = -1;
+    int pendingLoad = -1;
+    static inline Engine* current = nullptr;
+};
+
+// Scene loading by build index, on the current engine.
+class SceneManager {
+public:
+    // Reloads at the end of this frame: roots not marked to survive are destroyed, the builder runs.
+    static void LoadScene(int buildIndex);
+    static int ActiveSceneIndex();
+};
+
+} // namespace studio

@@ -1,0 +1,60 @@
+#include "engine/core/Ref.h"
+
+#include <cassert>
+#include <vector>
+
+namespace studio {
+
+namespace {
+struct Slot {
+    Handled* object = nullptr;
+    uint32_t generation = 1;
+};
+struct Table {
+    std::vector<Slot> slots = std::vector<Slot>(1); // slot 0 stays empty
+    std::vector<uint32_t> freeSlots;
+};
+Table& GetTable()
+{
+    static Table table;
+    return table;
+}
+} // namespace
+
+Handled::Handled()
+{
+    auto& t = GetTable();
+    uint32_t slot;
+    if (!t.freeSlots.empty()) {
+        slot = t.freeSlots.back();
+        t.freeSlots.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(t.slots.size());
+        t.slots.push_back({});
+    }
+    t.slots[slot].object = this;
+    handle = {slot, t.slots[slot].generation};
+}
+
+Handled::~Handled()
+{
+    auto& t = GetTable();
+    Slot& s = t.slots[handle.slot];
+    assert(s.object == this && "Handle table corrupted: an object was freed twice?");
+    s.object = nullptr;
+    ++s.generation;
+    t.freeSlots.push_back(handle.slot);
+}
+
+Handled* Handled::Resolve(HandleId id)
+{
+    if (id.slot == 0)
+        return nullptr;
+    auto& t = GetTable();
+    if (id.slot >= t.slots.size())
+        return nullptr;
+    const Slot& s = t.slots[id.slot];
+    return s.generation == id.generation ? s.object : nullptr;
+}
+
+} // namespace studio

@@ -1,0 +1,105 @@
+#include "engine/gfx/PixelImage.h"
+
+#include "engine/gfx/GraphicsDevice.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace studio {
+
+PixelImage::PixelImage(int w, int h, PixelFormat f, MipChain mipChain, Readable r)
+    : Texture(std::max(w, 0), std::max(h, 0), f), mips(mipChain), readable(r),
+      bytes(static_cast<size_t>(width) * height * BytesPerPixel(f), 0)
+{
+}
+
+PixelImage::~PixelImage()
+{
+    if (gpuTexture)
+        if (GraphicsDevice* d = GraphicsDevice::Current())
+            d->Release(*this);
+}
+
+std::vector<Color32> PixelImage::GetPixels() const
+{
+    std::vector<Color32> out(static_cast<size_t>(width) * height);
+    const int bpp = BytesPerPixel(format);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const uint8_t* p = bytes.data() + i * bpp;
+        out[i] = {p[0], p[1], p[2], bpp == 4 ? p[3] : uint8_t(255)};
+    }
+    return out;
+}
+
+void PixelImage::SetPixels(std::span<const Color32> pixels)
+{
+    assert(pixels.size() == static_cast<size_t>(width) * height && "SetPixels needs exactly width * height colours");
+    const int bpp = BytesPerPixel(format);
+    const size_t n = std::min(pixels.size(), static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t* p = bytes.data() + i * bpp;
+        p[0] = pixels[i].r;
+        p[1] = pixels[i].g;
+        p[2] = pixels[i].b;
+        if (bpp == 4)
+            p[3] = pixels[i].a;
+    }
+    gpuStale = true;
+}
+
+Color32 PixelImage::GetPixel(int x, int y) const
+{
+    x = std::clamp(x, 0, std::max(width - 1, 0));
+    y = std::clamp(y, 0, std::max(height - 1, 0));
+    if (bytes.empty())
+        return {};
+    const int bpp = BytesPerPixel(format);
+    const uint8_t* p = bytes.data() + (static_cast<size_t>(y) * width + x) * bpp;
+    return {p[0], p[1], p[2], bpp == 4 ? p[3] : uint8_t(255)};
+}
+
+void PixelImage::SetPixel(int x, int y, Color32 c)
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return;
+    const int bpp = BytesPerPixel(format);
+    uint8_t* p = bytes.data() + (static_cast<size_t>(y) * width + x) * bpp;
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    if (bpp == 4)
+        p[3] = c.a;
+    gpuStale = true;
+}
+
+void PixelImage::Apply()
+{
+    gpuStale = true;
+    if (GraphicsDevice* d = GraphicsDevice::Current())
+        d->Upload(*this);
+}
+
+void PixelImage::ApplyRegion(RectInt region)
+{
+    if (GraphicsDevice* d = GraphicsDevice::Current(); d && gpuTexture && !gpuStale)
+        d->UploadRegion(*this, region);
+    else
+        Apply();
+}
+
+void PixelImage::ReadPixels(RectInt source, int destX, int destY)
+{
+    if (GraphicsDevice* d = GraphicsDevice::Current())
+        d->ReadPixels(source, *this, destX, destY);
+}
+
+void PixelImage::Reinitialize(int newWidth, int newHeight, PixelFormat newFormat)
+{
+    width = std::max(newWidth, 0);
+    height = std::max(newHeight, 0);
+    format = newFormat;
+    bytes.assign(static_cast<size_t>(width) * height * BytesPerPixel(format), 0);
+    gpuStale = true;
+}
+
+} // namespace studio
