@@ -24,7 +24,7 @@ void Component::SetEnabled(bool value)
 
 bool Component::IsActiveAndEnabled() const
 {
-    return enabled && !destroying && owner->ActiveInHierarchy();
+    return enabled && !destroying && owner->ActiveInHierarchy() && !owner->IsBeingDestroyed();
 }
 
 RoutineId Component::StartRoutine(Routine routine)

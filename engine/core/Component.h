@@ -87,3 +87,7 @@ private:
 };
 
 } // namespace studio
+
+// GetComponent and friends are defined with SceneObject; including it here lets any file that
+// knows Component use them.
+#include "engine/core/SceneObject.h"

@@ -3,12 +3,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Time.h"
+#include "engine/core/Tween.h"
 
 #include <cassert>
 
 namespace studio {
 
-Engine::Engine()
+Engine::Engine() : tweens(std::make_unique<TweenRunner>())
 {
     assert(!current && "Only one Engine may exist at a time; destroy the old one first.");
     current = this;
@@ -45,6 +46,14 @@ const std::string& Engine::ActiveSceneName() const
     return none;
 }
 
+int Engine::FindScene(const std::string& name) const
+{
+    for (const auto& e : scenes)
+        if (e.name == name)
+            return e.index;
+    return -1;
+}
+
 bool Engine::LoadSceneNow(int buildIndex)
 {
     const SceneEntry* entry = nullptr;
@@ -58,8 +67,13 @@ bool Engine::LoadSceneNow(int buildIndex)
     const SceneBuilder builder = entry->builder;
     scene.UnloadForReload();
     activeIndex = buildIndex;
-    Scene::BuildScope scope(scene);
-    builder(scene);
+    {
+        Scene::BuildScope scope(scene);
+        builder(scene);
+    }
+    // A load runs at the end of a frame, so destroys requested while building (a singleton's
+    // later copy removing itself in Awake) are carried out now, before any frame starts them.
+    scene.ProcessDestroys();
     return true;
 }
 
@@ -74,6 +88,7 @@ void Engine::Frame(float deltaSeconds)
     scene.RunStarts();
     scene.RunUpdates();
     scene.Routines().ResumeFrameWaits(Time::now, Time::frames);
+    tweens->Update(deltaSeconds, Time::frames);
     hooks[static_cast<size_t>(FramePhase::AfterRoutines)].Invoke();
     scene.RunLateUpdates();
     hooks[static_cast<size_t>(FramePhase::Layout)].Invoke();

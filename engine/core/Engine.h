@@ -3,7 +3,8 @@
 //      (dialog replies, picker results, web responses, share results, app-state changes)
 //   2. Start for components not yet started
 //   3. Update by execution order (the event system first), then creation order
-//   4. routines waiting for the next frame, for seconds or for a result resume; AfterRoutines hooks (tweens)
+//   4. routines waiting for the next frame, for seconds or for a result resume; tweens advance;
+//      AfterRoutines hooks
 //   5. LateUpdate; Layout hooks (layout groups, aspect-ratio fitters, canvas scalers)
 //   6. Render hooks
 //   7. routines waiting for the end of the frame resume; EndOfFrame hooks
@@ -16,9 +17,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace studio {
+
+class TweenRunner;
 
 enum class FramePhase { BeginFrame, AfterRoutines, Layout, Render, EndOfFrame, Present, Count };
 
@@ -34,6 +38,8 @@ public:
     static Engine* Current() { return current; }
 
     Scene& GetScene() { return scene; }
+    // The tweens this engine advances each frame (see Tween.h).
+    TweenRunner& GetTweens() { return *tweens; }
     void Frame(float deltaSeconds);
 
     SubscriptionId AddHook(FramePhase phase, std::function<void()> hook);
@@ -46,6 +52,8 @@ public:
     void RequestLoad(int buildIndex) { pendingLoad = buildIndex; }
     int ActiveSceneIndex() const { return activeIndex; }
     const std::string& ActiveSceneName() const;
+    // The build index of the scene registered under a name, or -1.
+    int FindScene(const std::string& name) const;
 
 private:
     struct SceneEntry {
@@ -54,6 +62,8 @@ private:
         SceneBuilder builder;
     };
     Scene scene;
+    // After the scene, so it goes first: no tween outlives the engine's frames.
+    std::unique_ptr<TweenRunner> tweens;
     std::array<Event<>, static_cast<size_t>(FramePhase::Count)> hooks;
     std::vector<SceneEntry> scenes;
     int activeIndex = -1;

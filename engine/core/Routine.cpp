@@ -67,6 +67,11 @@ void RoutineScheduler::StopAll()
     Collect();
 }
 
+bool RoutineScheduler::OwnerLive(HandleId owner) const
+{
+    return ownerCheck ? ownerCheck(owner) : Handled::Resolve(owner) != nullptr;
+}
+
 bool RoutineScheduler::IsRunning(RoutineId id) const
 {
     return std::any_of(routines.begin(), routines.end(), [id](const auto& r) { return r->id == id && !r->done; });
@@ -98,8 +103,7 @@ void RoutineScheduler::ResumeFrameWaits(double now, uint64_t frame)
     for (auto& r : routines) {
         if (r->done)
             continue;
-        const bool owned = Handled::Resolve(r->owner) != nullptr;
-        if (!owned) {
+        if (!OwnerLive(r->owner)) {
             r->done = true;
             continue;
         }
@@ -109,7 +113,8 @@ void RoutineScheduler::ResumeFrameWaits(double now, uint64_t frame)
                 due.push_back(r.get());
             break;
         case RoutineWait::Seconds:
-            if (now >= r->wakeTime)
+            // Even a wait of zero seconds lasts until a later frame.
+            if (frame > r->waitFrame && now >= r->wakeTime)
                 due.push_back(r.get());
             break;
         case RoutineWait::Async:
@@ -134,8 +139,12 @@ void RoutineScheduler::ResumeEndOfFrame(uint64_t frame)
 {
     std::vector<RoutineState*> due;
     for (auto& r : routines)
-        if (!r->done && r->wait == RoutineWait::EndOfFrame && Handled::Resolve(r->owner))
-            due.push_back(r.get());
+        if (!r->done && r->wait == RoutineWait::EndOfFrame) {
+            if (OwnerLive(r->owner))
+                due.push_back(r.get());
+            else
+                r->done = true;
+        }
     for (RoutineState* r : due) {
         auto alive = std::find_if(routines.begin(), routines.end(), [r](const auto& p) { return p.get() == r; });
         if (alive == routines.end() || r->done || r->wait != RoutineWait::EndOfFrame)

@@ -5,11 +5,13 @@
 //
 // A routine runs at once until its first wait, then resumes on the main thread:
 //   NextFrame          step 4 of the next frame (after Update)
-//   WaitForSeconds{s}  step 4 of the first frame whose time is at least s past the wait
-//   Async<T>           step 4 of the first frame in which the result is there
+//   WaitForSeconds{s}  step 4 of the first later frame whose time is at least s past the wait
+//   Async<T>           step 4, the first one reached after the result is set; at once if it is
+//                      already there
 //   WaitForEndOfFrame  step 7, after rendering, so screen captures read the drawn frame
 // Awaiting another Routine runs it as a sub-routine. A routine ends when its owner's object is
-// deactivated or destroyed, when stopped, or when it returns.
+// deactivated, when its owner or its object is destroyed (from the moment that is requested),
+// when stopped, or when it returns. A routine that stops itself runs on to its next wait.
 #pragma once
 
 #include "engine/core/Compat.h"
@@ -237,6 +239,8 @@ public:
     void StopAll();
     bool IsRunning(RoutineId id) const;
     size_t Count() const { return routines.size(); }
+    // Whether an owner may still run routines; without a check, whether its handle resolves.
+    void SetOwnerCheck(std::function<bool(HandleId)> check) { ownerCheck = std::move(check); }
 
     // Step 4: next-frame, seconds and asynchronous waits.
     void ResumeFrameWaits(double now, uint64_t frame);
@@ -246,11 +250,13 @@ public:
 private:
     void Resume(RoutineState& state);
     void Collect();
+    bool OwnerLive(HandleId owner) const;
 
     std::vector<std::unique_ptr<RoutineState>> routines;
     uint64_t nextId = 1;
     // Frames are destroyed only when no routine is running, so a routine may stop itself.
     int resumingDepth = 0;
+    std::function<bool(HandleId)> ownerCheck;
 };
 
 } // namespace studio

@@ -6,7 +6,17 @@
 
 namespace studio {
 
-Scene::Scene() = default;
+Scene::Scene()
+{
+    // A component whose destruction has been requested does no more work, routines included.
+    routines.SetOwnerCheck([](HandleId owner) {
+        Handled* h = Handled::Resolve(owner);
+        if (!h)
+            return false;
+        const auto* c = dynamic_cast<const Component*>(h);
+        return !c || (!c->destroying && !c->Object().IsBeingDestroyed());
+    });
+}
 
 Scene::~Scene()
 {
@@ -130,8 +140,13 @@ void Scene::DeactivateTree(SceneObject& object)
 
 void Scene::EnableComponent(Component& c)
 {
-    if (buildDepth > 0 || c.destroying || !c.owner->ActiveInHierarchy())
+    if (c.destroying || !c.owner->ActiveInHierarchy())
         return;
+    if (buildDepth > 0) {
+        // The object may have been created before the build began; make sure the build's end reaches it.
+        pendingActivation.emplace_back(c.owner);
+        return;
+    }
     if (!c.awoken) {
         c.awoken = true;
         c.Awake();
@@ -195,7 +210,7 @@ SceneObject* Scene::FindObject(std::string_view name, IncludeInactive inactive) 
 
 bool Scene::Visible(const Component& c, IncludeInactive inactive) const
 {
-    if (c.destroying || c.owner->destroying)
+    if (c.destroying || c.owner->IsBeingDestroyed())
         return false;
     return inactive == IncludeInactive::Yes || c.owner->ActiveInHierarchy();
 }

@@ -24,6 +24,14 @@ bool SceneObject::ActiveInHierarchy() const
     return true;
 }
 
+bool SceneObject::IsBeingDestroyed() const
+{
+    for (const SceneObject* o = this; o; o = o->parent)
+        if (o->destroying)
+            return true;
+    return false;
+}
+
 void SceneObject::SetActive(bool value)
 {
     if (active == value)

@@ -32,7 +32,10 @@ public:
     bool ActiveSelf() const { return active; }
     bool ActiveInHierarchy() const;
     void SetActive(bool value);
+    // Destruction was requested for this object itself.
     bool IsDestroying() const { return destroying; }
+    // Destruction was requested for this object or one of its parents: it goes at the end of the frame.
+    bool IsBeingDestroyed() const;
 
     SceneObject* Parent() const { return parent; }
     // Moves the object under a new parent (null: a root), last among its siblings.

@@ -1,27 +1,78 @@
 // The GPU side of pictures, render targets and shaders, on OpenGL ES 3.0 (the WebGL2 subset).
-// The backend creates the device once it has a context and makes it current; without one,
-// pictures keep their CPU pixels and GPU calls do nothing.
+// The backend creates the device once it has a context, tells it which framebuffer is the
+// screen, and makes it current; without one, pictures keep their CPU pixels and GPU calls do
+// nothing. Each GPU object belongs to the picture, target or shader that holds its name, whose
+// destructor releases it; names made by an earlier device are ignored (that context is gone).
 #pragma once
 
+#include "engine/gfx/Material.h"
+#include "engine/gfx/PixelImage.h"
+#include "engine/gfx/RenderTarget.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
+
+#include <span>
 
 namespace studio {
 
-class PixelImage;
-class RenderTarget;
-class Shader;
-
 class GraphicsDevice {
 public:
-    virtual ~GraphicsDevice() = default;
+    GraphicsDevice();
+    virtual ~GraphicsDevice();
     static GraphicsDevice* Current() { return current; }
     static void SetCurrent(GraphicsDevice* device) { current = device; }
 
+    // Whether GPU names stamped with this epoch were made by this device.
+    bool Owns(uint32_t objectEpoch) const { return objectEpoch == epoch; }
+
+    // Pictures.
     virtual void Upload(PixelImage& image) = 0;
     virtual void UploadRegion(PixelImage& image, RectInt region) = 0;
-    // From the active read source into the picture's CPU pixels at (destX, destY).
+    // From the active read source into the picture's CPU pixels at (destX, destY). Pixels of the
+    // rectangle outside the source or the picture are skipped.
     virtual void ReadPixels(RectInt source, PixelImage& into, int destX, int destY) = 0;
     virtual void Release(PixelImage& image) = 0;
+
+    // Render targets and shaders.
+    virtual void Create(RenderTarget& target) = 0;
+    virtual void Release(RenderTarget& target) = 0;
+    // Compiles on first use; false (and a log line, once) when it does not compile.
+    virtual bool Compile(Shader& shader) = 0;
+    virtual void Release(Shader& shader) = 0;
+
+    // Drawing; a null target is the screen.
+    virtual void Clear(RenderTarget* target, Color color) = 0;
+    // Replaces the target's pixels with the source scaled to fill it, through the material if any.
+    virtual void Blit(const Texture& source, RenderTarget* target, const Material* material) = 0;
+    virtual void DrawQuads(std::span<const DrawQuad> quads, RenderTarget* target) = 0;
+
+    // The screen: the backend's default framebuffer and its size in pixels.
+    virtual void SetScreen(uint32_t framebuffer, int width, int height) = 0;
+    virtual int ScreenWidth() const = 0;
+    virtual int ScreenHeight() const = 0;
+    // Waits until the GPU has finished everything submitted (tests and measurements).
+    virtual void Finish() = 0;
+
+protected:
+    // Field access for implementations (the pictures name this base class their friend).
+    static uint32_t& NameOf(PixelImage& i) { return i.gpuTexture; }
+    static uint32_t& EpochOf(PixelImage& i) { return i.gpuEpoch; }
+    static void MarkUploaded(PixelImage& i)
+    {
+        i.gpuStale = false;
+        i.gpuLayoutStale = false;
+    }
+    static void MarkCpuChanged(PixelImage& i) { i.gpuStale = true; }
+    static uint32_t EpochOf(const PixelImage& i) { return i.gpuEpoch; }
+    static uint32_t& TextureOf(RenderTarget& t) { return t.gpuTexture; }
+    static uint32_t& FramebufferOf(RenderTarget& t) { return t.gpuFramebuffer; }
+    static uint32_t& DepthOf(RenderTarget& t) { return t.gpuDepth; }
+    static uint32_t& EpochOf(RenderTarget& t) { return t.gpuEpoch; }
+    static uint32_t& ProgramOf(Shader& s) { return s.gpuProgram; }
+    static uint32_t& EpochOf(Shader& s) { return s.gpuEpoch; }
+    static bool& FailedOf(Shader& s) { return s.compileFailed; }
+
+    const uint32_t epoch;
 
 private:
     static inline GraphicsDevice* current = nullptr;

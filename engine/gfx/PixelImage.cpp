@@ -74,14 +74,16 @@ void PixelImage::SetPixel(int x, int y, Color32 c)
 
 void PixelImage::Apply()
 {
-    gpuStale = true;
     if (GraphicsDevice* d = GraphicsDevice::Current())
         d->Upload(*this);
 }
 
 void PixelImage::ApplyRegion(RectInt region)
 {
-    if (GraphicsDevice* d = GraphicsDevice::Current(); d && gpuTexture && !gpuStale)
+    GraphicsDevice* d = GraphicsDevice::Current();
+    if (!d)
+        return;
+    if (gpuTexture && !gpuLayoutStale && d->Owns(gpuEpoch))
         d->UploadRegion(*this, region);
     else
         Apply();
@@ -100,6 +102,7 @@ void PixelImage::Reinitialize(int newWidth, int newHeight, PixelFormat newFormat
     format = newFormat;
     bytes.assign(static_cast<size_t>(width) * height * BytesPerPixel(format), 0);
     gpuStale = true;
+    gpuLayoutStale = true;
 }
 
 } // namespace studio

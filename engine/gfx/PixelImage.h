@@ -43,7 +43,9 @@ public:
 
     // Uploads the CPU pixels to the GPU (the whole picture, mips rebuilt if it has a chain).
     void Apply();
-    // Uploads only a rectangle of the CPU pixels (mips are not rebuilt).
+    // Uploads only a rectangle of the CPU pixels (the cost follows the rectangle's area); the
+    // caller vouches that nothing outside it changed since the last upload. A mip chain is
+    // regenerated on the GPU. Falls back to Apply when there is no GPU texture of this size yet.
     void ApplyRegion(RectInt region);
     // Copies a rectangle of the active read source (the screen or a render target) into the
     // CPU pixels at (destX, destY). Apply afterwards to show it.
@@ -53,7 +55,8 @@ public:
     void Reinitialize(int newWidth, int newHeight, PixelFormat newFormat);
 
     // Set by the GPU side: the texture name, 0 until uploaded.
-    uint32_t GpuTexture() const { return gpuTexture; }
+    uint32_t GpuTexture() const override { return gpuTexture; }
+    // The CPU pixels changed since the last upload.
     bool GpuStale() const { return gpuStale; }
 
 private:
@@ -62,7 +65,9 @@ private:
     Readable readable;
     std::vector<uint8_t> bytes;
     uint32_t gpuTexture = 0;
+    uint32_t gpuEpoch = 0; // which device made gpuTexture
     bool gpuStale = true;
+    bool gpuLayoutStale = true; // size or format differs from the GPU texture's
 };
 
 } // namespace studio

@@ -130,19 +130,27 @@ inline float WrapDegrees(float degrees)
 }
 
 // Euler angles in degrees of a rotation (the inverse of QuaternionFromEuler), each in [0, 360).
+// x comes back in [0, 90] or [270, 360): a turn beyond +-90 about x reads as its twin with y and
+// z turned half round.
 inline Vector3 EulerFromQuaternion(Quaternion q)
 {
     const Matrix4 m = glm::mat4_cast(glm::normalize(q));
-    // For R = Ry * Rx * Rz: m[2][1] (column 2, row 1) = -sin(x).
-    const float sinX = std::clamp(-m[2][1], -1.0f, 1.0f);
-    float x = std::asin(sinX), y, z;
-    if (std::abs(sinX) < 0.9999f) {
+    // For R = Ry * Rx * Rz (m[column][row]): m[2][1] = -sin(x), and (m[0][1], m[1][1]) =
+    // cos(x) * (sin(z), cos(z)). Taking cos(x) from that pair rather than asin(sin(x)) keeps x
+    // precise near +-90 degrees, where asin loses half its digits.
+    const float cosX = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
+    const float sinX = -m[2][1];
+    const float x = std::atan2(sinX, cosX);
+    // Near gimbal lock (x close to +-90) z rests on tiny elements and is only loosely fixed; y is
+    // then solved from the large elements given that z, so the pair still gives the rotation.
+    const float z = cosX > 1e-6f ? std::atan2(m[0][1], m[1][1]) : 0.0f;
+    float y;
+    if (cosX > 0.1f) {
         y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
     } else {
-        // Gimbal lock: fold the turn into y.
-        y = std::atan2(-m[0][2], m[0][0]);
-        z = 0;
+        // m[0][0] = a cos(y) + b sin(y) and m[0][2] = b cos(y) - a sin(y), with a = cos(z), b = sin(x) sin(z).
+        const float a = std::cos(z), b = sinX * std::sin(z);
+        y = std::atan2(b * m[0][0] - a * m[0][2], a * m[0][0] + b * m[0][2]);
     }
     return {WrapDegrees(x * kRad2Deg), WrapDegrees(y * kRad2Deg), WrapDegrees(z * kRad2Deg)};
 }

@@ -1,0 +1,64 @@
+// A scenario: one JSON object that sets up the app's world (screen, settings store, gallery
+// answers, adverts, web responses, installed apps) and lists the steps to play on it.
+// Parsing checks every step up front, so a bad scenario stops before the app runs, with a
+// message that names the step.
+#pragma once
+
+#include "engine/math/Math.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace studio {
+
+struct ScenarioTouch {
+    int id = 0;
+    Vector2 position{0, 0};
+    int stage = 0; // TouchStage value
+};
+
+namespace step {
+struct Frames { int count; };
+struct Wait { float seconds; };
+struct Tap { std::string object; };
+struct Touches { std::vector<ScenarioTouch> touches; };
+struct Drag { Vector2 from, to; int frames; };
+struct Pinch { Vector2 center; float fromDistance, toDistance, turnDegrees; int frames; };
+struct Mouse { Vector2 position; std::string button; }; // "down", "up", "move"
+struct Call { std::string type, method, argument; };
+struct Reply { std::string text; };
+struct AppState { std::string state; }; // "background" or "foreground"
+struct Probe { std::string object; };
+struct Capture { std::string name; };
+} // namespace step
+
+using ScenarioStep = std::variant<step::Frames, step::Wait, step::Tap, step::Touches, step::Drag, step::Pinch,
+    step::Mouse, step::Call, step::Reply, step::AppState, step::Probe, step::Capture>;
+
+struct Scenario {
+    int screenWidth = 1080;
+    int screenHeight = 1920;
+    float dpi = 420;
+    bool mouseAsFinger = false;
+    std::map<std::string, int> prefs;
+    std::vector<std::optional<std::string>> gallery; // null = the pick is cancelled
+    nlohmann::json ads = nlohmann::json::object();
+    nlohmann::json web = nlohmann::json::object();
+    std::vector<std::string> apps;
+    std::vector<ScenarioStep> steps;
+    std::vector<std::string> stepTexts; // each step's JSON, for messages
+};
+
+struct ScenarioError {
+    std::string message;
+};
+
+// Parses a scenario; relative gallery paths are resolved against baseDir.
+std::variant<Scenario, ScenarioError> ParseScenario(const std::string& jsonText, const std::string& baseDir);
+
+} // namespace studio

@@ -1,0 +1,350 @@
+#include "backends/headless/ScenarioRunner.h"
+
+#include "backends/headless/HeadlessContext.h"
+#include "backends/native/DeflateCompressor.h"
+#include "backends/native/FontEngine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/gfx/PngEncoder.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/Screen.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/TextLabel.h"
+#include "engine/ui/CanvasRenderer.h"
+#include "engine/ui/UiSystem.h"
+
+#include <cxxabi.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <typeinfo>
+
+namespace studio {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+json Vec(Vector2 v) { return json::array({v.x, v.y}); }
+json Vec(Vector3 v) { return json::array({v.x, v.y, v.z}); }
+
+// The class name of a component without its namespace, as scenario calls name it.
+std::string TypeName(const Component& c)
+{
+    const char* mangled = typeid(c).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    if (const size_t colons = name.rfind("::"); colons != std::string::npos)
+        name = name.substr(colons + 2);
+    return name;
+}
+
+struct StepFailure {
+    std::string message;
+};
+
+class Runner {
+public:
+    Runner(const Scenario& s, const PlayOptions& o) : scenario(s), options(o) {}
+
+    int Run(const SceneRegistrar& registerScenes);
+
+private:
+    void Write(json record)
+    {
+        record["frame"] = Time::frameCount();
+        log << record.dump() << '\n';
+    }
+    void Frame() { engine->Frame(kFrameSeconds); }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    void RunStep(const ScenarioStep& s);
+    SceneObject& Named(const std::string& name);
+    Vector2 CentreOf(SceneObject& object);
+    json Probe(SceneObject& object);
+    void Capture(const std::string& name);
+    void Call(const step::Call& call);
+
+    const Scenario& scenario;
+    const PlayOptions& options;
+    std::ofstream log;
+    std::unique_ptr<HeadlessContext> context;
+    std::unique_ptr<FontEngine> fonts;
+    std::unique_ptr<Engine> engine;
+};
+
+SceneObject& Runner::Named(const std::string& name)
+{
+    SceneObject* object = engine->GetScene().FindObject(name);
+    if (!object)
+        object = engine->GetScene().FindObject(name, IncludeInactive::Yes);
+    if (!object)
+        throw StepFailure{fmt::format("no object is named '{}'", name)};
+    return *object;
+}
+
+Vector2 Runner::CentreOf(SceneObject& object)
+{
+    const auto corners = object.Rect().WorldCorners();
+    Vector3 sum(0);
+    for (const auto& c : corners)
+        sum += c;
+    return Vector2(sum) * 0.25f;
+}
+
+json Runner::Probe(SceneObject& object)
+{
+    UiRect& r = object.Rect();
+    const Rect local = r.LocalRect();
+    json p = {{"kind", "probe"}, {"object", object.Name()}, {"active", object.ActiveInHierarchy()},
+        {"activeSelf", object.ActiveSelf()}, {"tag", object.Tag()}, {"anchoredPosition", Vec(r.anchoredPosition)},
+        {"sizeDelta", Vec(r.sizeDelta)}, {"localScale", Vec(r.localScale)},
+        {"localEulerAngles", Vec(r.LocalEulerAngles())}, {"position", Vec(r.Position())},
+        {"rect", json::array({local.x, local.y, local.width, local.height})}, {"children", object.ChildCount()}};
+    if (auto* g = object.GetComponent<Graphic>())
+        p["color"] = json::array({g->color.r, g->color.g, g->color.b, g->color.a});
+    if (auto* image = object.GetComponent<Image>()) {
+        if (image->picture && image->picture->image)
+            p["picture"] = json::array({image->picture->image->Width(), image->picture->image->Height()});
+        else
+            p["picture"] = nullptr;
+    }
+    if (auto* raw = object.GetComponent<RawImage>()) {
+        if (raw->texture)
+            p["texture"] = json::array({raw->texture->Width(), raw->texture->Height()});
+        else
+            p["texture"] = nullptr;
+    }
+    if (auto* text = object.GetComponent<TextLabel>())
+        p["text"] = text->text;
+    return p;
+}
+
+void Runner::Capture(const std::string& name)
+{
+    auto screen = context->ReadScreen();
+    DeflateCompressor compressor;
+    PngEncoder encoder(compressor);
+    auto png = screen ? encoder.Encode(*screen) : std::nullopt;
+    if (!png)
+        throw StepFailure{"the screen could not be read or encoded"};
+    const fs::path path = fs::path(options.outDir) / (name + ".png");
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    if (!out)
+        throw StepFailure{fmt::format("cannot write {}", path.string())};
+    Write({{"kind", "capture"}, {"name", name}, {"file", path.filename().string()}});
+}
+
+void Runner::Call(const step::Call& call)
+{
+    for (Component* c : engine->GetScene().FindObjectsOfType<Component>()) {
+        if (TypeName(*c) != call.type || !c->HasMethod(call.method))
+            continue;
+        Write({{"kind", "call"}, {"target", call.type + "." + call.method}, {"argument", call.argument}});
+        c->InvokeMethod(call.method, call.argument);
+        return;
+    }
+    throw StepFailure{fmt::format("no live {} has a bound operation '{}'", call.type, call.method)};
+}
+
+void Runner::RunStep(const ScenarioStep& s)
+{
+    std::visit(
+        [&](const auto& st) {
+            using T = std::decay_t<decltype(st)>;
+            if constexpr (std::is_same_v<T, step::Frames>) {
+                Frames(st.count);
+            } else if constexpr (std::is_same_v<T, step::Wait>) {
+                Frames(static_cast<int>(std::ceil(st.seconds / kFrameSeconds - 1e-4f)));
+            } else if constexpr (std::is_same_v<T, step::Tap>) {
+                SceneObject& target = Named(st.object);
+                if (!target.ActiveInHierarchy())
+                    throw StepFailure{fmt::format("'{}' is not active, so it cannot be tapped", st.object)};
+                const Vector2 at = CentreOf(target);
+                Input::FeedTouch(0, at.x, at.y, RawTouch::Down);
+                Frame();
+                Input::FeedTouch(0, at.x, at.y, RawTouch::Up);
+                Frame();
+            } else if constexpr (std::is_same_v<T, step::Touches>) {
+                for (const ScenarioTouch& t : st.touches) {
+                    static const RawTouch kinds[] = {
+                        RawTouch::Down, RawTouch::Move, RawTouch::Move, RawTouch::Up, RawTouch::Cancel};
+                    Input::FeedTouch(t.id, t.position.x, t.position.y, kinds[t.stage]);
+                }
+                Frame();
+            } else if constexpr (std::is_same_v<T, step::Drag>) {
+                Input::FeedTouch(0, st.from.x, st.from.y, RawTouch::Down);
+                Frame();
+                for (int i = 1; i <= st.frames; ++i) {
+                    const Vector2 p = st.from + (st.to - st.from) * (static_cast<float>(i) / st.frames);
+                    Input::FeedTouch(0, p.x, p.y, RawTouch::Move);
+                    Frame();
+                }
+                Input::FeedTouch(0, st.to.x, st.to.y, RawTouch::Up);
+                Frame();
+            } else if constexpr (std::is_same_v<T, step::Pinch>) {
+                auto fingers = [&](float distance, float degrees, RawTouch kind) {
+                    const float a = degrees * kDeg2Rad;
+                    const Vector2 half = Vector2(std::cos(a), std::sin(a)) * (distance * 0.5f);
+                    // Finger 0 on the left end, so the line from 0 to 1 starts at 0 degrees.
+                    Input::FeedTouch(0, st.center.x - half.x, st.center.y - half.y, kind);
+                    Input::FeedTouch(1, st.center.x + half.x, st.center.y + half.y, kind);
+                };
+                fingers(st.fromDistance, 0, RawTouch::Down);
+                Frame();
+                for (int i = 1; i <= st.frames; ++i) {
+                    const float t = static_cast<float>(i) / st.frames;
+                    fingers(st.fromDistance + (st.toDistance - st.fromDistance) * t, st.turnDegrees * t, RawTouch::Move);
+                    Frame();
+                }
+                fingers(st.toDistance, st.turnDegrees, RawTouch::Up);
+                Frame();
+            } else if constexpr (std::is_same_v<T, step::Mouse>) {
+                Input::FeedMouseMove(st.position.x, st.position.y);
+                if (st.button == "down")
+                    Input::FeedMouseButton(MouseButton::Primary, ButtonAction::Down);
+                else if (st.button == "up")
+                    Input::FeedMouseButton(MouseButton::Primary, ButtonAction::Up);
+                Frame();
+            } else if constexpr (std::is_same_v<T, step::Call>) {
+                Call(st);
+            } else if constexpr (std::is_same_v<T, step::Reply>) {
+                throw StepFailure{"dialog replies are not wired to the dialog service yet"};
+            } else if constexpr (std::is_same_v<T, step::AppState>) {
+                if (st.state == "background")
+                    Input::CancelAllTouches();
+                Write({{"kind", "appState"}, {"state", st.state}});
+                Frame();
+            } else if constexpr (std::is_same_v<T, step::Probe>) {
+                Write(Probe(Named(st.object)));
+            } else if constexpr (std::is_same_v<T, step::Capture>) {
+                Capture(st.name);
+            }
+        },
+        s);
+}
+
+int Runner::Run(const SceneRegistrar& registerScenes)
+{
+    std::error_code ec;
+    fs::create_directories(options.outDir, ec);
+    log.open(fs::path(options.outDir) / "log.jsonl", std::ios::trunc);
+    if (!log) {
+        std::fprintf(stderr, "studio-play: cannot write %s/log.jsonl\n", options.outDir.c_str());
+        return 1;
+    }
+    std::string whyNot;
+    context = HeadlessContext::Create(scenario.screenWidth, scenario.screenHeight, &whyNot);
+    if (!context) {
+        std::fprintf(stderr, "studio-play: no graphics context: %s\n", whyNot.c_str());
+        return 1;
+    }
+    Screen::Set(scenario.screenWidth, scenario.screenHeight, scenario.dpi);
+    Input::Reset();
+    Input::SetMouseAsFinger(scenario.mouseAsFinger ? MouseAsFinger::On : MouseAsFinger::Off);
+
+    const int sink = Log::AddSink([this](LogLevel level, std::string_view text) {
+        if (log)
+            Write({{"kind", "log"}, {"level", LogLevelName(level)}, {"text", std::string(text)}});
+    });
+    Log::SetConsoleEnabled(false);
+
+    fonts = std::make_unique<FontEngine>();
+    fonts->LoadFont("DejaVu Sans", FontEngine::kDejaVuSans);
+    TextEngine::SetCurrent(fonts.get());
+    engine = std::make_unique<Engine>();
+    UiSystem::Install(*engine);
+    CanvasRenderer::Install(*engine, Color(0.08f, 0.08f, 0.1f, 1));
+    registerScenes(*engine);
+
+    int index = 0;
+    if (!options.sceneName.empty()) {
+        index = engine->FindScene(options.sceneName);
+        if (index < 0) {
+            std::fprintf(stderr, "studio-play: no scene is named '%s'\n", options.sceneName.c_str());
+            Log::RemoveSink(sink);
+            return 2;
+        }
+    }
+    int exitCode = 0;
+    if (!engine->LoadSceneNow(index)) {
+        std::fprintf(stderr, "studio-play: scene %d could not be loaded\n", index);
+        exitCode = 1;
+    }
+    for (size_t i = 0; exitCode == 0 && i < scenario.steps.size(); ++i) {
+        try {
+            RunStep(scenario.steps[i]);
+        } catch (const StepFailure& failure) {
+            std::fprintf(stderr, "studio-play: step %zu %s: %s\n", i + 1, scenario.stepTexts[i].c_str(),
+                failure.message.c_str());
+            Write({{"kind", "error"}, {"step", i + 1}, {"text", failure.message}});
+            exitCode = 3;
+        }
+    }
+    engine.reset();
+    TextEngine::SetCurrent(nullptr);
+    fonts.reset();
+    Log::RemoveSink(sink);
+    Log::SetConsoleEnabled(true);
+    context.reset();
+    return exitCode;
+}
+
+} // namespace
+
+bool ParsePlayArguments(int argc, char** argv, PlayOptions& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--out" || a == "--scene") && i + 1 < argc) {
+            (a == "--out" ? options.outDir : options.sceneName) = argv[++i];
+        } else if (!a.empty() && a[0] != '-' && options.scenarioPath.empty()) {
+            options.scenarioPath = a;
+        } else {
+            error = fmt::format("unexpected argument '{}'", a);
+            return false;
+        }
+    }
+    if (options.scenarioPath.empty() || options.outDir.empty()) {
+        error = "usage: studio-play SCENARIO.json --out DIR [--scene NAME]";
+        return false;
+    }
+    return true;
+}
+
+int PlayScenario(const PlayOptions& options, const SceneRegistrar& registerScenes)
+{
+    std::ifstream in(options.scenarioPath);
+    if (!in) {
+        std::fprintf(stderr, "studio-play: cannot read %s\n", options.scenarioPath.c_str());
+        return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto parsed = ParseScenario(text.str(), fs::path(options.scenarioPath).parent_path().string());
+    if (auto* error = std::get_if<ScenarioError>(&parsed)) {
+        std::fprintf(stderr, "studio-play: %s: %s\n", options.scenarioPath.c_str(), error->message.c_str());
+        return 2;
+    }
+    Runner runner(std::get<Scenario>(parsed), options);
+    return runner.Run(registerScenes);
+}
+
+} // namespace studio

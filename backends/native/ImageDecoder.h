@@ -1,0 +1,80 @@
+// Picture files to PixelImages, natively: JPEG (libjpeg-turbo's TurboJPEG), PNG (libpng) and
+// WebP (libwebp), sniffed by their signatures rather than trusted by name.
+//
+// Every file is treated as untrusted. Before any pixel memory is allocated the file size and the
+// dimensions its header declares are checked against ImageDecodeLimits; JPEG decoding stops at
+// the first libjpeg warning (a truncated or corrupt stream) and at an unreasonable number of
+// progressive scans. Anything that is not a whole, valid picture within the limits gives no
+// picture and an error text for the caller's log; a partial picture is never returned.
+//
+// The result is always RGBA32 with the bottom row first. JPEG photos are turned upright by their
+// Exif orientation tag (1..8). Pictures larger than the load options' maximum size, or than the
+// decoded-pixel limit, are made smaller: JPEG through the decoder's DCT scaling, then an
+// area-average resample where an exact size is needed; WebP through libwebp's own scaler; PNG by
+// the area-average resample.
+//
+// Not done: colour profiles and gamma chunks are ignored; animated WebP, CMYK JPEG and the
+// orientation of PNG and WebP files (rare, eXIf chunks) are not handled. PixelImages are created
+// here, so decode on the main thread. The picture is not uploaded: the caller applies it.
+#pragma once
+
+#include "engine/gfx/PixelImage.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace studio {
+
+// Carried for the GPU upload: sRGB pictures are sampled through an sRGB texture format.
+enum class ColorSpace { Srgb, Linear };
+
+struct ImageLoadOptions {
+    // Longest side in pixels; a larger picture is scaled down to it. Below 1: no limit.
+    int maxSize = -1;
+    Readable readable = Readable::Yes;
+    MipChain mips = MipChain::None;
+    ColorSpace colorSpace = ColorSpace::Srgb;
+};
+
+struct ImageDecodeLimits {
+    // A larger file is refused unread.
+    uint64_t maxFileBytes = 100ull * 1000 * 1000;
+    // A header declaring more pixels than this is refused before anything is allocated.
+    uint64_t maxDeclaredPixels = 100ull * 1000 * 1000;
+    // A picture with more pixels than this is decoded smaller, to at most this many.
+    uint64_t maxDecodedPixels = 16ull * 1000 * 1000;
+};
+
+enum class ImageFormat { Unknown, Jpeg, Png, WebP };
+
+struct DecodedImage {
+    // Null when there is no picture; then error says why.
+    std::unique_ptr<PixelImage> image;
+    std::string error;
+    ImageFormat format = ImageFormat::Unknown;
+    ColorSpace colorSpace = ColorSpace::Srgb;
+    // As stored in the file, before orientation and scaling.
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    // Exif orientation applied (1..8); 1 for files without one.
+    int orientation = 1;
+
+    explicit operator bool() const { return image != nullptr; }
+};
+
+class ImageDecoder {
+public:
+    static DecodedImage DecodeFile(const std::filesystem::path& path, const ImageLoadOptions& options = {},
+                                   const ImageDecodeLimits& limits = {});
+    static DecodedImage DecodeMemory(std::span<const uint8_t> bytes, const ImageLoadOptions& options = {},
+                                     const ImageDecodeLimits& limits = {});
+
+    static ImageFormat Sniff(std::span<const uint8_t> bytes);
+    // The orientation tag (1..8) of a JPEG's Exif block; 1 when there is none or it is malformed.
+    static int ReadExifOrientation(std::span<const uint8_t> jpeg);
+};
+
+} // namespace studio

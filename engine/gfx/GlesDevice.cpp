@@ -1,0 +1,634 @@
+#include "engine/gfx/GlesDevice.h"
+
+#include "engine/core/Log.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace studio {
+
+namespace {
+
+// Indices are 16-bit (the WebGL-friendly choice): four vertices a quad.
+constexpr size_t kMaxQuadsPerBatch = 16383;
+
+struct Vertex {
+    float x, y, u, v;
+    float r, g, b, a;
+};
+
+// Exact rounding of c * a / 255 without a division.
+inline uint8_t MulDiv255(unsigned c, unsigned a)
+{
+    const unsigned t = c * a + 128;
+    return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+}
+
+void PremultiplyRow(const uint8_t* src, uint8_t* dst, int count)
+{
+    for (int i = 0; i < count; ++i, src += 4, dst += 4) {
+        const unsigned a = src[3];
+        if (a == 255) {
+            std::memcpy(dst, src, 4);
+        } else {
+            dst[0] = MulDiv255(src[0], a);
+            dst[1] = MulDiv255(src[1], a);
+            dst[2] = MulDiv255(src[2], a);
+            dst[3] = static_cast<uint8_t>(a);
+        }
+    }
+}
+
+// GPU colours are premultiplied; CPU pixels are straight. Fully transparent reads as transparent black.
+void UnpremultiplyInto(const uint8_t* src, uint8_t* dst, int count, PixelFormat format)
+{
+    for (int i = 0; i < count; ++i, src += 4) {
+        const unsigned a = src[3];
+        if (format == PixelFormat::RGB24) {
+            // Without alpha the picture shows the colour as composited over black.
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            dst += 3;
+            continue;
+        }
+        if (a == 255) {
+            std::memcpy(dst, src, 4);
+        } else if (a == 0) {
+            std::memset(dst, 0, 4);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                dst[c] = static_cast<uint8_t>(std::min(255u, (src[c] * 255u + a / 2) / a));
+            dst[3] = static_cast<uint8_t>(a);
+        }
+        dst += 4;
+    }
+}
+
+bool StartsWithVersion(const std::string& source)
+{
+    const size_t first = source.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && source.compare(first, 8, "#version") == 0;
+}
+
+} // namespace
+
+struct GlesDevice::State {
+    uint32_t screenFramebuffer = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int maxTextureSize = 2048;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint whiteTexture = 0;
+    std::unique_ptr<Shader> plainShader;
+    std::vector<uint8_t> scratch;
+    std::vector<Vertex> vertices;
+    std::unordered_map<GLuint, std::unordered_map<std::string, GLint>> uniforms;
+};
+
+std::unique_ptr<GlesDevice> GlesDevice::Create()
+{
+    std::unique_ptr<GlesDevice> device(new GlesDevice());
+    if (!device->Init())
+        return nullptr;
+    return device;
+}
+
+GlesDevice::GlesDevice() : state(std::make_unique<State>()) {}
+
+bool GlesDevice::Init()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version) {
+        Log::Error("Graphics: no current GL context; the device needs one.");
+        return false;
+    }
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0)
+        state->maxTextureSize = maxSize;
+
+    glGenVertexArrays(1, &state->vao);
+    glBindVertexArray(state->vao);
+    glGenBuffers(1, &state->vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, state->vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxQuadsPerBatch * 4 * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+    std::vector<uint16_t> indices(kMaxQuadsPerBatch * 6);
+    for (size_t q = 0; q < kMaxQuadsPerBatch; ++q) {
+        const auto base = static_cast<uint16_t>(q * 4);
+        const uint16_t quad[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
+                                  base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)};
+        std::memcpy(&indices[q * 6], quad, sizeof quad);
+    }
+    glGenBuffers(1, &state->ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, state->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &state->whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, state->whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    state->plainShader = std::make_unique<Shader>("Plain", "void main() { fragColor = texture(_MainTex, vUv) * vColor; }");
+    if (!Compile(*state->plainShader))
+        return false;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return true;
+}
+
+GlesDevice::~GlesDevice()
+{
+    // Pooled targets were made by this device: free them while its context is current.
+    GraphicsDevice* previous = Current();
+    SetCurrent(this);
+    RenderTarget::ClearTemporaryPool();
+    if (state->plainShader)
+        Release(*state->plainShader);
+    state->plainShader.reset();
+    SetCurrent(previous == this ? nullptr : previous);
+    glDeleteTextures(1, &state->whiteTexture);
+    glDeleteBuffers(1, &state->vbo);
+    glDeleteBuffers(1, &state->ibo);
+    glDeleteVertexArrays(1, &state->vao);
+}
+
+int GlesDevice::MaxTextureSize() const { return state->maxTextureSize; }
+
+// ---- Pictures ----
+
+void GlesDevice::Upload(PixelImage& image)
+{
+    const int w = image.Width(), h = image.Height();
+    if (w == 0 || h == 0)
+        return;
+    if (w > state->maxTextureSize || h > state->maxTextureSize) {
+        Log::Error("Graphics: a {}x{} picture is larger than this GPU's largest texture ({}); scale it down first.", w,
+                   h, state->maxTextureSize);
+        MarkUploaded(image); // no retry on every draw
+        return;
+    }
+    uint32_t& name = NameOf(image);
+    if (!Owns(EpochOf(image)))
+        name = 0;
+    if (!name)
+        glGenTextures(1, &name);
+    EpochOf(image) = epoch;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+
+    const bool rgba = image.Format() == PixelFormat::RGBA32;
+    const uint8_t* pixels = image.Data();
+    if (rgba) {
+        state->scratch.resize(image.ByteSize());
+        PremultiplyRow(image.Data(), state->scratch.data(), w * h);
+        pixels = state->scratch.data();
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, rgba ? 4 : 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, w, h, 0, rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (image.HasMipChain()) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    MarkUploaded(image);
+}
+
+void GlesDevice::UploadRegion(PixelImage& image, RectInt region)
+{
+    uint32_t& name = NameOf(image);
+    if (!name || !Owns(EpochOf(image))) {
+        Upload(image);
+        return;
+    }
+    const RectInt r = RectInt::Intersect(region, {0, 0, image.Width(), image.Height()});
+    if (r.IsEmpty())
+        return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    if (image.Format() == PixelFormat::RGB24) {
+        // Straight from the CPU rows: GL skips to the rectangle itself.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, image.Width());
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, r.x);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, r.y);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGB, GL_UNSIGNED_BYTE, image.Data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    } else {
+        state->scratch.resize(static_cast<size_t>(r.width) * r.height * 4);
+        for (int row = 0; row < r.height; ++row)
+            PremultiplyRow(image.Data() + ((static_cast<size_t>(r.y) + row) * image.Width() + r.x) * 4,
+                           state->scratch.data() + static_cast<size_t>(row) * r.width * 4, r.width);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
+    }
+    if (image.HasMipChain())
+        glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void GlesDevice::ReadPixels(RectInt source, PixelImage& into, int destX, int destY)
+{
+    GLuint framebuffer = state->screenFramebuffer;
+    int sourceWidth = state->screenWidth, sourceHeight = state->screenHeight;
+    if (RenderTarget* active = RenderTarget::Active()) {
+        if (!FramebufferOf(*active) || !Owns(EpochOf(*active)))
+            Create(*active);
+        framebuffer = FramebufferOf(*active);
+        sourceWidth = active->Width();
+        sourceHeight = active->Height();
+        if (!framebuffer)
+            return;
+    }
+    // Only pixels inside both the source and the picture are copied.
+    RectInt r = RectInt::Intersect(source, {0, 0, sourceWidth, sourceHeight});
+    r = RectInt::Intersect(r, {source.x - destX, source.y - destY, into.Width(), into.Height()});
+    if (r.IsEmpty())
+        return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    state->scratch.resize(static_cast<size_t>(r.width) * r.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+
+    const int bpp = BytesPerPixel(into.Format());
+    const int dx = destX + (r.x - source.x);
+    for (int row = 0; row < r.height; ++row) {
+        const int dy = destY + (r.y + row - source.y);
+        UnpremultiplyInto(state->scratch.data() + static_cast<size_t>(row) * r.width * 4,
+                          into.Data() + (static_cast<size_t>(dy) * into.Width() + dx) * bpp, r.width, into.Format());
+    }
+    MarkCpuChanged(into);
+}
+
+void GlesDevice::Release(PixelImage& image)
+{
+    uint32_t& name = NameOf(image);
+    if (name && Owns(EpochOf(image)))
+        glDeleteTextures(1, &name);
+    name = 0;
+}
+
+// ---- Render targets ----
+
+void GlesDevice::Create(RenderTarget& target)
+{
+    if (FramebufferOf(target) && Owns(EpochOf(target)))
+        return;
+    TextureOf(target) = FramebufferOf(target) = DepthOf(target) = 0;
+    const int w = target.Width(), h = target.Height();
+    if (w == 0 || h == 0)
+        return;
+    if (w > state->maxTextureSize || h > state->maxTextureSize) {
+        Log::Error("Graphics: a {}x{} render target is larger than this GPU's largest texture ({}).", w, h,
+                   state->maxTextureSize);
+        return;
+    }
+    EpochOf(target) = epoch;
+    const bool rgba = target.Format() == PixelFormat::RGBA32;
+    glActiveTexture(GL_TEXTURE0);
+    glGenTextures(1, &TextureOf(target));
+    glBindTexture(GL_TEXTURE_2D, TextureOf(target));
+    glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, w, h, 0, rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &FramebufferOf(target));
+    glBindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(target));
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, TextureOf(target), 0);
+    if (target.Depth() == DepthBuffer::Depth24) {
+        glGenRenderbuffers(1, &DepthOf(target));
+        glBindRenderbuffer(GL_RENDERBUFFER, DepthOf(target));
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthOf(target));
+    }
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        Log::Error("Graphics: a {}x{} render target is incomplete (status 0x{:x}).", w, h, status);
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClearDepthf(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, state->screenFramebuffer);
+}
+
+void GlesDevice::Release(RenderTarget& target)
+{
+    if (Owns(EpochOf(target))) {
+        if (FramebufferOf(target))
+            glDeleteFramebuffers(1, &FramebufferOf(target));
+        if (TextureOf(target))
+            glDeleteTextures(1, &TextureOf(target));
+        if (DepthOf(target))
+            glDeleteRenderbuffers(1, &DepthOf(target));
+    }
+    TextureOf(target) = FramebufferOf(target) = DepthOf(target) = 0;
+}
+
+// ---- Shaders ----
+
+namespace {
+GLuint CompileStage(GLenum stage, const std::string& source, const std::string& shaderName)
+{
+    const GLuint s = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint length = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+        glGetShaderInfoLog(s, length, nullptr, log.data());
+        Log::Error("Shader \"{}\": the {} stage does not compile: {}", shaderName,
+                   stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log.c_str());
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+} // namespace
+
+bool GlesDevice::Compile(Shader& shader)
+{
+    if (!Owns(EpochOf(shader))) {
+        ProgramOf(shader) = 0;
+        FailedOf(shader) = false;
+        EpochOf(shader) = epoch;
+    }
+    if (ProgramOf(shader))
+        return true;
+    if (FailedOf(shader))
+        return false;
+    FailedOf(shader) = true; // until proven otherwise
+    const std::string vertexSource = shader.VertexSource().empty() ? Shader::DefaultVertexSource() : shader.VertexSource();
+    const std::string fragmentSource = StartsWithVersion(shader.FragmentSource())
+                                           ? shader.FragmentSource()
+                                           : Shader::FragmentPrelude() + shader.FragmentSource();
+    const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, shader.Name());
+    if (!vs)
+        return false;
+    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, shader.Name());
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "aPosition");
+    glBindAttribLocation(program, 1, "aUv");
+    glBindAttribLocation(program, 2, "aColor");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint length = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+        glGetProgramInfoLog(program, length, nullptr, log.data());
+        Log::Error("Shader \"{}\": the program does not link: {}", shader.Name(), log.c_str());
+        glDeleteProgram(program);
+        return false;
+    }
+    ProgramOf(shader) = program;
+    FailedOf(shader) = false;
+    return true;
+}
+
+void GlesDevice::Release(Shader& shader)
+{
+    uint32_t& program = ProgramOf(shader);
+    if (program && Owns(EpochOf(shader))) {
+        state->uniforms.erase(program);
+        glDeleteProgram(program);
+    }
+    program = 0;
+}
+
+// ---- Drawing ----
+
+bool GlesDevice::BindTarget(RenderTarget* target, int& width, int& height)
+{
+    if (target) {
+        Create(*target);
+        if (!FramebufferOf(*target))
+            return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(*target));
+        width = target->Width();
+        height = target->Height();
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, state->screenFramebuffer);
+        width = state->screenWidth;
+        height = state->screenHeight;
+    }
+    if (width <= 0 || height <= 0)
+        return false;
+    glViewport(0, 0, width, height);
+    return true;
+}
+
+uint32_t GlesDevice::SampleName(const Texture* texture)
+{
+    if (!texture)
+        return state->whiteTexture;
+    if (auto* image = dynamic_cast<const PixelImage*>(texture)) {
+        const bool current = image->GpuTexture() && Owns(EpochOf(*image));
+        if (!current && image->GpuStale())
+            Upload(*const_cast<PixelImage*>(image));
+        return image->GpuTexture() && Owns(EpochOf(*image)) ? image->GpuTexture() : 0;
+    }
+    if (auto* target = dynamic_cast<const RenderTarget*>(texture)) {
+        Create(*const_cast<RenderTarget*>(target));
+        return target->GpuTexture();
+    }
+    return texture->GpuTexture();
+}
+
+void GlesDevice::UseProgram(const Material* material, const Texture* mainTexture, int targetWidth, int targetHeight)
+{
+    Shader* shader = state->plainShader.get();
+    if (material && material->GetShader() && Compile(*material->GetShader()))
+        shader = material->GetShader().get();
+    const GLuint program = ProgramOf(*shader);
+    glUseProgram(program);
+    auto& cache = state->uniforms[program];
+    auto location = [&](const std::string& uniform) {
+        auto it = cache.find(uniform);
+        if (it == cache.end())
+            it = cache.emplace(uniform, glGetUniformLocation(program, uniform.c_str())).first;
+        return it->second;
+    };
+    glUniform2f(location("_TargetSize"), static_cast<float>(targetWidth), static_cast<float>(targetHeight));
+    glUniform1i(location("_MainTex"), 0);
+    const float tw = mainTexture ? static_cast<float>(std::max(mainTexture->Width(), 1)) : 1.0f;
+    const float th = mainTexture ? static_cast<float>(std::max(mainTexture->Height(), 1)) : 1.0f;
+    glUniform4f(location("_MainTex_TexelSize"), 1.0f / tw, 1.0f / th, tw, th);
+    if (!material || shader == state->plainShader.get())
+        return;
+    for (const auto& [uniform, value] : material->Floats())
+        if (const GLint at = location(uniform); at >= 0)
+            glUniform1f(at, value);
+    for (const auto& [uniform, value] : material->Vectors())
+        if (const GLint at = location(uniform); at >= 0)
+            glUniform4f(at, value.x, value.y, value.z, value.w);
+    GLint unit = 1;
+    for (const auto& [uniform, texture] : material->Textures()) {
+        const GLint at = location(uniform);
+        if (at < 0)
+            continue;
+        const GLuint name = SampleName(texture.get());
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, name ? name : state->whiteTexture);
+        glUniform1i(at, unit);
+        ++unit;
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlesDevice::Clear(RenderTarget* target, Color color)
+{
+    int w = 0, h = 0;
+    if (!BindTarget(target, w, h))
+        return;
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(color.r * color.a, color.g * color.a, color.b * color.a, color.a);
+    glClearDepthf(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlesDevice::Blit(const Texture& source, RenderTarget* target, const Material* material)
+{
+    const GLuint name = SampleName(&source);
+    int w = 0, h = 0;
+    if (!BindTarget(target, w, h))
+        return;
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    if (!name) {
+        // A source with no pixels copies as nothing at all.
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    UseProgram(material, &source, w, h);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const Vertex quad[4] = {{0, 0, 0, 0, 1, 1, 1, 1}, {fw, 0, 1, 0, 1, 1, 1, 1}, {fw, fh, 1, 1, 1, 1, 1, 1},
+                            {0, fh, 0, 1, 1, 1, 1, 1}};
+    glBindVertexArray(state->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, state->vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+}
+
+void GlesDevice::DrawQuads(std::span<const DrawQuad> quads, RenderTarget* target)
+{
+    int w = 0, h = 0;
+    if (!BindTarget(target, w, h))
+        return;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied "over"
+    glBindVertexArray(state->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, state->vbo);
+
+    auto& vertices = state->vertices;
+    vertices.clear();
+    GLuint batchTexture = 0;
+    const Texture* batchSource = nullptr;
+    const Material* batchMaterial = nullptr;
+    std::optional<RectInt> batchScissor;
+    auto flush = [&] {
+        if (vertices.empty())
+            return;
+        UseProgram(batchMaterial, batchSource, w, h);
+        if (batchScissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(batchScissor->x, batchScissor->y, std::max(batchScissor->width, 0),
+                      std::max(batchScissor->height, 0));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, batchTexture);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices.size() / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+        vertices.clear();
+    };
+
+    for (const DrawQuad& q : quads) {
+        const GLuint name = SampleName(q.texture);
+        if (!name || (q.color.a <= 0.0f && !q.material))
+            continue;
+        if (name != batchTexture || q.material != batchMaterial || q.scissor != batchScissor ||
+            vertices.size() >= kMaxQuadsPerBatch * 4) {
+            flush();
+            batchTexture = name;
+            batchSource = q.texture;
+            batchMaterial = q.material;
+            batchScissor = q.scissor;
+        }
+        const float a = std::clamp(q.color.a, 0.0f, 1.0f);
+        const float r = std::clamp(q.color.r, 0.0f, 1.0f) * a, g = std::clamp(q.color.g, 0.0f, 1.0f) * a,
+                    b = std::clamp(q.color.b, 0.0f, 1.0f) * a;
+        const Vector2 corners[4] = {{q.rect.x, q.rect.y},
+                                    {q.rect.x + q.rect.width, q.rect.y},
+                                    {q.rect.x + q.rect.width, q.rect.y + q.rect.height},
+                                    {q.rect.x, q.rect.y + q.rect.height}};
+        const Vector2 uvs[4] = {{q.uv.x, q.uv.y},
+                                {q.uv.x + q.uv.width, q.uv.y},
+                                {q.uv.x + q.uv.width, q.uv.y + q.uv.height},
+                                {q.uv.x, q.uv.y + q.uv.height}};
+        for (int i = 0; i < 4; ++i) {
+            Vector4 p = q.transform * Vector4(corners[i], 0.0f, 1.0f);
+            if (p.w != 0.0f && p.w != 1.0f)
+                p /= p.w;
+            vertices.push_back({p.x, p.y, uvs[i].x, uvs[i].y, r, g, b, a});
+        }
+    }
+    flush();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+}
+
+void GlesDevice::SetScreen(uint32_t framebuffer, int width, int height)
+{
+    state->screenFramebuffer = framebuffer;
+    state->screenWidth = std::max(width, 0);
+    state->screenHeight = std::max(height, 0);
+}
+
+int GlesDevice::ScreenWidth() const { return state->screenWidth; }
+int GlesDevice::ScreenHeight() const { return state->screenHeight; }
+
+void GlesDevice::Finish() { glFinish(); }
+
+} // namespace studio

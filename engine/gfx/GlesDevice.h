@@ -1,0 +1,56 @@
+// The graphics device on OpenGL ES 3.0, using only what WebGL2 also has, so the same code runs
+// natively (EGL, SDL2) and in the browser. Create it with a current GL context; it must be
+// destroyed while that context is still current.
+//
+// Implements: picture upload (RGBA32 premultiplied on the way, RGB24 at byte alignment; mip chain
+// with trilinear filtering), region upload, read-back from the screen or a render target,
+// render targets with an optional depth buffer, shaders with named uniforms, blits, quads in
+// batches. Not done: depth testing for quads (UI draws in order), multisampling, compressed textures.
+#pragma once
+
+#include "engine/gfx/GraphicsDevice.h"
+
+#include <memory>
+
+namespace studio {
+
+class GlesDevice final : public GraphicsDevice {
+public:
+    // Null (and a log line) when the context lacks what the device needs.
+    static std::unique_ptr<GlesDevice> Create();
+    ~GlesDevice() override;
+
+    void Upload(PixelImage& image) override;
+    void UploadRegion(PixelImage& image, RectInt region) override;
+    void ReadPixels(RectInt source, PixelImage& into, int destX, int destY) override;
+    void Release(PixelImage& image) override;
+    void Create(RenderTarget& target) override;
+    void Release(RenderTarget& target) override;
+    bool Compile(Shader& shader) override;
+    void Release(Shader& shader) override;
+    void Clear(RenderTarget* target, Color color) override;
+    void Blit(const Texture& source, RenderTarget* target, const Material* material) override;
+    void DrawQuads(std::span<const DrawQuad> quads, RenderTarget* target) override;
+    void SetScreen(uint32_t framebuffer, int width, int height) override;
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
+    void Finish() override;
+
+    // GL's largest texture side.
+    int MaxTextureSize() const;
+
+private:
+    struct State;
+    GlesDevice();
+    bool Init();
+    // Binds a target (null = the screen) for drawing, viewport over all of it; false if it has no pixels.
+    bool BindTarget(RenderTarget* target, int& width, int& height);
+    // The GL name to sample for a texture, uploading or creating its GPU side on first use.
+    uint32_t SampleName(const Texture* texture);
+    // Uses the material's program (the plain one without a material or when it fails) and sets
+    // its uniforms for drawing a texture into a target of the given size.
+    void UseProgram(const Material* material, const Texture* mainTexture, int targetWidth, int targetHeight);
+    std::unique_ptr<State> state;
+};
+
+} // namespace studio

@@ -1,0 +1,47 @@
+#include "engine/gfx/Graphics.h"
+
+#include "engine/gfx/GraphicsDevice.h"
+
+namespace studio {
+
+void Graphics::Blit(const Texture& source, RenderTarget* target, const Material* material)
+{
+    GraphicsDevice* d = GraphicsDevice::Current();
+    if (!d)
+        return;
+    if (target && &source == target) {
+        // Sampling the texture being drawn into is undefined in GL: copy it first.
+        auto copy = RenderTarget::GetTemporary(target->Width(), target->Height(), target->Format());
+        d->Blit(source, copy.get(), nullptr);
+        d->Blit(*copy, target, material);
+        RenderTarget::ReleaseTemporary(std::move(copy));
+        return;
+    }
+    d->Blit(source, target, material);
+}
+
+std::unique_ptr<PixelImage> Graphics::CaptureScreen(RectInt rect, PixelFormat format)
+{
+    auto image = std::make_unique<PixelImage>(rect.width, rect.height, format);
+    if (GraphicsDevice* d = GraphicsDevice::Current()) {
+        RenderTarget* previous = RenderTarget::Active();
+        RenderTarget::SetActive(nullptr);
+        d->ReadPixels(rect, *image, 0, 0);
+        RenderTarget::SetActive(previous);
+    }
+    return image;
+}
+
+int Graphics::ScreenWidth()
+{
+    const GraphicsDevice* d = GraphicsDevice::Current();
+    return d ? d->ScreenWidth() : 0;
+}
+
+int Graphics::ScreenHeight()
+{
+    const GraphicsDevice* d = GraphicsDevice::Current();
+    return d ? d->ScreenHeight() : 0;
+}
+
+} // namespace studio

@@ -1,0 +1,29 @@
+// Blits and screen captures on the current device.
+#pragma once
+
+#include "engine/gfx/Material.h"
+#include "engine/gfx/PixelImage.h"
+#include "engine/gfx/RenderTarget.h"
+
+#include <memory>
+
+namespace studio {
+
+class Graphics {
+public:
+    // Draws a picture or render target into a target (null = the screen), scaled to fill it and
+    // replacing what was there, through a material's shader when one is given. Blitting a target
+    // into itself goes through a temporary copy.
+    static void Blit(const Texture& source, RenderTarget* target, const Material* material = nullptr);
+
+    // A rectangle of the drawn frame (screen pixels, origin bottom-left) as a new picture, read
+    // from the screen whatever the active read source is. Call it once the frame is drawn (a
+    // routine after WaitForEndOfFrame). Without a device the picture is transparent black.
+    static std::unique_ptr<PixelImage> CaptureScreen(RectInt rect, PixelFormat format = PixelFormat::RGB24);
+
+    // The screen's size in pixels, 0 without a device.
+    static int ScreenWidth();
+    static int ScreenHeight();
+};
+
+} // namespace studio

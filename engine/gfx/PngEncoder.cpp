@@ -1,0 +1,177 @@
+#include "engine/gfx/PngEncoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace studio {
+
+namespace {
+
+// Slicing-by-8 tables: table[k][b] is the CRC of byte b followed by k zero bytes, so eight input
+// bytes fold in with eight lookups instead of a dependent chain of eight.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables()
+{
+    CrcTables t {};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[0][n] = c;
+    }
+    for (uint32_t n = 0; n < 256; ++n)
+        for (size_t k = 1; k < 8; ++k)
+            t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+    return t;
+}
+
+constexpr CrcTables crcTables = MakeCrcTables();
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v >> 24));
+    out.push_back(uint8_t(v >> 16));
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v));
+}
+
+// Appends a chunk: length, type, data, CRC of type and data.
+void PutChunk(std::vector<uint8_t>& out, const char type[4], std::span<const uint8_t> data)
+{
+    PutU32(out, static_cast<uint32_t>(data.size()));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    const uint32_t crc = PngEncoder::Crc32(std::span(out.data() + typeAt, 4 + data.size()));
+    PutU32(out, crc);
+}
+
+} // namespace
+
+uint32_t PngEncoder::Crc32(std::span<const uint8_t> data, uint32_t crc)
+{
+    const auto& t = crcTables;
+    uint32_t c = ~crc;
+    const uint8_t* p = data.data();
+    size_t n = data.size();
+    while (n >= 8) {
+        const uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]]
+            ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        p += 8;
+        n -= 8;
+    }
+    while (n--)
+        c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+    return ~c;
+}
+
+uint32_t PngEncoder::Adler32(std::span<const uint8_t> data, uint32_t adler)
+{
+    // 5552 is the largest run whose sums cannot overflow 32 bits before the modulo.
+    constexpr uint32_t mod = 65521;
+    uint32_t a = adler & 0xFFFF, b = adler >> 16;
+    const uint8_t* p = data.data();
+    size_t n = data.size();
+    while (n > 0) {
+        const size_t run = std::min<size_t>(n, 5552);
+        for (size_t i = 0; i < run; ++i) {
+            a += p[i];
+            b += a;
+        }
+        a %= mod;
+        b %= mod;
+        p += run;
+        n -= run;
+    }
+    return b << 16 | a;
+}
+
+std::optional<std::vector<uint8_t>> StoredZlibCompressor::Compress(std::span<const uint8_t> input)
+{
+    constexpr size_t maxBlock = 65535;
+    std::vector<uint8_t> out;
+    out.reserve(input.size() + input.size() / maxBlock * 5 + 16);
+    out.push_back(0x78); // deflate, 32 KiB window
+    out.push_back(0x01); // fastest; makes the header a multiple of 31
+    size_t at = 0;
+    do {
+        const size_t len = std::min(maxBlock, input.size() - at);
+        const bool last = at + len == input.size();
+        out.push_back(last ? 1 : 0); // BFINAL, BTYPE 00 (stored)
+        out.push_back(uint8_t(len));
+        out.push_back(uint8_t(len >> 8));
+        out.push_back(uint8_t(~len));
+        out.push_back(uint8_t(~len >> 8));
+        out.insert(out.end(), input.begin() + at, input.begin() + at + len);
+        at += len;
+    } while (at < input.size());
+    PutU32(out, PngEncoder::Adler32(input));
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> PngEncoder::Encode(const PixelImage& image) const
+{
+    const int channels = BytesPerPixel(image.Format());
+    if (image.Width() <= 0 || image.Height() <= 0
+        || image.ByteSize() != static_cast<size_t>(image.Width()) * image.Height() * channels)
+        return std::nullopt;
+    return Encode(image.Data(), image.Width(), image.Height(), channels);
+}
+
+std::optional<std::vector<uint8_t>> PngEncoder::Encode(const uint8_t* rows, int width, int height,
+                                                       int channels) const
+{
+    if (!rows || width <= 0 || height <= 0 || (channels != 3 && channels != 4))
+        return std::nullopt;
+    const size_t rowBytes = static_cast<size_t>(width) * channels;
+    const size_t filteredRow = rowBytes + 1;
+    // PNG caps each chunk at 2^31 - 1 bytes; one IDAT must hold the whole stream.
+    if (filteredRow > (size_t(1) << 31) / static_cast<size_t>(height))
+        return std::nullopt;
+
+    // Filter "up" (type 2): each byte minus the byte above it; the top row's "above" is zero.
+    // PNG runs top row first, the picture bottom row first.
+    std::vector<uint8_t> filtered(filteredRow * height);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* cur = rows + rowBytes * static_cast<size_t>(height - 1 - y);
+        uint8_t* out = filtered.data() + filteredRow * y;
+        out[0] = 2;
+        ++out;
+        if (y == 0) {
+            std::memcpy(out, cur, rowBytes);
+        } else {
+            const uint8_t* above = cur + rowBytes;
+            for (size_t i = 0; i < rowBytes; ++i)
+                out[i] = uint8_t(cur[i] - above[i]);
+        }
+    }
+
+    std::optional<std::vector<uint8_t>> zlib = compressor.Compress(filtered);
+    if (!zlib || zlib->size() > size_t(std::numeric_limits<int32_t>::max()))
+        return std::nullopt;
+    filtered = {};
+
+    std::vector<uint8_t> png;
+    png.reserve(zlib->size() + 64);
+    static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.insert(png.end(), signature, signature + 8);
+
+    std::vector<uint8_t> ihdr;
+    PutU32(ihdr, static_cast<uint32_t>(width));
+    PutU32(ihdr, static_cast<uint32_t>(height));
+    ihdr.push_back(8); // bit depth
+    ihdr.push_back(channels == 4 ? 6 : 2); // colour type: RGBA or RGB
+    ihdr.push_back(0); // deflate
+    ihdr.push_back(0); // adaptive filtering (per-row filter bytes)
+    ihdr.push_back(0); // not interlaced
+    PutChunk(png, "IHDR", ihdr);
+    PutChunk(png, "IDAT", *zlib);
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+} // namespace studio

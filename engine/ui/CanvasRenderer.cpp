@@ -1,0 +1,197 @@
+#include "engine/ui/CanvasRenderer.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/gfx/TextEngine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/TextLabel.h"
+#include "engine/ui/UiDrawList.h"
+
+#include <cmath>
+#include <memory>
+
+namespace studio {
+
+namespace {
+
+std::optional<RectInt> ScissorOf(const std::optional<Rect>& clip)
+{
+    if (!clip)
+        return std::nullopt;
+    // Pixels whose centres lie inside the clip.
+    const int x0 = static_cast<int>(std::lround(clip->x)), y0 = static_cast<int>(std::lround(clip->y));
+    const int x1 = static_cast<int>(std::lround(clip->x + clip->width));
+    const int y1 = static_cast<int>(std::lround(clip->y + clip->height));
+    return RectInt{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+TextStyle StyleOf(const TextLabel& label, TextEngine& engine)
+{
+    TextStyle style;
+    style.font = engine.FindFont(label.font);
+    style.size = label.fontSize;
+    const Vector2 anchor = TextAnchorPoint(label.alignment);
+    style.horizontal = anchor.x < 0.25f ? HorizontalAlignment::Left
+                       : anchor.x > 0.75f ? HorizontalAlignment::Right
+                                          : HorizontalAlignment::Center;
+    style.vertical = anchor.y > 0.75f ? VerticalAlignment::Top
+                     : anchor.y < 0.25f ? VerticalAlignment::Bottom
+                                        : VerticalAlignment::Middle;
+    style.wrap = label.horizontalOverflow == HorizontalWrap::Wrap ? TextWrap::Wrap : TextWrap::Overflow;
+    style.verticalClip =
+        label.verticalOverflow == VerticalOverflow::Truncate ? VerticalClip::Truncate : VerticalClip::Overflow;
+    style.lineSpacing = label.lineSpacing;
+    return style;
+}
+
+bool SameStyle(const TextStyle& a, const TextStyle& b)
+{
+    return a.font == b.font && a.size == b.size && a.horizontal == b.horizontal && a.vertical == b.vertical &&
+           a.wrap == b.wrap && a.verticalClip == b.verticalClip && a.lineSpacing == b.lineSpacing &&
+           a.rasterScale == b.rasterScale;
+}
+
+struct InstallToken {};
+std::weak_ptr<InstallToken> installedOn;
+
+} // namespace
+
+void CanvasRenderer::Install(Engine& engine, Color clearColor)
+{
+    if (!installedOn.expired())
+        return;
+    auto token = std::make_shared<InstallToken>();
+    installedOn = token;
+    auto canvasRenderer = std::make_shared<CanvasRenderer>();
+    Scene* scene = &engine.GetScene();
+    engine.AddHook(FramePhase::Render, [token, canvasRenderer, scene, clearColor] {
+        canvasRenderer->Render(*scene, nullptr, clearColor);
+    });
+    if (TextEngine::Current()) {
+        TextLabel::SetMeasurer([](const TextLabel& label, float maxWidth) -> Vector2 {
+            TextEngine* text = TextEngine::Current();
+            if (!text)
+                return {0, 0};
+            return MeasureText(label.text, StyleOf(label, *text), maxWidth, *text);
+        });
+    }
+}
+
+void CanvasRenderer::Collect(const Scene& scene, std::vector<DrawQuad>& out)
+{
+    ++frame;
+    const size_t first = out.size();
+    const uint32_t generation = atlas.Generation();
+    CollectOnce(scene, out);
+    if (atlas.Generation() != generation) {
+        // The atlas filled up and started over part-way: earlier labels point at cleared space.
+        out.resize(first);
+        CollectOnce(scene, out);
+    }
+    // Labels not drawn this frame give their layouts up.
+    std::erase_if(textCache, [this](const auto& entry) { return entry.second.frame != frame; });
+}
+
+void CanvasRenderer::CollectOnce(const Scene& scene, std::vector<DrawQuad>& out)
+{
+    for (const CanvasDraw& canvas : CollectDrawList(scene)) {
+        for (const GraphicDraw& draw : canvas.graphics) {
+            const std::optional<RectInt> scissor = ScissorOf(draw.clip);
+            if (scissor && scissor->IsEmpty())
+                continue;
+            if (auto* image = dynamic_cast<const Image*>(draw.graphic))
+                AddImage(*image, scissor, out);
+            else if (auto* raw = dynamic_cast<const RawImage*>(draw.graphic))
+                AddRawImage(*raw, scissor, out);
+            else if (auto* label = dynamic_cast<const TextLabel*>(draw.graphic))
+                AddText(*label, scissor, out);
+        }
+    }
+}
+
+void CanvasRenderer::Render(const Scene& scene, RenderTarget* target, std::optional<Color> clear)
+{
+    renderer.Begin(target, clear);
+    quads.clear();
+    Collect(scene, quads);
+    // Glyphs packed while collecting go up before anything samples them.
+    atlas.Upload();
+    for (const DrawQuad& q : quads)
+        renderer.Add(q);
+    renderer.Flush();
+}
+
+void CanvasRenderer::AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out)
+{
+    DrawQuad q;
+    q.transform = image.Rect().WorldMatrix();
+    q.rect = image.DrawnRect();
+    q.color = image.color;
+    q.scissor = scissor;
+    if (image.picture && image.picture->image) {
+        const PixelImage& picture = *image.picture->image;
+        if (picture.Width() == 0 || picture.Height() == 0)
+            return;
+        const Rect& region = image.picture->region;
+        const float w = static_cast<float>(picture.Width()), h = static_cast<float>(picture.Height());
+        q.texture = &picture;
+        q.uv = {region.x / w, region.y / h, region.width / w, region.height / h};
+    }
+    out.push_back(q);
+}
+
+void CanvasRenderer::AddRawImage(const RawImage& image, const std::optional<RectInt>& scissor,
+                                 std::vector<DrawQuad>& out)
+{
+    DrawQuad q;
+    q.transform = image.Rect().WorldMatrix();
+    q.rect = image.Rect().LocalRect();
+    q.texture = image.texture.get();
+    q.uv = image.uvRect;
+    q.color = image.color;
+    q.material = image.material.get();
+    q.scissor = scissor;
+    out.push_back(q);
+}
+
+void CanvasRenderer::AddText(const TextLabel& label, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out)
+{
+    TextEngine* engine = TextEngine::Current();
+    if (!engine || label.text.empty() || label.color.a <= 0)
+        return;
+    TextStyle style = StyleOf(label, *engine);
+    if (style.font == kNoFont)
+        return;
+    // Rasterise at the size the label has on screen.
+    style.rasterScale = std::max(std::abs(label.Rect().LossyScale().x), 0.01f);
+    const Rect box = label.Rect().LocalRect();
+
+    const HandleId id = label.Handle();
+    const uint64_t key = (static_cast<uint64_t>(id.slot) << 32) | id.generation;
+    CachedText& cached = textCache[key];
+    if (cached.frame == 0 || cached.text != label.text || !SameStyle(cached.style, style) || cached.box != box ||
+        cached.layout.atlasGeneration != atlas.Generation()) {
+        cached.text = label.text;
+        cached.style = style;
+        cached.box = box;
+        cached.layout = LayOutText(label.text, style, box, *engine, atlas);
+    }
+    cached.frame = frame;
+
+    const Matrix4 world = label.Rect().WorldMatrix();
+    for (const LaidOutGlyph& g : cached.layout.glyphs) {
+        DrawQuad q;
+        q.texture = &atlas.Image();
+        q.transform = world;
+        q.rect = g.rect;
+        q.uv = g.uv;
+        q.color = label.color;
+        q.scissor = scissor;
+        out.push_back(q);
+    }
+}
+
+} // namespace studio

@@ -1,0 +1,64 @@
+// Draws the UI: every active canvas in draw order, each graphic as quads through the renderer.
+//
+//   Image     -> one quad of its picture's region over its drawn rectangle, tinted by its colour
+//                (no picture: a rectangle of its colour)
+//   RawImage  -> one quad of its texture's uvRect, through its material if it has one
+//   TextLabel -> one quad per inked glyph from the shared glyph atlas, laid out in its rectangle
+// A graphic under RectMasks or scroll-view viewports is scissored to their clip; an empty clip
+// hides it. Screen-space canvases only: world space is screen pixels.
+//
+// Install adds the draw to the engine's Render phase: clear the screen, draw, done.
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/TextLayout.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace studio {
+
+class Engine;
+class Scene;
+class Image;
+class RawImage;
+class TextLabel;
+
+class CanvasRenderer {
+public:
+    // Draws the engine's scene every frame into the screen, cleared first to clearColor. Also
+    // installs the label measurer when a text engine is current. Once per engine.
+    static void Install(Engine& engine, Color clearColor = Color::Black());
+
+    // The quads of every active canvas of a scene, in draw order (no GPU needed).
+    void Collect(const Scene& scene, std::vector<DrawQuad>& out);
+    // Collects and draws into a target (null = the screen), cleared first when a colour is given.
+    void Render(const Scene& scene, RenderTarget* target = nullptr, std::optional<Color> clear = std::nullopt);
+
+    // The atlas text is drawn from.
+    GlyphAtlas& Atlas() { return atlas; }
+
+private:
+    void CollectOnce(const Scene& scene, std::vector<DrawQuad>& out);
+    void AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
+    void AddRawImage(const RawImage& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
+    void AddText(const TextLabel& label, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
+
+    struct CachedText {
+        std::string text;
+        TextStyle style;
+        Rect box;
+        TextLayout layout;
+        uint64_t frame = 0;
+    };
+    GlyphAtlas& atlas = GlyphAtlas::Shared();
+    std::unordered_map<uint64_t, CachedText> textCache;
+    uint64_t frame = 0;
+    Renderer renderer;
+    std::vector<DrawQuad> quads;
+};
+
+} // namespace studio

@@ -1,0 +1,194 @@
+#include "engine/ui/EventSystem.h"
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UiDrawList.h"
+
+namespace studio {
+
+EventSystem* EventSystem::Current()
+{
+    Engine* e = Engine::Current();
+    return e ? e->GetScene().FindObjectOfType<EventSystem>() : nullptr;
+}
+
+std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) const { return RaycastGraphics(GetScene(), screen); }
+
+RaycastResult EventSystem::FrontHit(Vector2 screen) const
+{
+    auto hits = RaycastAll(screen);
+    return hits.empty() ? RaycastResult{} : hits.front();
+}
+
+void EventSystem::SetSelectedObject(SceneObject* object)
+{
+    if (selected.Get() == object)
+        return;
+    SceneObject* old = selected.Get();
+    selected = object;
+    Execute<DeselectHandler>(old, [](DeselectHandler& h) { h.OnDeselect(); });
+    Execute<SelectHandler>(object, [](SelectHandler& h) { h.OnSelect(); });
+}
+
+EventSystem::Pointer& EventSystem::PointerFor(int id)
+{
+    for (Pointer& p : pointers)
+        if (p.data.pointerId == id)
+            return p;
+    pointers.push_back({});
+    pointers.back().data.pointerId = id;
+    return pointers.back();
+}
+
+bool EventSystem::IsPointerPressed(int id) const
+{
+    for (const Pointer& p : pointers)
+        if (p.data.pointerId == id)
+            return p.pressed;
+    return false;
+}
+
+const PointerEventData* EventSystem::PointerData(int id) const
+{
+    for (const Pointer& p : pointers)
+        if (p.data.pointerId == id)
+            return &p.data;
+    return nullptr;
+}
+
+void EventSystem::Press(Pointer& p, Vector2 position)
+{
+    PointerEventData& d = p.data;
+    const int id = d.pointerId;
+    d = PointerEventData{};
+    d.pointerId = id;
+    d.position = d.pressPosition = position;
+    d.pointerCurrentRaycast = d.pointerPressRaycast = FrontHit(position);
+    d.eligibleForClick = true;
+    p.pressed = true;
+
+    SceneObject* hit = d.pointerCurrentRaycast.Object();
+    SetSelectedObject(FindHandler<SelectHandler>(hit));
+    // Targets are fixed at the press, so a handler that changes the hierarchy cannot redirect them.
+    d.pointerPress = FindHandler<PointerDownHandler>(hit);
+    d.pointerClick = FindHandler<PointerClickHandler>(hit);
+    d.pointerDrag = FindHandler<DragHandler>(hit);
+    p.upTarget = FindHandler<PointerUpHandler>(hit);
+    const PointerEventData snapshot = d;
+    Execute<PointerDownHandler>(snapshot.pointerPress.Get(), [&](PointerDownHandler& h) { h.OnPointerDown(snapshot); });
+}
+
+void EventSystem::Move(Pointer& p, Vector2 position)
+{
+    PointerEventData& d = p.data;
+    d.delta = position - d.position;
+    if (d.delta == Vector2(0, 0))
+        return;
+    d.position = position;
+    d.pointerCurrentRaycast = FrontHit(position);
+    if (!d.dragging && d.pointerDrag && glm::length(position - d.pressPosition) >= dragThreshold) {
+        d.dragging = true;
+        if (d.pointerDrag.Get() != d.pointerClick.Get())
+            d.eligibleForClick = false;
+        if (d.pointerPress && d.pointerPress.Get() != d.pointerDrag.Get()) {
+            // Another object took the drag: the pressed one is let go now.
+            const PointerEventData snapshot = d;
+            Execute<PointerUpHandler>(p.upTarget.Get(), [&](PointerUpHandler& h) { h.OnPointerUp(snapshot); });
+            p.upTarget.Reset();
+            d.pointerPress.Reset();
+        }
+        const PointerEventData snapshot = d;
+        Execute<BeginDragHandler>(d.pointerDrag.Get(), [&](BeginDragHandler& h) { h.OnBeginDrag(snapshot); });
+    }
+    if (d.dragging) {
+        const PointerEventData snapshot = d;
+        Execute<DragHandler>(d.pointerDrag.Get(), [&](DragHandler& h) { h.OnDrag(snapshot); });
+    }
+}
+
+void EventSystem::Release(Pointer& p, Vector2 position, bool canceled)
+{
+    Move(p, position);
+    PointerEventData& d = p.data;
+    d.delta = {0, 0};
+    const PointerEventData snapshot = d;
+    Execute<PointerUpHandler>(p.upTarget.Get(), [&](PointerUpHandler& h) { h.OnPointerUp(snapshot); });
+    if (!canceled && d.eligibleForClick && d.pointerClick
+        && FindHandler<PointerClickHandler>(d.pointerCurrentRaycast.Object()) == d.pointerClick.Get())
+        Execute<PointerClickHandler>(d.pointerClick.Get(), [&](PointerClickHandler& h) { h.OnPointerClick(snapshot); });
+    if (d.dragging)
+        Execute<EndDragHandler>(d.pointerDrag.Get(), [&](EndDragHandler& h) { h.OnEndDrag(snapshot); });
+    p.pressed = false;
+    d.dragging = false;
+    d.eligibleForClick = false;
+    d.pointerPress.Reset();
+    d.pointerClick.Reset();
+    d.pointerDrag.Reset();
+    p.upTarget.Reset();
+}
+
+void EventSystem::Update()
+{
+    // Touch 0, followed by finger id.
+    const auto& touches = Input::touches();
+    if (touchFinger) {
+        const TouchSample* t = nullptr;
+        for (const TouchSample& s : touches)
+            if (s.fingerId == *touchFinger)
+                t = &s;
+        Pointer& p = PointerFor(*touchFinger);
+        if (touches.size() > 1)
+            p.data.eligibleForClick = false;
+        if (!t) {
+            Release(p, p.data.position, true);
+            touchFinger.reset();
+        } else if (t->stage == TouchStage::Ended || t->stage == TouchStage::Canceled) {
+            Release(p, t->position, t->stage == TouchStage::Canceled);
+            touchFinger.reset();
+        } else {
+            Move(p, t->position);
+        }
+    }
+    if (!touchFinger && !touches.empty() && touches[0].stage == TouchStage::Began) {
+        touchFinger = touches[0].fingerId;
+        Pointer& p = PointerFor(*touchFinger);
+        Press(p, touches[0].position);
+        if (touches.size() > 1)
+            p.data.eligibleForClick = false;
+    }
+
+    if (!Input::IsMouseAsFinger()) {
+        Pointer& m = PointerFor(PointerEventData::kMousePointerId);
+        const Vector2 at = Input::mousePosition();
+        if (Input::GetMouseButtonDown(MouseButton::Primary) && !m.pressed)
+            Press(m, at);
+        else if (m.pressed && Input::GetMouseButtonUp(MouseButton::Primary))
+            Release(m, at, false);
+        else if (m.pressed)
+            Move(m, at);
+    }
+
+    if (const float wheel = Input::mouseScrollDelta().y; wheel != 0) {
+        PointerEventData d;
+        d.pointerId = PointerEventData::kMousePointerId;
+        d.position = Input::mousePosition();
+        d.scrollDelta = {0, wheel};
+        d.pointerCurrentRaycast = FrontHit(d.position);
+        Execute<ScrollHandler>(FindHandler<ScrollHandler>(d.CurrentObject()), [&](ScrollHandler& h) { h.OnScroll(d); });
+    }
+
+    // Pointers of touches that have ended are forgotten, so the list stays short.
+    std::erase_if(pointers, [&](const Pointer& p) {
+        return !p.pressed && p.data.pointerId != PointerEventData::kMousePointerId;
+    });
+}
+
+void EventSystem::OnDisable()
+{
+    for (Pointer& p : pointers)
+        if (p.pressed)
+            Release(p, p.data.position, true);
+    touchFinger.reset();
+}
+
+} // namespace studio

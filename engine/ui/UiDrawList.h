@@ -1,0 +1,40 @@
+// The order canvases and graphics draw in, which is also the hit-test order reversed.
+//
+// Canvases: active root canvases by sortingOrder, then creation. Within a canvas: depth first,
+// an object's graphics before its children's, earlier siblings before later ones. Only enabled
+// graphics on objects active in the hierarchy are listed. Each graphic carries the clip of the
+// RectMasks and scroll-view viewports above it (the intersection; none when unclipped).
+#pragma once
+
+#include "engine/math/Math.h"
+#include "engine/ui/PointerEventData.h"
+
+#include <optional>
+#include <vector>
+
+namespace studio {
+
+class Scene;
+class Canvas;
+class Graphic;
+
+struct GraphicDraw {
+    Graphic* graphic = nullptr;
+    // Screen pixels, origin bottom-left; an empty rectangle hides the graphic entirely.
+    std::optional<Rect> clip;
+};
+
+struct CanvasDraw {
+    Canvas* canvas = nullptr;
+    std::vector<GraphicDraw> graphics;
+};
+
+std::vector<Canvas*> ActiveCanvasesInDrawOrder(const Scene& scene);
+std::vector<GraphicDraw> GraphicsInDrawOrder(const Canvas& canvas);
+std::vector<CanvasDraw> CollectDrawList(const Scene& scene);
+
+// Every raycast-target graphic under a screen point, front-most first, over all active canvases
+// (or only the given one).
+std::vector<RaycastResult> RaycastGraphics(const Scene& scene, Vector2 screen, const Canvas* only = nullptr);
+
+} // namespace studio

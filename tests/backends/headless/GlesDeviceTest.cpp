@@ -1,0 +1,335 @@
+// The GLES device on the headless context: what is drawn, blitted, uploaded and read back.
+#include "backends/headless/HeadlessContext.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Graphics.h"
+#include "engine/gfx/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace studio {
+namespace {
+
+constexpr int kScreen = 100;
+
+class GlesDeviceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Log::SetConsoleEnabled(false);
+        context = HeadlessContext::Create(kScreen, kScreen, &whyNot).release();
+        Log::SetConsoleEnabled(true);
+    }
+    static void TearDownTestSuite()
+    {
+        delete context;
+        context = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!context) {
+            if (!HeadlessContext::DisplayAvailable())
+                GTEST_SKIP() << "No EGL display can be created here: " << whyNot;
+            FAIL() << "An EGL display exists but the headless context failed: " << whyNot;
+        }
+        context->Device().Clear(nullptr, Color::Black());
+        RenderTarget::SetActive(nullptr);
+    }
+
+    static std::shared_ptr<PixelImage> Solid(int w, int h, Color32 c, PixelFormat f = PixelFormat::RGBA32,
+                                             MipChain mips = MipChain::None)
+    {
+        auto image = std::make_shared<PixelImage>(w, h, f, mips);
+        std::vector<Color32> pixels(static_cast<size_t>(w) * h, c);
+        image->SetPixels(pixels);
+        image->Apply();
+        return image;
+    }
+    static Color32 ScreenPixel(int x, int y)
+    {
+        auto shot = Graphics::CaptureScreen({x, y, 1, 1}, PixelFormat::RGBA32);
+        return shot->GetPixel(0, 0);
+    }
+    static DrawQuad Quad(const Texture* texture, Rect rect, Matrix4 transform = Matrix4(1.0f))
+    {
+        DrawQuad q;
+        q.texture = texture;
+        q.rect = rect;
+        q.transform = transform;
+        return q;
+    }
+
+    static inline HeadlessContext* context = nullptr;
+    static inline std::string whyNot;
+};
+
+::testing::AssertionResult Near(Color32 actual, Color32 expected, int tolerance = 2)
+{
+    auto off = [&](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) > tolerance; };
+    if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) || off(actual.a, expected.a))
+        return ::testing::AssertionFailure() << "got (" << int(actual.r) << "," << int(actual.g) << "," << int(actual.b)
+                                             << "," << int(actual.a) << ") expected (" << int(expected.r) << ","
+                                             << int(expected.g) << "," << int(expected.b) << "," << int(expected.a) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+constexpr Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255};
+
+TEST_F(GlesDeviceTest, RotatedScaledPictureLandsOnExpectedPixels)
+{
+    // Left half red, right half blue, so the turn's direction shows.
+    auto picture = std::make_shared<PixelImage>(8, 1);
+    for (int x = 0; x < 8; ++x)
+        picture->SetPixel(x, 0, x < 4 ? kRed : kBlue);
+    picture->Apply();
+    // Local rect 20 x 10 about the origin, turned 90 degrees anticlockwise, doubled, centred at (50, 40):
+    // it covers x 40..60 and y 20..60 on screen; local +x points up.
+    Matrix4 m = glm::translate(Matrix4(1.0f), Vector3(50, 40, 0));
+    m = m * glm::mat4_cast(QuaternionFromEuler({0, 0, 90}));
+    m = glm::scale(m, Vector3(2, 2, 1));
+    const DrawQuad q = Quad(picture.get(), {-10, -5, 20, 10}, m);
+    Renderer::Draw(std::span(&q, 1));
+
+    struct Case {
+        int x, y;
+        Color32 expected;
+    } cases[] = {
+        {50, 22, kRed}, {45, 35, kRed}, {50, 58, kBlue}, {55, 45, kBlue},  // inside, by half
+        {50, 62, kBlack}, {50, 18, kBlack}, {38, 40, kBlack}, {62, 40, kBlack}, // just outside
+        {65, 40, kBlack}, // inside the unturned rectangle only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pixel " << c.x << "," << c.y);
+        EXPECT_TRUE(Near(ScreenPixel(c.x, c.y), c.expected, 40));
+    }
+}
+
+TEST_F(GlesDeviceTest, TransparentTexelsShowTheLayerBehindWithoutDarkFringe)
+{
+    auto green = Solid(1, 1, kGreen);
+    // Opaque red beside transparent black, stretched so the filter blends them over many pixels.
+    auto edge = std::make_shared<PixelImage>(2, 1);
+    edge->SetPixel(0, 0, kRed);
+    edge->SetPixel(1, 0, {0, 0, 0, 0});
+    edge->Apply();
+    auto half = Solid(1, 1, {255, 0, 0, 128});
+    const DrawQuad quads[] = {Quad(green.get(), {0, 0, 100, 100}), Quad(edge.get(), {0, 0, 100, 50}),
+                              Quad(half.get(), {0, 50, 100, 50})};
+    Renderer::Draw(quads);
+
+    auto row = Graphics::CaptureScreen({0, 25, 100, 1}, PixelFormat::RGBA32);
+    EXPECT_TRUE(Near(row->GetPixel(5, 0), kRed, 3));
+    EXPECT_TRUE(Near(row->GetPixel(95, 0), kGreen, 3));
+    for (int x = 0; x < 100; ++x) {
+        const Color32 c = row->GetPixel(x, 0);
+        SCOPED_TRACE(testing::Message() << "x " << x);
+        // Red over green by coverage: the two always add up to full; a straight-alpha filter darkens the seam.
+        EXPECT_NEAR(int(c.r) + int(c.g), 255, 3);
+        EXPECT_EQ(c.b, 0);
+    }
+    EXPECT_TRUE(Near(ScreenPixel(50, 75), {128, 127, 0, 255}, 2));
+}
+
+TEST_F(GlesDeviceTest, TintMultipliesTheTextureAndItsAlpha)
+{
+    auto white = Solid(1, 1, {255, 255, 255, 255});
+    DrawQuad q = Quad(white.get(), {0, 0, 100, 100});
+    q.color = Color(1, 0.5f, 0, 0.5f);
+    context->Device().Clear(nullptr, Color(0, 0, 1, 1));
+    Renderer::Draw(std::span(&q, 1));
+    EXPECT_TRUE(Near(ScreenPixel(50, 50), {128, 64, 128, 255}, 2));
+}
+
+TEST_F(GlesDeviceTest, ReadPixelsOfRenderTargetAndScreenComeBottomRowFirst)
+{
+    auto picture = std::make_shared<PixelImage>(4, 4);
+    for (int x = 0; x < 4; ++x) {
+        picture->SetPixel(x, 0, kRed);
+        picture->SetPixel(x, 3, kBlue);
+        picture->SetPixel(x, 1, {10, 20, 30, 255});
+        picture->SetPixel(x, 2, {200, 100, 50, 128}); // half alpha survives the round trip
+    }
+    picture->Apply();
+    RenderTarget target(4, 4);
+    Graphics::Blit(*picture, &target);
+
+    PixelImage back(4, 4);
+    RenderTarget::SetActive(&target);
+    back.ReadPixels({0, 0, 4, 4}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            EXPECT_TRUE(Near(back.GetPixel(x, y), picture->GetPixel(x, y), 2)) << x << "," << y;
+
+    // The screen: red drawn over the bottom 10 rows only.
+    auto red = Solid(1, 1, kRed);
+    const DrawQuad q = Quad(red.get(), {0, 0, 100, 10});
+    Renderer::Draw(std::span(&q, 1));
+    PixelImage shot(100, 100);
+    shot.ReadPixels({0, 0, 100, 100}, 0, 0);
+    EXPECT_EQ(shot.GetPixels()[5 * 100 + 50], kRed);
+    EXPECT_EQ(shot.GetPixels()[50 * 100 + 50], kBlack);
+}
+
+TEST_F(GlesDeviceTest, ReadPixelsSkipsWhatLiesOutsideSourceOrPicture)
+{
+    auto red = Solid(1, 1, kRed);
+    const DrawQuad q = Quad(red.get(), {0, 0, 100, 100});
+    Renderer::Draw(std::span(&q, 1));
+    PixelImage into(10, 10);
+    std::vector<Color32> marker(100, Color32{1, 2, 3, 4});
+    into.SetPixels(marker);
+    // Half the rectangle lies left of the screen; the other half lands at x 5..9.
+    into.ReadPixels({-5, 0, 10, 10}, 0, 0);
+    EXPECT_EQ(into.GetPixel(2, 5), (Color32{1, 2, 3, 4}));
+    EXPECT_EQ(into.GetPixel(7, 5), kRed);
+    // A destination past the picture's edge writes nothing out of bounds.
+    into.ReadPixels({0, 0, 10, 10}, 8, 8);
+    EXPECT_EQ(into.GetPixel(9, 9), kRed);
+}
+
+TEST_F(GlesDeviceTest, UploadRegionChangesOnlyTheRegion)
+{
+    for (PixelFormat format : {PixelFormat::RGBA32, PixelFormat::RGB24}) {
+        SCOPED_TRACE(format == PixelFormat::RGBA32 ? "RGBA32" : "RGB24");
+        auto picture = Solid(7, 5, kRed, format);
+        // Every CPU pixel turns blue, but only a 3 x 2 rectangle goes up.
+        std::vector<Color32> blue(35, kBlue);
+        picture->SetPixels(blue);
+        picture->ApplyRegion({2, 1, 3, 2});
+        RenderTarget target(7, 5);
+        Graphics::Blit(*picture, &target);
+        PixelImage back(7, 5);
+        RenderTarget::SetActive(&target);
+        back.ReadPixels({0, 0, 7, 5}, 0, 0);
+        RenderTarget::SetActive(nullptr);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+                EXPECT_EQ(back.GetPixel(x, y), inside ? kBlue : kRed) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(GlesDeviceTest, Rgb24WithOddRowLengthUploadsUnskewed)
+{
+    // 3 pixels a row = 9 bytes: wrong unpack alignment shears every row after the first.
+    PixelImage picture(3, 3, PixelFormat::RGB24);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            picture.SetPixel(x, y, {uint8_t(x * 100), uint8_t(y * 100), 7, 255});
+    picture.Apply();
+    RenderTarget target(3, 3);
+    Graphics::Blit(picture, &target);
+    PixelImage back(3, 3);
+    RenderTarget::SetActive(&target);
+    back.ReadPixels({0, 0, 3, 3}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    EXPECT_EQ(back.GetPixels(), picture.GetPixels());
+}
+
+TEST_F(GlesDeviceTest, MipChainAveragesFineDetailWhenShownSmall)
+{
+    // A one-texel checkerboard shown at 1/17 of its size: without mips it aliases to near black or white.
+    for (MipChain mips : {MipChain::Full, MipChain::None}) {
+        PixelImage checker(256, 256, PixelFormat::RGBA32, mips);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                checker.SetPixel(x, y, (x + y) % 2 ? Color32{255, 255, 255, 255} : Color32{0, 0, 0, 255});
+        checker.Apply();
+        context->Device().Clear(nullptr, Color::Black());
+        const DrawQuad q = Quad(&checker, {0, 0, 15, 15});
+        Renderer::Draw(std::span(&q, 1));
+        auto shot = Graphics::CaptureScreen({0, 0, 15, 15}, PixelFormat::RGBA32);
+        int worst = 0;
+        for (const Color32& c : shot->GetPixels())
+            worst = std::max(worst, std::abs(int(c.r) - 128));
+        if (mips == MipChain::Full)
+            EXPECT_LT(worst, 12);
+        else
+            EXPECT_GT(worst, 40) << "the check itself must tell the two apart";
+    }
+}
+
+TEST_F(GlesDeviceTest, BlitThroughMaterialRunsItsShader)
+{
+    auto shader = std::make_shared<Shader>("SwapRedGreen", R"(
+        uniform float _Blue;
+        uniform vec4 _Scale;
+        void main() { vec4 c = texture(_MainTex, vUv); fragColor = vec4(c.g, c.r * _Scale.x, _Blue, 1.0); })");
+    Material material(shader);
+    material.SetFloat("_Blue", 0.5f);
+    material.SetVector("_Scale", {0.5f, 0, 0, 0});
+    auto red = Solid(2, 2, kRed);
+    RenderTarget target(8, 8);
+    Graphics::Blit(*red, &target, &material);
+    auto copy = RenderTarget::GetTemporary(8, 8);
+    Graphics::Blit(target, copy.get()); // and a plain copy of a target
+    PixelImage back(8, 8);
+    RenderTarget::SetActive(copy.get());
+    back.ReadPixels({0, 0, 8, 8}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    RenderTarget::ReleaseTemporary(std::move(copy));
+    EXPECT_FALSE(shader->CompileFailed());
+    EXPECT_TRUE(Near(back.GetPixel(4, 4), {0, 128, 128, 255}, 1));
+}
+
+TEST_F(GlesDeviceTest, BrokenShaderIsLoggedByNameAndDrawsPlain)
+{
+    auto shader = std::make_shared<Shader>("Broken Eraser", "void main() { fragColor = nonsense; }");
+    Material material(shader);
+    auto red = Solid(1, 1, kRed);
+    RenderTarget target(4, 4);
+    LogCapture log;
+    Graphics::Blit(*red, &target, &material);
+    Graphics::Blit(*red, &target, &material); // logged once, not per draw
+    EXPECT_TRUE(shader->CompileFailed());
+    int lines = 0;
+    for (const auto& line : log.Lines())
+        lines += line.level == LogLevel::Error && line.text.find("Broken Eraser") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    PixelImage back(4, 4);
+    RenderTarget::SetActive(&target);
+    back.ReadPixels({0, 0, 4, 4}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    EXPECT_EQ(back.GetPixel(1, 1), kRed);
+}
+
+TEST_F(GlesDeviceTest, BlitIntoItselfGoesThroughACopy)
+{
+    auto shader = std::make_shared<Shader>("Halve", "void main() { fragColor = texture(_MainTex, vUv) * 0.5; }");
+    Material material(shader);
+    RenderTarget target(4, 4);
+    Graphics::Blit(*Solid(1, 1, {200, 100, 0, 255}), &target);
+    Graphics::Blit(target, &target, &material);
+    PixelImage back(4, 4);
+    RenderTarget::SetActive(&target);
+    back.ReadPixels({0, 0, 4, 4}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    // Premultiplied halving halves alpha too; straight colour stays.
+    EXPECT_TRUE(Near(back.GetPixel(2, 2), {200, 100, 0, 128}, 2));
+}
+
+TEST_F(GlesDeviceTest, ScissorClipsQuads)
+{
+    auto red = Solid(1, 1, kRed);
+    DrawQuad q = Quad(red.get(), {0, 0, 100, 100});
+    q.scissor = RectInt{10, 20, 30, 40};
+    Renderer::Draw(std::span(&q, 1));
+    EXPECT_EQ(ScreenPixel(15, 25), kRed);
+    EXPECT_EQ(ScreenPixel(39, 59), kRed);
+    EXPECT_EQ(ScreenPixel(40, 25), kBlack);
+    EXPECT_EQ(ScreenPixel(15, 60), kBlack);
+}
+
+TEST_F(GlesDeviceTest, DestroyedActiveTargetLeavesScreenActive)
+{
+    auto target = std::make_unique<RenderTarget>(4, 4);
+    RenderTarget::SetActive(target.get());
+    target.reset();
+    EXPECT_EQ(RenderTarget::Active(), nullptr);
+}
+
+} // namespace
+} // namespace studio

@@ -1,0 +1,465 @@
+#include "backends/native/DeflateCompressor.h"
+#include "backends/native/ImageDecoder.h"
+#include "engine/gfx/PngEncoder.h"
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+#include <webp/encode.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+
+using namespace studio;
+
+namespace {
+
+const std::filesystem::path dataDir = STUDIO_TEST_DATA;
+
+using PixelFn = std::function<Color32(int x, int y)>; // y = 0 is the top row
+
+std::vector<uint8_t> TopFirstRgba(int w, int h, const PixelFn& fn)
+{
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color32 c = fn(x, y);
+            uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return rgba;
+}
+
+std::vector<uint8_t> MakeJpeg(int w, int h, const PixelFn& fn, int flags = 0, int quality = 95)
+{
+    const std::vector<uint8_t> rgba = TopFirstRgba(w, h, fn);
+    tjhandle tj = tjInitCompress();
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(tj, rgba.data(), w, 0, h, TJPF_RGBA, &buf, &size, TJSAMP_444, quality, flags);
+    EXPECT_EQ(rc, 0) << tjGetErrorStr2(tj);
+    std::vector<uint8_t> out(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(tj);
+    return out;
+}
+
+// An APP1 Exif segment holding one IFD0 entry, put right after the JPEG's SOI marker.
+std::vector<uint8_t> WithExif(std::vector<uint8_t> jpeg, int orientation, bool little = true)
+{
+    auto u16 = [&](std::vector<uint8_t>& v, uint32_t x) {
+        if (little)
+            v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)});
+        else
+            v.insert(v.end(), {uint8_t(x >> 8), uint8_t(x)});
+    };
+    auto u32 = [&](std::vector<uint8_t>& v, uint32_t x) {
+        if (little) {
+            u16(v, x & 0xFFFF);
+            u16(v, x >> 16);
+        } else {
+            u16(v, x >> 16);
+            u16(v, x & 0xFFFF);
+        }
+    };
+    std::vector<uint8_t> tiff = little ? std::vector<uint8_t> {'I', 'I'} : std::vector<uint8_t> {'M', 'M'};
+    u16(tiff, 42);
+    u32(tiff, 8);
+    u16(tiff, 2); // two entries: an unrelated one first, then the orientation
+    u16(tiff, 0x010F), u16(tiff, 2), u32(tiff, 4), u32(tiff, 0);
+    u16(tiff, 0x0112), u16(tiff, 3), u32(tiff, 1), u16(tiff, uint32_t(orientation)), u16(tiff, 0);
+    u32(tiff, 0);
+    std::vector<uint8_t> app1 {0xFF, 0xE1};
+    const size_t length = 2 + 6 + tiff.size();
+    app1.insert(app1.end(), {uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0});
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+std::vector<uint8_t> EncodePng(const PixelImage& image)
+{
+    DeflateCompressor deflate;
+    return *PngEncoder(deflate).Encode(image);
+}
+
+std::vector<uint8_t> MakeWebPLossless(int w, int h, const PixelFn& fn)
+{
+    const std::vector<uint8_t> rgba = TopFirstRgba(w, h, fn);
+    uint8_t* out = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out);
+    std::vector<uint8_t> file(out, out + size);
+    WebPFree(out);
+    return file;
+}
+
+Color32 Noise(int x, int y)
+{
+    const uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(255 - (v >> 24) % 200)};
+}
+
+void ExpectNear(Color32 actual, Color32 expected, int tolerance, const char* where)
+{
+    SCOPED_TRACE(where);
+    EXPECT_NEAR(actual.r, expected.r, tolerance);
+    EXPECT_NEAR(actual.g, expected.g, tolerance);
+    EXPECT_NEAR(actual.b, expected.b, tolerance);
+    EXPECT_NEAR(actual.a, expected.a, tolerance);
+}
+
+// Every pixel of the picture (bottom row first) against fn (top row first).
+void ExpectPixels(const PixelImage& image, const PixelFn& fn)
+{
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            ASSERT_EQ(image.GetPixel(x, image.Height() - 1 - y), fn(x, y)) << "at " << x << "," << y << " from the top";
+}
+
+} // namespace
+
+TEST(ImageDecoder, TurnsJpegUprightByEveryExifOrientation)
+{
+    // Stored 32 x 16 (quadrants on 8 x 8 block edges): red, green over blue, white.
+    const Color32 red {255, 0, 0, 255}, green {0, 255, 0, 255}, blue {0, 0, 255, 255}, white {255, 255, 255, 255};
+    const auto stored = MakeJpeg(32, 16, [&](int x, int y) {
+        return y < 8 ? (x < 16 ? red : green) : (x < 16 ? blue : white);
+    });
+    struct Case {
+        int orientation;
+        bool little;
+        Color32 topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {1, true, red, green, blue, white},  {2, true, green, red, white, blue}, {3, false, white, blue, green, red},
+        {4, true, blue, white, red, green},  {5, true, red, blue, green, white}, {6, true, blue, red, white, green},
+        {6, false, blue, red, white, green}, {7, true, white, green, blue, red}, {8, false, green, white, red, blue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (c.little ? " II" : " MM"));
+        const auto result = ImageDecoder::DecodeMemory(WithExif(stored, c.orientation, c.little));
+        ASSERT_TRUE(result) << result.error;
+        const PixelImage& img = *result.image;
+        EXPECT_EQ(result.orientation, c.orientation);
+        const bool turned = c.orientation >= 5;
+        ASSERT_EQ(img.Width(), turned ? 16 : 32);
+        ASSERT_EQ(img.Height(), turned ? 32 : 16);
+        const int w = img.Width(), h = img.Height();
+        // GetPixel counts y from the bottom.
+        ExpectNear(img.GetPixel(w / 4, h * 3 / 4), c.topLeft, 8, "top left");
+        ExpectNear(img.GetPixel(w * 3 / 4, h * 3 / 4), c.topRight, 8, "top right");
+        ExpectNear(img.GetPixel(w / 4, h / 4), c.bottomLeft, 8, "bottom left");
+        ExpectNear(img.GetPixel(w * 3 / 4, h / 4), c.bottomRight, 8, "bottom right");
+    }
+}
+
+TEST(ImageDecoder, JpegPixelsAreTheDecodersWithTheBottomRowFirst)
+{
+    const auto jpeg = MakeJpeg(41, 23, Noise, 0, 80);
+    tjhandle tj = tjInitDecompress();
+    std::vector<uint8_t> reference(41 * 23 * 4);
+    ASSERT_EQ(tjDecompress2(tj, jpeg.data(), jpeg.size(), reference.data(), 41, 0, 23, TJPF_RGBA, 0), 0);
+    tjDestroy(tj);
+    for (int orientation : {1, 3}) { // the direct path and the buffered one
+        const auto result = ImageDecoder::DecodeMemory(orientation == 1 ? jpeg : WithExif(jpeg, 3));
+        ASSERT_TRUE(result) << result.error;
+        ASSERT_EQ(result.image->Width(), 41);
+        ASSERT_EQ(result.image->Height(), 23);
+        ExpectPixels(*result.image, [&](int x, int y) {
+            if (orientation == 3)
+                x = 40 - x, y = 22 - y;
+            const uint8_t* p = &reference[(size_t(y) * 41 + x) * 4];
+            return Color32 {p[0], p[1], p[2], p[3]};
+        });
+    }
+}
+
+TEST(ImageDecoder, ReadsExifOrientationOnlyFromWellFormedBlocks)
+{
+    const auto base = MakeJpeg(8, 8, Noise);
+    EXPECT_EQ(ImageDecoder::ReadExifOrientation(base), 1);
+    EXPECT_EQ(ImageDecoder::ReadExifOrientation(WithExif(base, 8, false)), 8);
+    EXPECT_EQ(ImageDecoder::ReadExifOrientation(WithExif(base, 9)), 1);
+    EXPECT_EQ(ImageDecoder::ReadExifOrientation(WithExif(base, 0)), 1);
+
+    auto wrongType = WithExif(base, 6);
+    wrongType[2 + 4 + 6 + 8 + 2 + 12 + 2] = 4; // the orientation entry's type: LONG instead of SHORT
+    EXPECT_EQ(ImageDecoder::ReadExifOrientation(wrongType), 1);
+
+    auto farIfd = WithExif(base, 6);
+    farIfd[2 + 4 + 6 + 4] = 0xF0; // IFD0 offset far beyond the block
+    EXPECT_EQ(ImageDecoder::ReadExifOrientation(farIfd), 1);
+
+    auto longSegment = WithExif(base, 6);
+    longSegment[4] = 0x7F; // the segment claims more bytes than the file has
+    longSegment.resize(60);
+    EXPECT_EQ(ImageDecoder::ReadExifOrientation(longSegment), 1);
+
+    // Every cut of a file with an Exif block reads only within itself (the sanitizers watch).
+    const auto full = WithExif(base, 6);
+    for (size_t n = 0; n < full.size(); ++n) {
+        const std::vector<uint8_t> cut(full.begin(), full.begin() + n);
+        const int o = ImageDecoder::ReadExifOrientation(cut);
+        EXPECT_TRUE(o == 1 || o == 6) << n;
+    }
+}
+
+TEST(ImageDecoder, DecodesFixturePictures)
+{
+    struct Case {
+        const char* file;
+        int w, h;
+        PixelFn expected;
+    };
+    const Case cases[] = {
+        {"rgb6x4.png", 6, 4, [](int x, int y) { return Color32 {uint8_t(40 * x), uint8_t(60 * y), 128, 255}; }},
+        {"interlaced.png", 9, 7,
+         [](int x, int y) { return Color32 {uint8_t(20 * x), uint8_t(30 * y), uint8_t(7 * x + 11 * y), 255}; }},
+        {"palette-trns.png", 5, 3,
+         [](int x, int y) {
+             const int i = (x + 2 * y) % 4;
+             return Color32 {uint8_t(60 * i), uint8_t(255 - 60 * i), uint8_t(30 * i), uint8_t(80 * i)};
+         }},
+        {"grey-alpha-16.png", 4, 2,
+         [](int x, int y) {
+             const auto g = uint8_t(40 * x + 100 * y);
+             return Color32 {g, g, g, uint8_t(255 - 50 * x)};
+         }},
+        {"grey16.jpg", 16, 16, [](int, int) { return Color32 {128, 128, 128, 255}; }},
+        {"exif-bad-offset.jpg", 16, 16, [](int, int) { return Color32 {128, 128, 128, 255}; }},
+        {"exif-orientation-6.jpg", 8, 16, [](int, int) { return Color32 {128, 128, 128, 255}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto result = ImageDecoder::DecodeFile(dataDir / c.file);
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_EQ(result.image->Format(), PixelFormat::RGBA32);
+        ASSERT_EQ(result.image->Width(), c.w);
+        ASSERT_EQ(result.image->Height(), c.h);
+        ExpectPixels(*result.image, c.expected);
+    }
+}
+
+TEST(ImageDecoder, RoundTripsLosslessPngAndWebPExactly)
+{
+    std::mt19937 rng(5);
+    const PixelFn random = [&rng](int, int) {
+        const uint32_t v = rng();
+        return Color32 {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
+    for (auto [w, h] : {std::pair {1, 1}, {7, 3}, {33, 64}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const std::vector<uint8_t> topFirst = TopFirstRgba(w, h, random);
+        const PixelFn expected = [&](int x, int y) {
+            const uint8_t* p = &topFirst[(size_t(y) * w + x) * 4];
+            return Color32 {p[0], p[1], p[2], p[3]};
+        };
+        PixelImage source(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                source.SetPixel(x, h - 1 - y, expected(x, y));
+
+        const auto png = ImageDecoder::DecodeMemory(EncodePng(source));
+        ASSERT_TRUE(png) << png.error;
+        EXPECT_EQ(png.format, ImageFormat::Png);
+        EXPECT_EQ(png.image->GetPixels(), source.GetPixels());
+
+        const auto webp = ImageDecoder::DecodeMemory(MakeWebPLossless(w, h, expected));
+        ASSERT_TRUE(webp) << webp.error;
+        EXPECT_EQ(webp.format, ImageFormat::WebP);
+        ASSERT_EQ(webp.image->Width(), w);
+        // WebP's lossless coder may drop the colour of fully transparent pixels.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Color32 e = expected(x, y), a = webp.image->GetPixel(x, h - 1 - y);
+                ASSERT_EQ(a.a, e.a);
+                if (e.a) {
+                    ASSERT_EQ(a, e) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(ImageDecoder, MalformedFilesGiveNoPicture)
+{
+    struct Case {
+        const char* file;
+        const char* why; // part of the error text
+    };
+    const Case cases[] = {
+        {"not-a-picture.txt", "not a picture"},
+        {"empty.png", "empty"},
+        {"signature-only.png", "truncated"},
+        {"truncated.png", ""},
+        {"no-iend.png", "truncated"},
+        {"bad-crc.png", "CRC"},
+        {"huge-dimensions.png", "too large"},
+        {"zero-width.png", ""},
+        {"short-image-data.png", ""},
+        {"garbage-idat.png", ""},
+        {"truncated.jpg", ""},
+        {"header-only.jpg", ""},
+        {"huge-dimensions.jpg", "too large"},
+        {"zero-height.jpg", ""},
+        {"riff-garbage.webp", "WebP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(std::filesystem::exists(dataDir / "malformed" / c.file));
+        const auto result = ImageDecoder::DecodeFile(dataDir / "malformed" / c.file);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.image, nullptr);
+        EXPECT_FALSE(result.error.empty());
+        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+    }
+    EXPECT_FALSE(ImageDecoder::DecodeFile(dataDir / "no-such-file.png"));
+    EXPECT_FALSE(ImageDecoder::DecodeFile(dataDir / "malformed"));
+}
+
+TEST(ImageDecoder, RefusesCutOffAndScanFloodedJpegs)
+{
+    const auto whole = MakeJpeg(64, 64, Noise, TJFLAG_PROGRESSIVE, 90);
+    ASSERT_TRUE(ImageDecoder::DecodeMemory(whole));
+    for (size_t keep : {whole.size() * 3 / 5, whole.size() - 2}) {
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + keep);
+        EXPECT_FALSE(ImageDecoder::DecodeMemory(cut)) << keep << " of " << whole.size();
+    }
+
+    // Repeat the last scan 600 times: each one costs a pass over the whole picture.
+    size_t lastScan = 0;
+    for (size_t i = 2; i + 1 < whole.size(); ++i)
+        if (whole[i] == 0xFF && whole[i + 1] == 0xDA)
+            lastScan = i;
+    ASSERT_GT(lastScan, 0u);
+    const std::vector<uint8_t> scan(whole.begin() + lastScan, whole.end() - 2); // without EOI
+    std::vector<uint8_t> flooded(whole.begin(), whole.end() - 2);
+    for (int i = 0; i < 600; ++i)
+        flooded.insert(flooded.end(), scan.begin(), scan.end());
+    flooded.insert(flooded.end(), {0xFF, 0xD9});
+    const auto result = ImageDecoder::DecodeMemory(flooded);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.error.empty());
+
+    const auto webp = MakeWebPLossless(20, 20, Noise);
+    EXPECT_FALSE(ImageDecoder::DecodeMemory(std::span(webp).first(webp.size() / 2)));
+}
+
+TEST(ImageDecoder, RefusesFilesAndHeadersOverTheLimitsBeforeDecoding)
+{
+    PixelImage png(64, 64);
+    const std::vector<std::vector<uint8_t>> files = {MakeJpeg(64, 64, Noise), EncodePng(png),
+                                                     MakeWebPLossless(64, 64, Noise)};
+    for (const auto& file : files) {
+        ImageDecodeLimits limits;
+        ASSERT_TRUE(ImageDecoder::DecodeMemory(file, {}, limits));
+        limits.maxDeclaredPixels = 64 * 64 - 1;
+        const auto tooMany = ImageDecoder::DecodeMemory(file, {}, limits);
+        EXPECT_FALSE(tooMany);
+        EXPECT_NE(tooMany.error.find("too large"), std::string::npos) << tooMany.error;
+        limits = {};
+        limits.maxFileBytes = file.size() - 1;
+        EXPECT_FALSE(ImageDecoder::DecodeMemory(file, {}, limits));
+    }
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "studio-decoder-limit.jpg";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(files[0].data()), files[0].size());
+    ImageDecodeLimits limits;
+    limits.maxFileBytes = 100;
+    const auto result = ImageDecoder::DecodeFile(path, {}, limits);
+    EXPECT_NE(result.error.find("file too large"), std::string::npos) << result.error;
+    EXPECT_TRUE(ImageDecoder::DecodeFile(path));
+    std::filesystem::remove(path);
+}
+
+TEST(ImageDecoder, ShrinksToTheDecodedPixelLimitAndTheMaximumSize)
+{
+    PixelImage pngSource(64, 48);
+    pngSource.SetPixels(std::vector<Color32>(64 * 48, Color32 {10, 200, 30, 255}));
+    const PixelFn flat = [](int, int) { return Color32 {10, 200, 30, 255}; };
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
+        {"jpeg", MakeJpeg(64, 48, flat)}, {"png", EncodePng(pngSource)}, {"webp", MakeWebPLossless(64, 48, flat)}};
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        ImageDecodeLimits limits;
+        limits.maxDecodedPixels = 1000;
+        const auto capped = ImageDecoder::DecodeMemory(file, {}, limits);
+        ASSERT_TRUE(capped) << capped.error;
+        const int w = capped.image->Width(), h = capped.image->Height();
+        EXPECT_LE(w * h, 1000);
+        EXPECT_GT(w * h, 500);
+        EXPECT_NEAR(double(w) / h, 64.0 / 48.0, 0.1);
+        ExpectNear(capped.image->GetPixel(w / 2, h / 2), {10, 200, 30, 255}, 6, "centre");
+        EXPECT_EQ(capped.sourceWidth, 64);
+
+        struct Size {
+            int maxSize, w, h;
+        };
+        for (Size s : {Size {20, 20, 15}, Size {1, 1, 1}, Size {64, 64, 48}, Size {500, 64, 48}, Size {-1, 64, 48}}) {
+            ImageLoadOptions options;
+            options.maxSize = s.maxSize;
+            const auto r = ImageDecoder::DecodeMemory(file, options);
+            ASSERT_TRUE(r) << r.error;
+            EXPECT_EQ(r.image->Width(), s.w) << "max size " << s.maxSize;
+            EXPECT_EQ(r.image->Height(), s.h) << "max size " << s.maxSize;
+            ExpectNear(r.image->GetPixel(0, 0), {10, 200, 30, 255}, 6, "corner");
+        }
+    }
+    // A portrait photo: the longest side is the one shown upright.
+    ImageLoadOptions options;
+    options.maxSize = 20;
+    const auto portrait = ImageDecoder::DecodeMemory(WithExif(MakeJpeg(64, 48, flat), 6), options);
+    ASSERT_TRUE(portrait) << portrait.error;
+    EXPECT_EQ(portrait.image->Width(), 15);
+    EXPECT_EQ(portrait.image->Height(), 20);
+}
+
+TEST(ImageDecoder, ShrinkingAveragesWithoutBleedingHiddenColour)
+{
+    PixelImage source(2, 2);
+    // Left column: an invisible red and opaque blue; right column: black and white.
+    source.SetPixel(0, 0, {255, 0, 0, 0});
+    source.SetPixel(0, 1, {0, 0, 255, 255});
+    source.SetPixel(1, 0, {0, 0, 0, 255});
+    source.SetPixel(1, 1, {255, 255, 255, 255});
+    ImageLoadOptions options;
+    options.maxSize = 1;
+    PixelImage wide(4, 2);
+    wide.SetPixels(std::vector<Color32>(8, Color32 {0, 0, 0, 255}));
+    for (int x = 0; x < 2; ++x) {
+        wide.SetPixel(x, 0, {255, 0, 0, 0});
+        wide.SetPixel(x, 1, {0, 0, 255, 255});
+    }
+    const auto one = ImageDecoder::DecodeMemory(EncodePng(source), options);
+    ASSERT_TRUE(one) << one.error;
+    ASSERT_EQ(one.image->Width(), 1);
+    ExpectNear(one.image->GetPixel(0, 0), {85, 85, 170, 191}, 1, "2x2 to 1x1");
+
+    options.maxSize = 2;
+    const auto half = ImageDecoder::DecodeMemory(EncodePng(wide), options);
+    ASSERT_TRUE(half) << half.error;
+    ASSERT_EQ(half.image->Width(), 2);
+    ASSERT_EQ(half.image->Height(), 1);
+    // Half the left block is invisible red: the average is blue at half strength, never purple.
+    ExpectNear(half.image->GetPixel(0, 0), {0, 0, 255, 128}, 1, "left");
+    ExpectNear(half.image->GetPixel(1, 0), {0, 0, 0, 255}, 1, "right");
+}
+
+TEST(ImageDecoder, CarriesTheLoadOptions)
+{
+    ImageLoadOptions options;
+    options.readable = Readable::No;
+    options.mips = MipChain::Full;
+    options.colorSpace = ColorSpace::Linear;
+    for (const auto& file : {MakeJpeg(16, 8, Noise), MakeWebPLossless(16, 8, Noise)}) {
+        const auto r = ImageDecoder::DecodeMemory(file, options);
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_FALSE(r.image->IsReadable());
+        EXPECT_TRUE(r.image->HasMipChain());
+        EXPECT_EQ(r.colorSpace, ColorSpace::Linear);
+        const auto plain = ImageDecoder::DecodeMemory(file);
+        EXPECT_TRUE(plain.image->IsReadable());
+        EXPECT_FALSE(plain.image->HasMipChain());
+        EXPECT_EQ(plain.colorSpace, ColorSpace::Srgb);
+    }
+}

@@ -1,0 +1,202 @@
+#include "backends/native/DeflateCompressor.h"
+#include "engine/gfx/PngEncoder.h"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <png.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+using namespace studio;
+
+namespace {
+
+// Decoded by libpng, top row first, in the file's own channel count.
+struct LibpngPicture {
+    int width = 0, height = 0, channels = 0;
+    std::vector<uint8_t> pixels;
+};
+
+std::optional<LibpngPicture> DecodeWithLibpng(const std::vector<uint8_t>& file, int channels)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
+        return std::nullopt;
+    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    LibpngPicture out {int(image.width), int(image.height), channels, {}};
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr))
+        return std::nullopt;
+    return out;
+}
+
+std::unique_ptr<PixelImage> RandomPicture(int w, int h, PixelFormat format, uint32_t seed)
+{
+    auto image = std::make_unique<PixelImage>(w, h, format);
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < image->ByteSize(); ++i)
+        image->Data()[i] = uint8_t(rng());
+    return image;
+}
+
+uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+struct Chunk {
+    std::string type;
+    std::vector<uint8_t> data;
+};
+
+// Splits a PNG into its chunks, checking each CRC on the way.
+std::vector<Chunk> Chunks(const std::vector<uint8_t>& png)
+{
+    std::vector<Chunk> chunks;
+    size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const uint32_t length = BigEndian32(&png[at]);
+        EXPECT_LE(at + 12 + length, png.size());
+        if (at + 12 + length > png.size())
+            break;
+        Chunk c {std::string(reinterpret_cast<const char*>(&png[at + 4]), 4),
+                 std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length)};
+        EXPECT_EQ(BigEndian32(&png[at + 8 + length]), PngEncoder::Crc32(std::span(&png[at + 4], 4 + length)))
+            << c.type;
+        chunks.push_back(std::move(c));
+        at += 12 + length;
+    }
+    EXPECT_EQ(at, png.size());
+    return chunks;
+}
+
+class FailingCompressor final : public ZlibCompressor {
+public:
+    std::optional<std::vector<uint8_t>> Compress(std::span<const uint8_t>) override { return std::nullopt; }
+};
+
+} // namespace
+
+TEST(PngEncoder, ChecksumsMatchTheirStandardCheckValues)
+{
+    const std::string text = "123456789";
+    const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    EXPECT_EQ(PngEncoder::Crc32(bytes), 0xCBF43926u);
+    // Computed in two pieces, across the eight-byte stride, it is the same.
+    EXPECT_EQ(PngEncoder::Crc32(bytes.subspan(5), PngEncoder::Crc32(bytes.first(5))), 0xCBF43926u);
+    const std::string wiki = "Wikipedia";
+    EXPECT_EQ(PngEncoder::Adler32(std::span(reinterpret_cast<const uint8_t*>(wiki.data()), wiki.size())),
+              0x11E60398u);
+    // Long runs exercise the deferred modulo.
+    std::vector<uint8_t> ones(100000, 0xFF);
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : ones) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    EXPECT_EQ(PngEncoder::Adler32(ones), b << 16 | a);
+}
+
+TEST(PngEncoder, RoundTripsExactlyThroughLibpng)
+{
+    DeflateCompressor fast;
+    DeflateCompressor smallest(12);
+    DeflateCompressor stored(0);
+    StoredZlibCompressor plain;
+    struct Case {
+        int w, h;
+        PixelFormat format;
+        ZlibCompressor* compressor;
+    };
+    const Case cases[] = {
+        {1, 1, PixelFormat::RGBA32, &fast},     {1, 1, PixelFormat::RGB24, &fast},
+        {7, 3, PixelFormat::RGBA32, &fast},     {7, 3, PixelFormat::RGB24, &fast},
+        {3, 7, PixelFormat::RGB24, &smallest},  {64, 33, PixelFormat::RGBA32, &smallest},
+        {257, 5, PixelFormat::RGB24, &stored},  {5, 1, PixelFormat::RGBA32, &plain},
+        // Over one stored block of 65535 bytes, so the stored stream needs several.
+        {200, 120, PixelFormat::RGB24, &plain}, {1080, 19, PixelFormat::RGBA32, &fast},
+    };
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.format == PixelFormat::RGBA32 ? " RGBA" : " RGB"));
+        const auto source = RandomPicture(c.w, c.h, c.format, seed++);
+        const auto png = PngEncoder(*c.compressor).Encode(*source);
+        ASSERT_TRUE(png);
+        const int channels = BytesPerPixel(c.format);
+        const auto decoded = DecodeWithLibpng(*png, channels);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->width, c.w);
+        ASSERT_EQ(decoded->height, c.h);
+        const size_t rowBytes = size_t(c.w) * channels;
+        for (int y = 0; y < c.h; ++y) // the file's top row is the picture's last
+            ASSERT_EQ(0, std::memcmp(&decoded->pixels[rowBytes * y], source->Data() + rowBytes * (c.h - 1 - y), rowBytes))
+                << "row " << y;
+    }
+}
+
+TEST(PngEncoder, WritesHeaderOneImageChunkAndUpFilterOnEveryRow)
+{
+    for (PixelFormat format : {PixelFormat::RGBA32, PixelFormat::RGB24}) {
+        const auto source = RandomPicture(9, 6, format, 77);
+        DeflateCompressor deflate;
+        const auto png = PngEncoder(deflate).Encode(*source);
+        ASSERT_TRUE(png);
+        ASSERT_GE(png->size(), 8u);
+        EXPECT_EQ(0, std::memcmp(png->data(), "\x89PNG\r\n\x1a\n", 8));
+        const auto chunks = Chunks(*png);
+        ASSERT_EQ(chunks.size(), 3u);
+        EXPECT_EQ(chunks[0].type, "IHDR");
+        EXPECT_EQ(chunks[1].type, "IDAT");
+        EXPECT_EQ(chunks[2].type, "IEND");
+        EXPECT_TRUE(chunks[2].data.empty());
+        const auto& ihdr = chunks[0].data;
+        ASSERT_EQ(ihdr.size(), 13u);
+        EXPECT_EQ(BigEndian32(&ihdr[0]), 9u);
+        EXPECT_EQ(BigEndian32(&ihdr[4]), 6u);
+        EXPECT_EQ(ihdr[8], 8); // bit depth
+        EXPECT_EQ(ihdr[9], format == PixelFormat::RGBA32 ? 6 : 2);
+        EXPECT_EQ(ihdr[12], 0); // not interlaced
+
+        const size_t rowBytes = 1 + size_t(9) * BytesPerPixel(format);
+        std::vector<uint8_t> raw(rowBytes * 6);
+        libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+        size_t got = 0;
+        const auto result = libdeflate_zlib_decompress(inflater, chunks[1].data.data(), chunks[1].data.size(),
+                                                       raw.data(), raw.size(), &got);
+        libdeflate_free_decompressor(inflater);
+        ASSERT_EQ(result, LIBDEFLATE_SUCCESS); // includes the Adler-32 check
+        ASSERT_EQ(got, raw.size());
+        for (int y = 0; y < 6; ++y)
+            EXPECT_EQ(raw[rowBytes * y], 2) << "row " << y;
+    }
+}
+
+TEST(PngEncoder, GivesNothingWithoutPixelsOrWhenCompressionFails)
+{
+    DeflateCompressor deflate;
+    EXPECT_FALSE(PngEncoder(deflate).Encode(PixelImage(0, 0)));
+    EXPECT_FALSE(PngEncoder(deflate).Encode(PixelImage(0, 5)));
+    EXPECT_FALSE(PngEncoder(deflate).Encode(nullptr, 4, 4, 4));
+    const auto image = RandomPicture(4, 4, PixelFormat::RGBA32, 3);
+    EXPECT_FALSE(PngEncoder(deflate).Encode(image->Data(), 4, 4, 2)); // no grey+alpha writer
+    FailingCompressor failing;
+    EXPECT_FALSE(PngEncoder(failing).Encode(*image));
+}
+
+TEST(DeflateCompressor, ClampsLevelsIntoLibdeflatesRange)
+{
+    DeflateCompressor c(99);
+    EXPECT_EQ(c.Level(), 12);
+    c.SetLevel(-4);
+    EXPECT_EQ(c.Level(), 0);
+    EXPECT_EQ(DeflateCompressor().Level(), 1);
+    const std::vector<uint8_t> input(1000, 7);
+    const auto out = c.Compress(input);
+    ASSERT_TRUE(out);
+    std::vector<uint8_t> back(input.size());
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    EXPECT_EQ(libdeflate_zlib_decompress(inflater, out->data(), out->size(), back.data(), back.size(), nullptr),
+              LIBDEFLATE_SUCCESS);
+    libdeflate_free_decompressor(inflater);
+    EXPECT_EQ(back, input);
+}

@@ -1,0 +1,69 @@
+// Plays a scenario file from this folder through the real runner and reads what it wrote:
+// the log records by kind, and the captures as pictures.
+#pragma once
+
+#include "Scene/Scenes.h"
+#include "backends/headless/ScenarioRunner.h"
+#include "backends/native/ImageDecoder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace studio::testing {
+
+class Played {
+public:
+    int exitCode = -1;
+    std::filesystem::path outDir;
+    std::vector<nlohmann::json> records;
+
+    // Every record of a kind, in order.
+    std::vector<nlohmann::json> OfKind(const std::string& kind) const
+    {
+        std::vector<nlohmann::json> out;
+        for (const auto& r : records)
+            if (r.value("kind", "") == kind)
+                out.push_back(r);
+        return out;
+    }
+    // The probes of one object, in order.
+    std::vector<nlohmann::json> Probes(const std::string& object) const
+    {
+        std::vector<nlohmann::json> out;
+        for (const auto& r : OfKind("probe"))
+            if (r.value("object", "") == object)
+                out.push_back(r);
+        return out;
+    }
+    std::unique_ptr<PixelImage> Capture(const std::string& name) const
+    {
+        auto decoded = ImageDecoder::DecodeFile(outDir / (name + ".png"));
+        return std::move(decoded.image);
+    }
+};
+
+inline Played Play(const std::string& scenarioFile, const std::string& scene = {})
+{
+    Played played;
+    played.outDir = std::filesystem::temp_directory_path() /
+                    ("scenario-" + std::filesystem::path(scenarioFile).stem().string() + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(played.outDir);
+    PlayOptions options;
+    options.scenarioPath = std::string(STUDIO_SCENARIOS) + "/" + scenarioFile;
+    options.outDir = played.outDir.string();
+    options.sceneName = scene;
+    played.exitCode = PlayScenario(options, [](Engine& engine) { RegisterScenes(engine); });
+    std::ifstream log(played.outDir / "log.jsonl");
+    for (std::string line; std::getline(log, line);)
+        played.records.push_back(nlohmann::json::parse(line));
+    return played;
+}
+
+} // namespace studio::testing
