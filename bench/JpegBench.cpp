@@ -43,8 +43,8 @@ const std::vector<uint8_t>& PortraitPhoto()
 {
     static const std::vector<uint8_t> jpeg = [] {
         std::vector<uint8_t> out = Photo();
-        const uint8_t app1[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                                1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,  0, 0, 0, 0, 0};
+        const uint8_t app1[] = { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+            0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0 };
         out.insert(out.begin() + 2, std::begin(app1), std::end(app1));
         return out;
     }();

@@ -12,7 +12,9 @@ namespace {
 class ValueNoise {
 public:
     ValueNoise(int width, int height, int cell, std::mt19937& rng)
-        : cell(cell), cols(width / cell + 2), values(size_t(cols) * (height / cell + 2))
+        : cell(cell)
+        , cols(width / cell + 2)
+        , values(size_t(cols) * (height / cell + 2))
     {
         std::uniform_real_distribution<float> u(0.f, 1.f);
         for (float& v : values)
@@ -52,13 +54,13 @@ std::vector<uint8_t> PhotoLikePixels(int width, int height, int channels, uint32
     const ValueNoise coarse(width, height, 97, rng), medium(width, height, 23, rng), fine(width, height, 5, rng);
     std::vector<Blob> blobs(12);
     for (Blob& b : blobs)
-        b = {u(rng) * width, u(rng) * height, (0.08f + 0.25f * u(rng)) * std::min(width, height),
-             u(rng) * 255, u(rng) * 255, u(rng) * 255};
+        b = { u(rng) * width, u(rng) * height, (0.08f + 0.25f * u(rng)) * std::min(width, height), u(rng) * 255,
+            u(rng) * 255, u(rng) * 255 };
     std::vector<Box> boxes(8);
     for (Box& b : boxes) {
         const int x0 = int(u(rng) * width), y0 = int(u(rng) * height);
-        b = {x0, y0, x0 + int(u(rng) * width / 3), y0 + int(u(rng) * height / 5), uint8_t(rng()), uint8_t(rng()),
-             uint8_t(rng())};
+        b = { x0, y0, x0 + int(u(rng) * width / 3), y0 + int(u(rng) * height / 5), uint8_t(rng()), uint8_t(rng()),
+            uint8_t(rng()) };
     }
     std::uniform_int_distribution<int> grain(-3, 3);
 

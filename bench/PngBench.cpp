@@ -48,7 +48,7 @@ std::vector<uint8_t> EncodeWithLibpng(const PixelImage& image)
     }
     png_set_write_fn(png, &out, AppendToVector, nullptr);
     png_set_IHDR(png, info, png_uint_32(image.Width()), png_uint_32(image.Height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     const size_t row = image.RowBytes();
     for (int y = image.Height() - 1; y >= 0; --y)

@@ -7,15 +7,13 @@
 
 namespace studio {
 
-DeflateCompressor::DeflateCompressor(int newLevel) : level(std::clamp(newLevel, 0, 12))
+DeflateCompressor::DeflateCompressor(int newLevel)
+    : level(std::clamp(newLevel, 0, 12))
 {
     compressor = libdeflate_alloc_compressor(level);
 }
 
-DeflateCompressor::~DeflateCompressor()
-{
-    libdeflate_free_compressor(compressor);
-}
+DeflateCompressor::~DeflateCompressor() { libdeflate_free_compressor(compressor); }
 
 void DeflateCompressor::SetLevel(int newLevel)
 {

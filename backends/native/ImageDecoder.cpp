@@ -34,7 +34,7 @@ Size TargetSize(Size source, int maxSize, uint64_t maxPixels)
     Size out = source;
     if (Pixels(out) > maxPixels) {
         const double s = std::sqrt(double(maxPixels) / double(Pixels(source)));
-        out = {std::max(1, int(source.width * s)), std::max(1, int(source.height * s))};
+        out = { std::max(1, int(source.width * s)), std::max(1, int(source.height * s)) };
         while (Pixels(out) > maxPixels) {
             if (out.width >= out.height && out.width > 1)
                 --out.width;
@@ -48,9 +48,9 @@ Size TargetSize(Size source, int maxSize, uint64_t maxPixels)
     if (maxSize > 0 && longest > maxSize) {
         const double s = double(maxSize) / std::max(source.width, source.height);
         if (source.width >= source.height)
-            out = {maxSize, std::max(1, int(std::lround(source.height * s)))};
+            out = { maxSize, std::max(1, int(std::lround(source.height * s))) };
         else
-            out = {std::max(1, int(std::lround(source.width * s))), maxSize};
+            out = { std::max(1, int(std::lround(source.width * s))), maxSize };
     }
     return out;
 }
@@ -106,14 +106,29 @@ void StoreOriented(const uint8_t* src, Size stored, int orientation, PixelImage&
     const ptrdiff_t w = stored.width, h = stored.height;
     ptrdiff_t base = 0, stepX = 1, stepY = w;
     switch (orientation) {
-    case 2: base = w - 1, stepX = -1, stepY = w; break;
-    case 3: base = (h - 1) * w + w - 1, stepX = -1, stepY = -w; break;
-    case 4: base = (h - 1) * w, stepX = 1, stepY = -w; break;
-    case 5: base = 0, stepX = w, stepY = 1; break;
-    case 6: base = (h - 1) * w, stepX = -w, stepY = 1; break;
-    case 7: base = (h - 1) * w + w - 1, stepX = -w, stepY = -1; break;
-    case 8: base = w - 1, stepX = w, stepY = -1; break;
-    default: break;
+    case 2:
+        base = w - 1, stepX = -1, stepY = w;
+        break;
+    case 3:
+        base = (h - 1) * w + w - 1, stepX = -1, stepY = -w;
+        break;
+    case 4:
+        base = (h - 1) * w, stepX = 1, stepY = -w;
+        break;
+    case 5:
+        base = 0, stepX = w, stepY = 1;
+        break;
+    case 6:
+        base = (h - 1) * w, stepX = -w, stepY = 1;
+        break;
+    case 7:
+        base = (h - 1) * w + w - 1, stepX = -w, stepY = -1;
+        break;
+    case 8:
+        base = w - 1, stepX = w, stepY = -1;
+        break;
+    default:
+        break;
     }
     const int dw = dest.Width(), dh = dest.Height();
     // In tiles, so that a quarter turn (reading down source columns) stays within the cache.
@@ -130,7 +145,7 @@ void StoreOriented(const uint8_t* src, Size stored, int orientation, PixelImage&
         }
 }
 
-Size OrientedSize(Size s, int orientation) { return orientation >= 5 ? Size {s.height, s.width} : s; }
+Size OrientedSize(Size s, int orientation) { return orientation >= 5 ? Size { s.height, s.width } : s; }
 
 DecodedImage Fail(ImageFormat format, std::string error)
 {
@@ -143,7 +158,7 @@ DecodedImage Fail(ImageFormat format, std::string error)
 std::string TooLarge(Size s, const ImageDecodeLimits& limits)
 {
     return fmt::format("picture too large: {} x {} pixels is over the limit of {} pixels", s.width, s.height,
-                       limits.maxDeclaredPixels);
+        limits.maxDeclaredPixels);
 }
 
 std::unique_ptr<PixelImage> MakeImage(Size s, const ImageLoadOptions& options)
@@ -152,8 +167,8 @@ std::unique_ptr<PixelImage> MakeImage(Size s, const ImageLoadOptions& options)
 }
 
 // From a decoded, top-row-first RGBA buffer: resample if needed, orient, store.
-std::unique_ptr<PixelImage> Finish(const uint8_t* rgba, Size decoded, Size target, int orientation,
-                                   const ImageLoadOptions& options)
+std::unique_ptr<PixelImage> Finish(
+    const uint8_t* rgba, Size decoded, Size target, int orientation, const ImageLoadOptions& options)
 {
     std::vector<uint8_t> resampled;
     if (decoded != target) {
@@ -182,10 +197,10 @@ std::vector<Size> JpegScaledSizes(Size source)
 {
     int count = 0;
     const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    std::vector<Size> sizes {source};
+    std::vector<Size> sizes { source };
     for (int i = 0; factors && i < count; ++i)
         if (factors[i].num <= factors[i].denom)
-            sizes.push_back({TJSCALED(source.width, factors[i]), TJSCALED(source.height, factors[i])});
+            sizes.push_back({ TJSCALED(source.width, factors[i]), TJSCALED(source.height, factors[i]) });
     return sizes;
 }
 
@@ -215,8 +230,8 @@ Size ChooseJpegDecodeSize(Size source, Size& target, int maxSize, uint64_t maxPi
     return best;
 }
 
-DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, const ImageLoadOptions& options,
-                        const ImageDecodeLimits& limits)
+DecodedImage DecodeJpeg(
+    std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
 {
     constexpr ImageFormat format = ImageFormat::Jpeg;
     TjHandle tj;
@@ -227,7 +242,7 @@ DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, const ImageLoadOptions& 
     const auto size = static_cast<unsigned long>(bytes.size());
     if (tjDecompressHeader3(tj.h, data, size, &w, &h, &subsamp, &colorspace) != 0)
         return Fail(format, fmt::format("not a valid JPEG: {}", tjGetErrorStr2(tj.h)));
-    const Size source {w, h};
+    const Size source { w, h };
     if (w <= 0 || h <= 0)
         return Fail(format, "JPEG without pixels");
     if (Pixels(source) > limits.maxDeclaredPixels)
@@ -251,7 +266,7 @@ DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, const ImageLoadOptions& 
         // The common case goes straight into the picture, bottom row first.
         auto image = MakeImage(decoded, options);
         if (tjDecompress2(tj.h, data, size, image->Data(), decoded.width, decoded.width * rgbaBytes, decoded.height,
-                          TJPF_RGBA, flags | TJFLAG_BOTTOMUP)
+                TJPF_RGBA, flags | TJFLAG_BOTTOMUP)
             != 0)
             return Fail(format, fmt::format("JPEG decoding failed: {}", tjGetErrorStr2(tj.h)));
         r.image = std::move(image);
@@ -259,8 +274,8 @@ DecodedImage DecodeJpeg(std::span<const uint8_t> bytes, const ImageLoadOptions& 
     }
     // Left uninitialised: the decoder writes every byte, and a 48 MB clear is a tenth of a decode.
     const std::unique_ptr<uint8_t[]> rgba(new uint8_t[size_t(decoded.width) * decoded.height * rgbaBytes]);
-    if (tjDecompress2(tj.h, data, size, rgba.get(), decoded.width, decoded.width * rgbaBytes, decoded.height,
-                      TJPF_RGBA, flags)
+    if (tjDecompress2(
+            tj.h, data, size, rgba.get(), decoded.width, decoded.width * rgbaBytes, decoded.height, TJPF_RGBA, flags)
         != 0)
         return Fail(format, fmt::format("JPEG decoding failed: {}", tjGetErrorStr2(tj.h)));
     r.image = Finish(rgba.get(), decoded, target, orientation, options);
@@ -291,7 +306,7 @@ void PngRead(png_structp png, png_bytep out, size_t length)
     png_longjmp(png, 1);
 }
 
-void PngWarning(png_structp, png_const_charp) {}
+void PngWarning(png_structp, png_const_charp) { }
 
 struct PngHandles {
     png_structp png = nullptr;
@@ -330,11 +345,10 @@ bool PngSetUpAndReadImage(png_structp png, png_infop info, png_bytepp rows, size
     return true;
 }
 
-DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& options,
-                       const ImageDecodeLimits& limits)
+DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
 {
     constexpr ImageFormat format = ImageFormat::Png;
-    PngSource src {bytes};
+    PngSource src { bytes };
     PngHandles hs;
     hs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, PngError, PngWarning);
     if (!hs.png)
@@ -353,7 +367,7 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
     png_uint_32 w = 0, h = 0;
     if (!PngReadHeader(hs.png, hs.info, w, h))
         return Fail(format, fmt::format("not a valid PNG: {}", src.error));
-    const Size source {int(w), int(h)};
+    const Size source { int(w), int(h) };
     if (Pixels(source) > limits.maxDeclaredPixels)
         return Fail(format, TooLarge(source, limits));
 
@@ -386,8 +400,8 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
 
 // ---- WebP
 
-DecodedImage DecodeWebP(std::span<const uint8_t> bytes, const ImageLoadOptions& options,
-                        const ImageDecodeLimits& limits)
+DecodedImage DecodeWebP(
+    std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
 {
     constexpr ImageFormat format = ImageFormat::WebP;
     WebPDecoderConfig config;
@@ -397,7 +411,7 @@ DecodedImage DecodeWebP(std::span<const uint8_t> bytes, const ImageLoadOptions& 
         return Fail(format, "not a valid WebP");
     if (config.input.has_animation)
         return Fail(format, "animated WebP is not supported");
-    const Size source {config.input.width, config.input.height};
+    const Size source { config.input.width, config.input.height };
     if (source.width <= 0 || source.height <= 0)
         return Fail(format, "WebP without pixels");
     if (Pixels(source) > limits.maxDeclaredPixels)
@@ -479,7 +493,7 @@ ImageFormat ImageDecoder::Sniff(std::span<const uint8_t> b)
 {
     if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF)
         return ImageFormat::Jpeg;
-    static constexpr uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr uint8_t png[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     if (b.size() >= 8 && std::memcmp(b.data(), png, 8) == 0)
         return ImageFormat::Png;
     if (b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WEBP", 4) == 0)
@@ -509,7 +523,7 @@ int ImageDecoder::ReadExifOrientation(std::span<const uint8_t> b)
         const size_t length = ReadU16(&b[at], false);
         if (length < 2 || at + length > b.size())
             return 1;
-        static constexpr uint8_t exif[6] = {'E', 'x', 'i', 'f', 0, 0};
+        static constexpr uint8_t exif[6] = { 'E', 'x', 'i', 'f', 0, 0 };
         if (marker == 0xE1 && length >= 2 + 6 && std::memcmp(&b[at + 2], exif, 6) == 0)
             if (int o = TiffOrientation(b.subspan(at + 8, length - 8)))
                 return o;
@@ -518,25 +532,29 @@ int ImageDecoder::ReadExifOrientation(std::span<const uint8_t> b)
     return 1;
 }
 
-DecodedImage ImageDecoder::DecodeMemory(std::span<const uint8_t> bytes, const ImageLoadOptions& options,
-                                        const ImageDecodeLimits& limits)
+DecodedImage ImageDecoder::DecodeMemory(
+    std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
 {
     if (bytes.empty())
         return Fail(ImageFormat::Unknown, "empty file");
     if (bytes.size() > limits.maxFileBytes)
         return Fail(ImageFormat::Unknown,
-                    fmt::format("file too large: {} bytes is over the limit of {}", bytes.size(), limits.maxFileBytes));
+            fmt::format("file too large: {} bytes is over the limit of {}", bytes.size(), limits.maxFileBytes));
     switch (Sniff(bytes)) {
-    case ImageFormat::Jpeg: return DecodeJpeg(bytes, options, limits);
-    case ImageFormat::Png: return DecodePng(bytes, options, limits);
-    case ImageFormat::WebP: return DecodeWebP(bytes, options, limits);
-    case ImageFormat::Unknown: break;
+    case ImageFormat::Jpeg:
+        return DecodeJpeg(bytes, options, limits);
+    case ImageFormat::Png:
+        return DecodePng(bytes, options, limits);
+    case ImageFormat::WebP:
+        return DecodeWebP(bytes, options, limits);
+    case ImageFormat::Unknown:
+        break;
     }
     return Fail(ImageFormat::Unknown, "not a picture (neither JPEG, PNG nor WebP)");
 }
 
-DecodedImage ImageDecoder::DecodeFile(const std::filesystem::path& path, const ImageLoadOptions& options,
-                                      const ImageDecodeLimits& limits)
+DecodedImage ImageDecoder::DecodeFile(
+    const std::filesystem::path& path, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -546,7 +564,7 @@ DecodedImage ImageDecoder::DecodeFile(const std::filesystem::path& path, const I
         return Fail(ImageFormat::Unknown, fmt::format("cannot read the file: {}", ec.message()));
     if (size > limits.maxFileBytes)
         return Fail(ImageFormat::Unknown,
-                    fmt::format("file too large: {} bytes is over the limit of {}", size, limits.maxFileBytes));
+            fmt::format("file too large: {} bytes is over the limit of {}", size, limits.maxFileBytes));
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes(size);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))

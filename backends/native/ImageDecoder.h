@@ -67,10 +67,10 @@ struct DecodedImage {
 
 class ImageDecoder {
 public:
-    static DecodedImage DecodeFile(const std::filesystem::path& path, const ImageLoadOptions& options = {},
-                                   const ImageDecodeLimits& limits = {});
-    static DecodedImage DecodeMemory(std::span<const uint8_t> bytes, const ImageLoadOptions& options = {},
-                                     const ImageDecodeLimits& limits = {});
+    static DecodedImage DecodeFile(
+        const std::filesystem::path& path, const ImageLoadOptions& options = {}, const ImageDecodeLimits& limits = {});
+    static DecodedImage DecodeMemory(
+        std::span<const uint8_t> bytes, const ImageLoadOptions& options = {}, const ImageDecodeLimits& limits = {});
 
     static ImageFormat Sniff(std::span<const uint8_t> bytes);
     // The orientation tag (1..8) of a JPEG's Exif block; 1 when there is none or it is malformed.

@@ -122,8 +122,7 @@ std::optional<std::vector<uint8_t>> PngEncoder::Encode(const PixelImage& image) 
     return Encode(image.Data(), image.Width(), image.Height(), channels);
 }
 
-std::optional<std::vector<uint8_t>> PngEncoder::Encode(const uint8_t* rows, int width, int height,
-                                                       int channels) const
+std::optional<std::vector<uint8_t>> PngEncoder::Encode(const uint8_t* rows, int width, int height, int channels) const
 {
     if (!rows || width <= 0 || height <= 0 || (channels != 3 && channels != 4))
         return std::nullopt;
@@ -157,7 +156,7 @@ std::optional<std::vector<uint8_t>> PngEncoder::Encode(const uint8_t* rows, int 
 
     std::vector<uint8_t> png;
     png.reserve(zlib->size() + 64);
-    static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr uint8_t signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     png.insert(png.end(), signature, signature + 8);
 
     std::vector<uint8_t> ihdr;

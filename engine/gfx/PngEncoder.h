@@ -36,7 +36,10 @@ public:
 class PngEncoder {
 public:
     // The compressor must outlive the encoder.
-    explicit PngEncoder(ZlibCompressor& compressor) : compressor(compressor) {}
+    explicit PngEncoder(ZlibCompressor& compressor)
+        : compressor(compressor)
+    {
+    }
 
     // The whole picture as a PNG file, top row first as PNG wants it. RGBA32 pictures keep their
     // alpha, RGB24 pictures are written without one. Empty when the picture has no CPU pixels
@@ -44,8 +47,8 @@ public:
     std::optional<std::vector<uint8_t>> Encode(const PixelImage& image) const;
 
     // Rows given bottom row first, rowBytes = width * channels apart; channels 3 or 4.
-    std::optional<std::vector<uint8_t>> Encode(const uint8_t* bottomFirstRows, int width, int height,
-                                               int channels) const;
+    std::optional<std::vector<uint8_t>> Encode(
+        const uint8_t* bottomFirstRows, int width, int height, int channels) const;
 
     // CRC-32 as PNG chunks use it (ISO 3309, reflected, initial and final XOR 0xFFFFFFFF).
     static uint32_t Crc32(std::span<const uint8_t> data, uint32_t crc = 0);

@@ -1,5 +1,5 @@
-#include "backends/native/DeflateCompressor.h"
 #include "backends/native/ImageDecoder.h"
+#include "backends/native/DeflateCompressor.h"
 #include "engine/gfx/PngEncoder.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +51,9 @@ std::vector<uint8_t> WithExif(std::vector<uint8_t> jpeg, int orientation, bool l
 {
     auto u16 = [&](std::vector<uint8_t>& v, uint32_t x) {
         if (little)
-            v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)});
+            v.insert(v.end(), { uint8_t(x), uint8_t(x >> 8) });
         else
-            v.insert(v.end(), {uint8_t(x >> 8), uint8_t(x)});
+            v.insert(v.end(), { uint8_t(x >> 8), uint8_t(x) });
     };
     auto u32 = [&](std::vector<uint8_t>& v, uint32_t x) {
         if (little) {
@@ -64,16 +64,16 @@ std::vector<uint8_t> WithExif(std::vector<uint8_t> jpeg, int orientation, bool l
             u16(v, x & 0xFFFF);
         }
     };
-    std::vector<uint8_t> tiff = little ? std::vector<uint8_t> {'I', 'I'} : std::vector<uint8_t> {'M', 'M'};
+    std::vector<uint8_t> tiff = little ? std::vector<uint8_t> { 'I', 'I' } : std::vector<uint8_t> { 'M', 'M' };
     u16(tiff, 42);
     u32(tiff, 8);
     u16(tiff, 2); // two entries: an unrelated one first, then the orientation
     u16(tiff, 0x010F), u16(tiff, 2), u32(tiff, 4), u32(tiff, 0);
     u16(tiff, 0x0112), u16(tiff, 3), u32(tiff, 1), u16(tiff, uint32_t(orientation)), u16(tiff, 0);
     u32(tiff, 0);
-    std::vector<uint8_t> app1 {0xFF, 0xE1};
+    std::vector<uint8_t> app1 { 0xFF, 0xE1 };
     const size_t length = 2 + 6 + tiff.size();
-    app1.insert(app1.end(), {uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0});
+    app1.insert(app1.end(), { uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0 });
     app1.insert(app1.end(), tiff.begin(), tiff.end());
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
     return jpeg;
@@ -98,7 +98,7 @@ std::vector<uint8_t> MakeWebPLossless(int w, int h, const PixelFn& fn)
 Color32 Noise(int x, int y)
 {
     const uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(255 - (v >> 24) % 200)};
+    return { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(255 - (v >> 24) % 200) };
 }
 
 void ExpectNear(Color32 actual, Color32 expected, int tolerance, const char* where)
@@ -123,19 +123,25 @@ void ExpectPixels(const PixelImage& image, const PixelFn& fn)
 TEST(ImageDecoder, TurnsJpegUprightByEveryExifOrientation)
 {
     // Stored 32 x 16 (quadrants on 8 x 8 block edges): red, green over blue, white.
-    const Color32 red {255, 0, 0, 255}, green {0, 255, 0, 255}, blue {0, 0, 255, 255}, white {255, 255, 255, 255};
-    const auto stored = MakeJpeg(32, 16, [&](int x, int y) {
-        return y < 8 ? (x < 16 ? red : green) : (x < 16 ? blue : white);
-    });
+    const Color32 red { 255, 0, 0, 255 }, green { 0, 255, 0, 255 }, blue { 0, 0, 255, 255 },
+        white { 255, 255, 255, 255 };
+    const auto stored
+        = MakeJpeg(32, 16, [&](int x, int y) { return y < 8 ? (x < 16 ? red : green) : (x < 16 ? blue : white); });
     struct Case {
         int orientation;
         bool little;
         Color32 topLeft, topRight, bottomLeft, bottomRight;
     };
     const Case cases[] = {
-        {1, true, red, green, blue, white},  {2, true, green, red, white, blue}, {3, false, white, blue, green, red},
-        {4, true, blue, white, red, green},  {5, true, red, blue, green, white}, {6, true, blue, red, white, green},
-        {6, false, blue, red, white, green}, {7, true, white, green, blue, red}, {8, false, green, white, red, blue},
+        { 1, true, red, green, blue, white },
+        { 2, true, green, red, white, blue },
+        { 3, false, white, blue, green, red },
+        { 4, true, blue, white, red, green },
+        { 5, true, red, blue, green, white },
+        { 6, true, blue, red, white, green },
+        { 6, false, blue, red, white, green },
+        { 7, true, white, green, blue, red },
+        { 8, false, green, white, red, blue },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (c.little ? " II" : " MM"));
@@ -162,7 +168,7 @@ TEST(ImageDecoder, JpegPixelsAreTheDecodersWithTheBottomRowFirst)
     std::vector<uint8_t> reference(41 * 23 * 4);
     ASSERT_EQ(tjDecompress2(tj, jpeg.data(), jpeg.size(), reference.data(), 41, 0, 23, TJPF_RGBA, 0), 0);
     tjDestroy(tj);
-    for (int orientation : {1, 3}) { // the direct path and the buffered one
+    for (int orientation : { 1, 3 }) { // the direct path and the buffered one
         const auto result = ImageDecoder::DecodeMemory(orientation == 1 ? jpeg : WithExif(jpeg, 3));
         ASSERT_TRUE(result) << result.error;
         ASSERT_EQ(result.image->Width(), 41);
@@ -171,7 +177,7 @@ TEST(ImageDecoder, JpegPixelsAreTheDecodersWithTheBottomRowFirst)
             if (orientation == 3)
                 x = 40 - x, y = 22 - y;
             const uint8_t* p = &reference[(size_t(y) * 41 + x) * 4];
-            return Color32 {p[0], p[1], p[2], p[3]};
+            return Color32 { p[0], p[1], p[2], p[3] };
         });
     }
 }
@@ -214,22 +220,36 @@ TEST(ImageDecoder, DecodesFixturePictures)
         PixelFn expected;
     };
     const Case cases[] = {
-        {"rgb6x4.png", 6, 4, [](int x, int y) { return Color32 {uint8_t(40 * x), uint8_t(60 * y), 128, 255}; }},
-        {"interlaced.png", 9, 7,
-         [](int x, int y) { return Color32 {uint8_t(20 * x), uint8_t(30 * y), uint8_t(7 * x + 11 * y), 255}; }},
-        {"palette-trns.png", 5, 3,
-         [](int x, int y) {
-             const int i = (x + 2 * y) % 4;
-             return Color32 {uint8_t(60 * i), uint8_t(255 - 60 * i), uint8_t(30 * i), uint8_t(80 * i)};
-         }},
-        {"grey-alpha-16.png", 4, 2,
-         [](int x, int y) {
-             const auto g = uint8_t(40 * x + 100 * y);
-             return Color32 {g, g, g, uint8_t(255 - 50 * x)};
-         }},
-        {"grey16.jpg", 16, 16, [](int, int) { return Color32 {128, 128, 128, 255}; }},
-        {"exif-bad-offset.jpg", 16, 16, [](int, int) { return Color32 {128, 128, 128, 255}; }},
-        {"exif-orientation-6.jpg", 8, 16, [](int, int) { return Color32 {128, 128, 128, 255}; }},
+        { "rgb6x4.png", 6, 4,
+            [](int x, int y) {
+                return Color32 { uint8_t(40 * x), uint8_t(60 * y), 128, 255 };
+            } },
+        { "interlaced.png", 9, 7,
+            [](int x, int y) {
+                return Color32 { uint8_t(20 * x), uint8_t(30 * y), uint8_t(7 * x + 11 * y), 255 };
+            } },
+        { "palette-trns.png", 5, 3,
+            [](int x, int y) {
+                const int i = (x + 2 * y) % 4;
+                return Color32 { uint8_t(60 * i), uint8_t(255 - 60 * i), uint8_t(30 * i), uint8_t(80 * i) };
+            } },
+        { "grey-alpha-16.png", 4, 2,
+            [](int x, int y) {
+                const auto g = uint8_t(40 * x + 100 * y);
+                return Color32 { g, g, g, uint8_t(255 - 50 * x) };
+            } },
+        { "grey16.jpg", 16, 16,
+            [](int, int) {
+                return Color32 { 128, 128, 128, 255 };
+            } },
+        { "exif-bad-offset.jpg", 16, 16,
+            [](int, int) {
+                return Color32 { 128, 128, 128, 255 };
+            } },
+        { "exif-orientation-6.jpg", 8, 16,
+            [](int, int) {
+                return Color32 { 128, 128, 128, 255 };
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -247,14 +267,14 @@ TEST(ImageDecoder, RoundTripsLosslessPngAndWebPExactly)
     std::mt19937 rng(5);
     const PixelFn random = [&rng](int, int) {
         const uint32_t v = rng();
-        return Color32 {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        return Color32 { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) };
     };
-    for (auto [w, h] : {std::pair {1, 1}, {7, 3}, {33, 64}}) {
+    for (auto [w, h] : { std::pair { 1, 1 }, { 7, 3 }, { 33, 64 } }) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         const std::vector<uint8_t> topFirst = TopFirstRgba(w, h, random);
         const PixelFn expected = [&](int x, int y) {
             const uint8_t* p = &topFirst[(size_t(y) * w + x) * 4];
-            return Color32 {p[0], p[1], p[2], p[3]};
+            return Color32 { p[0], p[1], p[2], p[3] };
         };
         PixelImage source(w, h);
         for (int y = 0; y < h; ++y)
@@ -289,21 +309,21 @@ TEST(ImageDecoder, MalformedFilesGiveNoPicture)
         const char* why; // part of the error text
     };
     const Case cases[] = {
-        {"not-a-picture.txt", "not a picture"},
-        {"empty.png", "empty"},
-        {"signature-only.png", "truncated"},
-        {"truncated.png", ""},
-        {"no-iend.png", "truncated"},
-        {"bad-crc.png", "CRC"},
-        {"huge-dimensions.png", "too large"},
-        {"zero-width.png", ""},
-        {"short-image-data.png", ""},
-        {"garbage-idat.png", ""},
-        {"truncated.jpg", ""},
-        {"header-only.jpg", ""},
-        {"huge-dimensions.jpg", "too large"},
-        {"zero-height.jpg", ""},
-        {"riff-garbage.webp", "WebP"},
+        { "not-a-picture.txt", "not a picture" },
+        { "empty.png", "empty" },
+        { "signature-only.png", "truncated" },
+        { "truncated.png", "" },
+        { "no-iend.png", "truncated" },
+        { "bad-crc.png", "CRC" },
+        { "huge-dimensions.png", "too large" },
+        { "zero-width.png", "" },
+        { "short-image-data.png", "" },
+        { "garbage-idat.png", "" },
+        { "truncated.jpg", "" },
+        { "header-only.jpg", "" },
+        { "huge-dimensions.jpg", "too large" },
+        { "zero-height.jpg", "" },
+        { "riff-garbage.webp", "WebP" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -322,7 +342,7 @@ TEST(ImageDecoder, RefusesCutOffAndScanFloodedJpegs)
 {
     const auto whole = MakeJpeg(64, 64, Noise, TJFLAG_PROGRESSIVE, 90);
     ASSERT_TRUE(ImageDecoder::DecodeMemory(whole));
-    for (size_t keep : {whole.size() * 3 / 5, whole.size() - 2}) {
+    for (size_t keep : { whole.size() * 3 / 5, whole.size() - 2 }) {
         const std::vector<uint8_t> cut(whole.begin(), whole.begin() + keep);
         EXPECT_FALSE(ImageDecoder::DecodeMemory(cut)) << keep << " of " << whole.size();
     }
@@ -337,7 +357,7 @@ TEST(ImageDecoder, RefusesCutOffAndScanFloodedJpegs)
     std::vector<uint8_t> flooded(whole.begin(), whole.end() - 2);
     for (int i = 0; i < 600; ++i)
         flooded.insert(flooded.end(), scan.begin(), scan.end());
-    flooded.insert(flooded.end(), {0xFF, 0xD9});
+    flooded.insert(flooded.end(), { 0xFF, 0xD9 });
     const auto result = ImageDecoder::DecodeMemory(flooded);
     EXPECT_FALSE(result);
     EXPECT_FALSE(result.error.empty());
@@ -349,8 +369,8 @@ TEST(ImageDecoder, RefusesCutOffAndScanFloodedJpegs)
 TEST(ImageDecoder, RefusesFilesAndHeadersOverTheLimitsBeforeDecoding)
 {
     PixelImage png(64, 64);
-    const std::vector<std::vector<uint8_t>> files = {MakeJpeg(64, 64, Noise), EncodePng(png),
-                                                     MakeWebPLossless(64, 64, Noise)};
+    const std::vector<std::vector<uint8_t>> files
+        = { MakeJpeg(64, 64, Noise), EncodePng(png), MakeWebPLossless(64, 64, Noise) };
     for (const auto& file : files) {
         ImageDecodeLimits limits;
         ASSERT_TRUE(ImageDecoder::DecodeMemory(file, {}, limits));
@@ -375,10 +395,10 @@ TEST(ImageDecoder, RefusesFilesAndHeadersOverTheLimitsBeforeDecoding)
 TEST(ImageDecoder, ShrinksToTheDecodedPixelLimitAndTheMaximumSize)
 {
     PixelImage pngSource(64, 48);
-    pngSource.SetPixels(std::vector<Color32>(64 * 48, Color32 {10, 200, 30, 255}));
-    const PixelFn flat = [](int, int) { return Color32 {10, 200, 30, 255}; };
-    const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
-        {"jpeg", MakeJpeg(64, 48, flat)}, {"png", EncodePng(pngSource)}, {"webp", MakeWebPLossless(64, 48, flat)}};
+    pngSource.SetPixels(std::vector<Color32>(64 * 48, Color32 { 10, 200, 30, 255 }));
+    const PixelFn flat = [](int, int) { return Color32 { 10, 200, 30, 255 }; };
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = { { "jpeg", MakeJpeg(64, 48, flat) },
+        { "png", EncodePng(pngSource) }, { "webp", MakeWebPLossless(64, 48, flat) } };
     for (const auto& [name, file] : files) {
         SCOPED_TRACE(name);
         ImageDecodeLimits limits;
@@ -389,20 +409,21 @@ TEST(ImageDecoder, ShrinksToTheDecodedPixelLimitAndTheMaximumSize)
         EXPECT_LE(w * h, 1000);
         EXPECT_GT(w * h, 500);
         EXPECT_NEAR(double(w) / h, 64.0 / 48.0, 0.1);
-        ExpectNear(capped.image->GetPixel(w / 2, h / 2), {10, 200, 30, 255}, 6, "centre");
+        ExpectNear(capped.image->GetPixel(w / 2, h / 2), { 10, 200, 30, 255 }, 6, "centre");
         EXPECT_EQ(capped.sourceWidth, 64);
 
         struct Size {
             int maxSize, w, h;
         };
-        for (Size s : {Size {20, 20, 15}, Size {1, 1, 1}, Size {64, 64, 48}, Size {500, 64, 48}, Size {-1, 64, 48}}) {
+        for (Size s :
+            { Size { 20, 20, 15 }, Size { 1, 1, 1 }, Size { 64, 64, 48 }, Size { 500, 64, 48 }, Size { -1, 64, 48 } }) {
             ImageLoadOptions options;
             options.maxSize = s.maxSize;
             const auto r = ImageDecoder::DecodeMemory(file, options);
             ASSERT_TRUE(r) << r.error;
             EXPECT_EQ(r.image->Width(), s.w) << "max size " << s.maxSize;
             EXPECT_EQ(r.image->Height(), s.h) << "max size " << s.maxSize;
-            ExpectNear(r.image->GetPixel(0, 0), {10, 200, 30, 255}, 6, "corner");
+            ExpectNear(r.image->GetPixel(0, 0), { 10, 200, 30, 255 }, 6, "corner");
         }
     }
     // A portrait photo: the longest side is the one shown upright.
@@ -418,22 +439,22 @@ TEST(ImageDecoder, ShrinkingAveragesWithoutBleedingHiddenColour)
 {
     PixelImage source(2, 2);
     // Left column: an invisible red and opaque blue; right column: black and white.
-    source.SetPixel(0, 0, {255, 0, 0, 0});
-    source.SetPixel(0, 1, {0, 0, 255, 255});
-    source.SetPixel(1, 0, {0, 0, 0, 255});
-    source.SetPixel(1, 1, {255, 255, 255, 255});
+    source.SetPixel(0, 0, { 255, 0, 0, 0 });
+    source.SetPixel(0, 1, { 0, 0, 255, 255 });
+    source.SetPixel(1, 0, { 0, 0, 0, 255 });
+    source.SetPixel(1, 1, { 255, 255, 255, 255 });
     ImageLoadOptions options;
     options.maxSize = 1;
     PixelImage wide(4, 2);
-    wide.SetPixels(std::vector<Color32>(8, Color32 {0, 0, 0, 255}));
+    wide.SetPixels(std::vector<Color32>(8, Color32 { 0, 0, 0, 255 }));
     for (int x = 0; x < 2; ++x) {
-        wide.SetPixel(x, 0, {255, 0, 0, 0});
-        wide.SetPixel(x, 1, {0, 0, 255, 255});
+        wide.SetPixel(x, 0, { 255, 0, 0, 0 });
+        wide.SetPixel(x, 1, { 0, 0, 255, 255 });
     }
     const auto one = ImageDecoder::DecodeMemory(EncodePng(source), options);
     ASSERT_TRUE(one) << one.error;
     ASSERT_EQ(one.image->Width(), 1);
-    ExpectNear(one.image->GetPixel(0, 0), {85, 85, 170, 191}, 1, "2x2 to 1x1");
+    ExpectNear(one.image->GetPixel(0, 0), { 85, 85, 170, 191 }, 1, "2x2 to 1x1");
 
     options.maxSize = 2;
     const auto half = ImageDecoder::DecodeMemory(EncodePng(wide), options);
@@ -441,8 +462,8 @@ TEST(ImageDecoder, ShrinkingAveragesWithoutBleedingHiddenColour)
     ASSERT_EQ(half.image->Width(), 2);
     ASSERT_EQ(half.image->Height(), 1);
     // Half the left block is invisible red: the average is blue at half strength, never purple.
-    ExpectNear(half.image->GetPixel(0, 0), {0, 0, 255, 128}, 1, "left");
-    ExpectNear(half.image->GetPixel(1, 0), {0, 0, 0, 255}, 1, "right");
+    ExpectNear(half.image->GetPixel(0, 0), { 0, 0, 255, 128 }, 1, "left");
+    ExpectNear(half.image->GetPixel(1, 0), { 0, 0, 0, 255 }, 1, "right");
 }
 
 TEST(ImageDecoder, CarriesTheLoadOptions)
@@ -451,7 +472,7 @@ TEST(ImageDecoder, CarriesTheLoadOptions)
     options.readable = Readable::No;
     options.mips = MipChain::Full;
     options.colorSpace = ColorSpace::Linear;
-    for (const auto& file : {MakeJpeg(16, 8, Noise), MakeWebPLossless(16, 8, Noise)}) {
+    for (const auto& file : { MakeJpeg(16, 8, Noise), MakeWebPLossless(16, 8, Noise) }) {
         const auto r = ImageDecoder::DecodeMemory(file, options);
         ASSERT_TRUE(r) << r.error;
         EXPECT_FALSE(r.image->IsReadable());

@@ -1,5 +1,5 @@
-#include "backends/native/DeflateCompressor.h"
 #include "engine/gfx/PngEncoder.h"
+#include "backends/native/DeflateCompressor.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -26,7 +26,7 @@ std::optional<LibpngPicture> DecodeWithLibpng(const std::vector<uint8_t>& file, 
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
         return std::nullopt;
     image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    LibpngPicture out {int(image.width), int(image.height), channels, {}};
+    LibpngPicture out { int(image.width), int(image.height), channels, {} };
     out.pixels.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr))
         return std::nullopt;
@@ -59,10 +59,9 @@ std::vector<Chunk> Chunks(const std::vector<uint8_t>& png)
         EXPECT_LE(at + 12 + length, png.size());
         if (at + 12 + length > png.size())
             break;
-        Chunk c {std::string(reinterpret_cast<const char*>(&png[at + 4]), 4),
-                 std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length)};
-        EXPECT_EQ(BigEndian32(&png[at + 8 + length]), PngEncoder::Crc32(std::span(&png[at + 4], 4 + length)))
-            << c.type;
+        Chunk c { std::string(reinterpret_cast<const char*>(&png[at + 4]), 4),
+            std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + length) };
+        EXPECT_EQ(BigEndian32(&png[at + 8 + length]), PngEncoder::Crc32(std::span(&png[at + 4], 4 + length))) << c.type;
         chunks.push_back(std::move(c));
         at += 12 + length;
     }
@@ -85,8 +84,7 @@ TEST(PngEncoder, ChecksumsMatchTheirStandardCheckValues)
     // Computed in two pieces, across the eight-byte stride, it is the same.
     EXPECT_EQ(PngEncoder::Crc32(bytes.subspan(5), PngEncoder::Crc32(bytes.first(5))), 0xCBF43926u);
     const std::string wiki = "Wikipedia";
-    EXPECT_EQ(PngEncoder::Adler32(std::span(reinterpret_cast<const uint8_t*>(wiki.data()), wiki.size())),
-              0x11E60398u);
+    EXPECT_EQ(PngEncoder::Adler32(std::span(reinterpret_cast<const uint8_t*>(wiki.data()), wiki.size())), 0x11E60398u);
     // Long runs exercise the deferred modulo.
     std::vector<uint8_t> ones(100000, 0xFF);
     uint32_t a = 1, b = 0;
@@ -109,12 +107,17 @@ TEST(PngEncoder, RoundTripsExactlyThroughLibpng)
         ZlibCompressor* compressor;
     };
     const Case cases[] = {
-        {1, 1, PixelFormat::RGBA32, &fast},     {1, 1, PixelFormat::RGB24, &fast},
-        {7, 3, PixelFormat::RGBA32, &fast},     {7, 3, PixelFormat::RGB24, &fast},
-        {3, 7, PixelFormat::RGB24, &smallest},  {64, 33, PixelFormat::RGBA32, &smallest},
-        {257, 5, PixelFormat::RGB24, &stored},  {5, 1, PixelFormat::RGBA32, &plain},
+        { 1, 1, PixelFormat::RGBA32, &fast },
+        { 1, 1, PixelFormat::RGB24, &fast },
+        { 7, 3, PixelFormat::RGBA32, &fast },
+        { 7, 3, PixelFormat::RGB24, &fast },
+        { 3, 7, PixelFormat::RGB24, &smallest },
+        { 64, 33, PixelFormat::RGBA32, &smallest },
+        { 257, 5, PixelFormat::RGB24, &stored },
+        { 5, 1, PixelFormat::RGBA32, &plain },
         // Over one stored block of 65535 bytes, so the stored stream needs several.
-        {200, 120, PixelFormat::RGB24, &plain}, {1080, 19, PixelFormat::RGBA32, &fast},
+        { 200, 120, PixelFormat::RGB24, &plain },
+        { 1080, 19, PixelFormat::RGBA32, &fast },
     };
     uint32_t seed = 1;
     for (const Case& c : cases) {
@@ -129,14 +132,15 @@ TEST(PngEncoder, RoundTripsExactlyThroughLibpng)
         ASSERT_EQ(decoded->height, c.h);
         const size_t rowBytes = size_t(c.w) * channels;
         for (int y = 0; y < c.h; ++y) // the file's top row is the picture's last
-            ASSERT_EQ(0, std::memcmp(&decoded->pixels[rowBytes * y], source->Data() + rowBytes * (c.h - 1 - y), rowBytes))
+            ASSERT_EQ(
+                0, std::memcmp(&decoded->pixels[rowBytes * y], source->Data() + rowBytes * (c.h - 1 - y), rowBytes))
                 << "row " << y;
     }
 }
 
 TEST(PngEncoder, WritesHeaderOneImageChunkAndUpFilterOnEveryRow)
 {
-    for (PixelFormat format : {PixelFormat::RGBA32, PixelFormat::RGB24}) {
+    for (PixelFormat format : { PixelFormat::RGBA32, PixelFormat::RGB24 }) {
         const auto source = RandomPicture(9, 6, format, 77);
         DeflateCompressor deflate;
         const auto png = PngEncoder(deflate).Encode(*source);
@@ -161,8 +165,8 @@ TEST(PngEncoder, WritesHeaderOneImageChunkAndUpFilterOnEveryRow)
         std::vector<uint8_t> raw(rowBytes * 6);
         libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
         size_t got = 0;
-        const auto result = libdeflate_zlib_decompress(inflater, chunks[1].data.data(), chunks[1].data.size(),
-                                                       raw.data(), raw.size(), &got);
+        const auto result = libdeflate_zlib_decompress(
+            inflater, chunks[1].data.data(), chunks[1].data.size(), raw.data(), raw.size(), &got);
         libdeflate_free_decompressor(inflater);
         ASSERT_EQ(result, LIBDEFLATE_SUCCESS); // includes the Adler-32 check
         ASSERT_EQ(got, raw.size());
@@ -196,7 +200,7 @@ TEST(DeflateCompressor, ClampsLevelsIntoLibdeflatesRange)
     std::vector<uint8_t> back(input.size());
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     EXPECT_EQ(libdeflate_zlib_decompress(inflater, out->data(), out->size(), back.data(), back.size(), nullptr),
-              LIBDEFLATE_SUCCESS);
+        LIBDEFLATE_SUCCESS);
     libdeflate_free_decompressor(inflater);
     EXPECT_EQ(back, input);
 }
