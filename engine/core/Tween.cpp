@@ -162,7 +162,8 @@ public:
     void Advance(double, double to) override
     {
         const float t = duration > 0 ? static_cast<float>(to / duration) : 1.0f;
-        setter(Mix(start, end, Eased(ease, t)));
+        // The end is set as given, not as start + (end - start), which rounding can miss.
+        setter(t >= 1.0f ? end : Mix(start, end, Eased(ease, t)));
     }
 
 private:

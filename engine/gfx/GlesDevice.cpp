@@ -178,6 +178,9 @@ void GlesDevice::Upload(PixelImage& image)
     if (w > state->maxTextureSize || h > state->maxTextureSize) {
         Log::Error("Graphics: a {}x{} picture is larger than this GPU's largest texture ({}); scale it down first.", w,
                    h, state->maxTextureSize);
+        if (!Owns(EpochOf(image)))
+            NameOf(image) = 0;
+        EpochOf(image) = epoch;
         MarkUploaded(image); // no retry on every draw
         return;
     }
@@ -457,8 +460,10 @@ uint32_t GlesDevice::SampleName(const Texture* texture)
     if (!texture)
         return state->whiteTexture;
     if (auto* image = dynamic_cast<const PixelImage*>(texture)) {
-        const bool current = image->GpuTexture() && Owns(EpochOf(*image));
-        if (!current && image->GpuStale())
+        // First use on this device (never uploaded, or uploaded by a device now gone): upload.
+        // A texture that exists but is stale waits for Apply, as the caller asked.
+        const bool fromThisDevice = Owns(EpochOf(*image));
+        if (!fromThisDevice || (!image->GpuTexture() && image->GpuStale()))
             Upload(*const_cast<PixelImage*>(image));
         return image->GpuTexture() && Owns(EpochOf(*image)) ? image->GpuTexture() : 0;
     }

@@ -90,7 +90,7 @@ void EventSystem::Move(Pointer& p, Vector2 position)
         d.dragging = true;
         if (d.pointerDrag.Get() != d.pointerClick.Get())
             d.eligibleForClick = false;
-        if (d.pointerPress && d.pointerPress.Get() != d.pointerDrag.Get()) {
+        if (d.pointerPress && d.pointerPress.Get() != d.pointerDrag.Get() && p.upTarget.Get() != d.pointerDrag.Get()) {
             // Another object took the drag: the pressed one is let go now.
             const PointerEventData snapshot = d;
             Execute<PointerUpHandler>(p.upTarget.Get(), [&](PointerUpHandler& h) { h.OnPointerUp(snapshot); });

@@ -90,21 +90,23 @@ void ScrollView::OnBeginDrag(const PointerEventData&)
 
 void ScrollView::OnDrag(const PointerEventData& data)
 {
-    if (!dragging)
+    UiRect* c = ContentRect();
+    if (!dragging || !c)
         return;
     const UiRect* view = ViewportRect();
     const auto now = view->ScreenPointToLocalPoint(data.position);
     const auto before = view->ScreenPointToLocalPoint(data.position - data.delta);
     if (!now || !before)
         return;
-    const Vector2 d = Mask(*now - *before);
-    ScrollBy(d);
+    const Vector2 start = c->anchoredPosition;
+    ScrollBy(*now - *before);
     ClampContent();
     const float dt = Time::deltaTime();
     if (dt > 0) {
-        // Smoothed, so one jerky frame at release does not fling the content.
-        const float t = std::min(1.0f, dt * 10.0f);
-        velocity += (d / dt - velocity) * t;
+        // From the movement the content really made (a clamped drag flings nothing), smoothed so
+        // one jerky frame at the release does not decide the glide.
+        const Vector2 moved = (c->anchoredPosition - start) / dt;
+        velocity += (moved - velocity) * std::min(1.0f, dt * 10.0f);
     }
 }
 
@@ -119,18 +121,18 @@ void ScrollView::OnScroll(const PointerEventData& data)
 
 void ScrollView::Update()
 {
-    if (dragging || !inertia) {
-        if (!inertia)
-            velocity = {0, 0};
+    UiRect* c = ContentRect();
+    if (!inertia || !c)
+        velocity = {0, 0};
+    if (dragging || !c)
         return;
-    }
     const float dt = Time::deltaTime();
     if (dt <= 0 || velocity == Vector2(0, 0))
         return;
     velocity *= std::pow(decelerationRate, dt);
     if (glm::length(velocity) < 1.0f)
         velocity = {0, 0};
-    ScrollBy(velocity * dt);
+    c->anchoredPosition += velocity * dt;
     ClampContent();
 }
 

@@ -30,7 +30,7 @@ public:
     float decelerationRate = 0.135f;
     // Canvas units per wheel notch.
     float scrollSensitivity = 60.0f;
-    // Viewport units per second.
+    // Of the content's anchored position, units per second.
     Vector2 velocity{0, 0};
 
     UiRect* ViewportRect() const;

@@ -323,6 +323,50 @@ TEST_F(GlesDeviceTest, ScissorClipsQuads)
     EXPECT_EQ(ScreenPixel(15, 60), kBlack);
 }
 
+TEST_F(GlesDeviceTest, MaterialTexturesAndDepthTargetsWork)
+{
+    // A second texture bound by name: the output takes green from it.
+    auto shader = std::make_shared<Shader>("Masked", R"(
+        uniform sampler2D _Mask;
+        void main() { fragColor = vec4(texture(_MainTex, vUv).r, texture(_Mask, vUv).g, 0.0, 1.0); })");
+    Material material(shader);
+    material.SetTexture("_Mask", Solid(1, 1, kGreen));
+    RenderTarget target(5, 5, PixelFormat::RGBA32, DepthBuffer::Depth24);
+    LogCapture log;
+    Graphics::Blit(*Solid(1, 1, kRed), &target, &material);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+    PixelImage back(5, 5);
+    RenderTarget::SetActive(&target);
+    back.ReadPixels({0, 0, 5, 5}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    EXPECT_EQ(back.GetPixel(2, 2), (Color32{255, 255, 0, 255}));
+}
+
+TEST_F(GlesDeviceTest, PicturesUploadedByAnEarlierDeviceAreUploadedAgain)
+{
+    auto picture = Solid(2, 2, kRed);
+    ASSERT_NE(picture->GpuTexture(), 0u);
+    // A second context and device in the same process: the old texture name means nothing there.
+    delete context;
+    context = HeadlessContext::Create(kScreen, kScreen, &whyNot).release();
+    ASSERT_NE(context, nullptr) << whyNot;
+    context->Device().Clear(nullptr, Color::Black());
+    const DrawQuad q = Quad(picture.get(), {0, 0, 10, 10});
+    Renderer::Draw(std::span(&q, 1));
+    EXPECT_EQ(ScreenPixel(5, 5), kRed);
+}
+
+TEST_F(GlesDeviceTest, ResizedScreenReadsBackAtItsNewSize)
+{
+    context->Resize(30, 20);
+    auto shot = context->ReadScreen();
+    EXPECT_EQ(shot->Width(), 30);
+    EXPECT_EQ(shot->Height(), 20);
+    EXPECT_EQ(shot->GetPixel(29, 19), kBlack);
+    EXPECT_EQ(context->Device().ScreenWidth(), 30);
+    context->Resize(kScreen, kScreen);
+}
+
 TEST_F(GlesDeviceTest, DestroyedActiveTargetLeavesScreenActive)
 {
     auto target = std::make_unique<RenderTarget>(4, 4);

@@ -1,0 +1,194 @@
+#include "backends/desktop/DesktopApp.h"
+
+#include "backends/native/FontEngine.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/GlesDevice.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/ui/CanvasRenderer.h"
+#include "engine/ui/UiSystem.h"
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+
+namespace studio {
+
+namespace {
+
+// SDL reports y down from the top; the engine's screen has y up from the bottom.
+Vector2 ToScreen(SDL_Window* window, int x, int y)
+{
+    int w, h, dw, dh;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    const float sx = w > 0 ? static_cast<float>(dw) / w : 1.0f, sy = h > 0 ? static_cast<float>(dh) / h : 1.0f;
+    return {x * sx, dh - y * sy};
+}
+
+void FeedKey(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_BACKSPACE: Input::FeedKey(Key::Backspace); break;
+    case SDLK_DELETE: Input::FeedKey(Key::Delete); break;
+    case SDLK_LEFT: Input::FeedKey(Key::Left); break;
+    case SDLK_RIGHT: Input::FeedKey(Key::Right); break;
+    case SDLK_HOME: Input::FeedKey(Key::Home); break;
+    case SDLK_END: Input::FeedKey(Key::End); break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: Input::FeedKey(Key::Enter); break;
+    case SDLK_ESCAPE: Input::FeedKey(Key::Escape); break;
+    case SDLK_TAB: Input::FeedKey(Key::Tab); break;
+    default: break;
+    }
+}
+
+void FeedModifiers()
+{
+    const SDL_Keymod mod = SDL_GetModState();
+    Input::FeedModifiers({(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0});
+}
+
+} // namespace
+
+int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>& registerScenes)
+{
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::Error("The desktop window cannot start: {}", SDL_GetError());
+        return 1;
+    }
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    // Touch screens send touch events; the mouse stays the mouse (it drives touch 0 itself).
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* window = SDL_CreateWindow("Montage Studio", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        options.width, options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        Log::Error("The desktop window cannot open: {}", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        Log::Error("No OpenGL ES 3 context: {}", SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+    const bool vsync = SDL_GL_SetSwapInterval(1) == 0;
+    int exitCode = 0;
+    {
+        auto device = GlesDevice::Create();
+        if (!device) {
+            SDL_GL_DeleteContext(gl);
+            SDL_DestroyWindow(window);
+            SDL_Quit();
+            return 1;
+        }
+        GraphicsDevice::SetCurrent(device.get());
+        int dw, dh;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        device->SetScreen(0, dw, dh);
+        float dpi = 96;
+        SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr);
+        Screen::Set(dw, dh, dpi);
+
+        FontEngine fonts;
+        fonts.LoadFont("DejaVu Sans", FontEngine::kDejaVuSans);
+        TextEngine::SetCurrent(&fonts);
+        Input::Reset();
+        Input::SetMouseAsFinger(MouseAsFinger::On);
+        {
+            Engine engine;
+            UiSystem::Install(engine);
+            CanvasRenderer::Install(engine, Color(0.08f, 0.08f, 0.1f, 1));
+            registerScenes(engine);
+            int index = 0;
+            if (!options.sceneName.empty())
+                index = engine.FindScene(options.sceneName);
+            else if (engine.FindScene("editor") < 0)
+                index = engine.FindScene("demo");
+            if (index < 0 || !engine.LoadSceneNow(index)) {
+                Log::Error("No scene to show.");
+                exitCode = 1;
+            }
+            SDL_StartTextInput();
+            uint64_t last = SDL_GetPerformanceCounter();
+            for (int frame = 0; exitCode == 0 && (options.frames < 0 || frame < options.frames); ++frame) {
+                bool quit = false;
+                SDL_Event e;
+                while (SDL_PollEvent(&e)) {
+                    switch (e.type) {
+                    case SDL_QUIT: quit = true; break;
+                    case SDL_MOUSEMOTION: {
+                        const Vector2 p = ToScreen(window, e.motion.x, e.motion.y);
+                        Input::FeedMouseMove(p.x, p.y);
+                        break;
+                    }
+                    case SDL_MOUSEBUTTONDOWN:
+                    case SDL_MOUSEBUTTONUP: {
+                        const Vector2 p = ToScreen(window, e.button.x, e.button.y);
+                        Input::FeedMouseMove(p.x, p.y);
+                        FeedModifiers();
+                        const MouseButton b = e.button.button == SDL_BUTTON_RIGHT ? MouseButton::Secondary
+                                              : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
+                                                                                      : MouseButton::Primary;
+                        Input::FeedMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN ? ButtonAction::Down : ButtonAction::Up);
+                        break;
+                    }
+                    case SDL_MOUSEWHEEL: FeedModifiers(); Input::FeedMouseWheel(static_cast<float>(e.wheel.y)); break;
+                    case SDL_FINGERDOWN:
+                    case SDL_FINGERMOTION:
+                    case SDL_FINGERUP: {
+                        SDL_GL_GetDrawableSize(window, &dw, &dh);
+                        const RawTouch kind = e.type == SDL_FINGERDOWN ? RawTouch::Down
+                                              : e.type == SDL_FINGERUP ? RawTouch::Up
+                                                                        : RawTouch::Move;
+                        Input::FeedTouch(static_cast<int>(e.tfinger.fingerId), e.tfinger.x * dw,
+                            dh - e.tfinger.y * dh, kind);
+                        break;
+                    }
+                    case SDL_TEXTINPUT: Input::FeedText(e.text.text); break;
+                    case SDL_KEYDOWN: FeedModifiers(); FeedKey(e.key.keysym.sym); break;
+                    case SDL_KEYUP: FeedModifiers(); break;
+                    case SDL_WINDOWEVENT:
+                        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                            SDL_GL_GetDrawableSize(window, &dw, &dh);
+                            device->SetScreen(0, dw, dh);
+                            Screen::Set(dw, dh, dpi);
+                        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                   e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                            Input::CancelAllTouches();
+                        }
+                        break;
+                    default: break;
+                    }
+                }
+                if (quit)
+                    break;
+                const uint64_t now = SDL_GetPerformanceCounter();
+                float dt = static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
+                last = now;
+                // A stall (a dragged window, a debugger) must not fast-forward every timer at once.
+                dt = std::min(dt, 0.1f);
+                engine.Frame(dt);
+                SDL_GL_SwapWindow(window);
+                if (!vsync)
+                    SDL_Delay(16);
+            }
+            SDL_StopTextInput();
+        }
+        TextEngine::SetCurrent(nullptr);
+        GraphicsDevice::SetCurrent(nullptr);
+    }
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return exitCode;
+}
+
+} // namespace studio
