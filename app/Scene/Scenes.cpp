@@ -1,6 +1,8 @@
 #include "Scene/Scenes.h"
 
+#include "Scene/EditorScene.h"
 #include "Scene/test/DemoScene.h"
+#include "Scene/test/GestureTestScene.h"
 
 namespace studio {
 
@@ -8,7 +10,9 @@ std::vector<SceneEntry> AllScenes()
 {
     std::vector<SceneEntry> scenes;
     // Each scene adds its entry here; build index 0 is the editor.
+    scenes.push_back({0, "editor", BuildEditorScene});
     scenes.push_back({100, "demo", BuildDemoScene});
+    scenes.push_back({101, "gestures", BuildGestureTestScene});
     return scenes;
 }
 

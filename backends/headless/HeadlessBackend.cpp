@@ -19,7 +19,7 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::Create(int screenWidth, int sc
         return nullptr;
     Screen::Set(self->context->ScreenWidth(), self->context->ScreenHeight(), dpi);
     self->fonts = std::make_unique<FontEngine>();
-    if (self->fonts->LoadFont("DejaVuSans", FontEngine::kDejaVuSans) == kNoFont)
+    if (self->fonts->LoadFont("DejaVu Sans", FontEngine::kDejaVuSans) == kNoFont)
         Log::Warning("Headless: the default font is missing; install fonts-dejavu-core to see text.");
     TextEngine::SetCurrent(self->fonts.get());
     return self;

@@ -161,6 +161,8 @@ std::variant<Scenario, ScenarioError> ParseScenario(const std::string& jsonText,
     if (!root.is_object())
         return ScenarioError{"the scenario must be a JSON object"};
     Scenario sc;
+    sc.settings = root;
+    sc.baseDir = baseDir;
     try {
         if (root.contains("screen")) {
             const json& s = root.at("screen");

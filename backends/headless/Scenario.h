@@ -52,6 +52,8 @@ struct Scenario {
     std::vector<std::string> apps;
     std::vector<ScenarioStep> steps;
     std::vector<std::string> stepTexts; // each step's JSON, for messages
+    nlohmann::json settings;            // the whole scenario, for the service doubles
+    std::string baseDir;                // relative paths in it start here
 };
 
 struct ScenarioError {

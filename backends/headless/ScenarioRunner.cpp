@@ -3,12 +3,16 @@
 #include "backends/headless/HeadlessContext.h"
 #include "backends/native/DeflateCompressor.h"
 #include "backends/native/FontEngine.h"
+#include "backends/native/ImageDecoder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/gfx/PngEncoder.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Screen.h"
+#include "engine/services/EngineDialogs.h"
+#include "engine/services/ServiceLog.h"
+#include "engine/services/scripted/ScriptedServices.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -87,6 +91,8 @@ private:
     std::unique_ptr<HeadlessContext> context;
     std::unique_ptr<FontEngine> fonts;
     std::unique_ptr<Engine> engine;
+    ScriptedServices services;
+    std::shared_ptr<EngineDialogs> dialogs;
 };
 
 SceneObject& Runner::Named(const std::string& name)
@@ -131,8 +137,14 @@ json Runner::Probe(SceneObject& object)
         else
             p["texture"] = nullptr;
     }
-    if (auto* text = object.GetComponent<TextLabel>())
+    if (auto* text = object.GetComponent<TextLabel>()) {
         p["text"] = text->text;
+        // The unwrapped size the text needs, in the element's units, for layout checks.
+        p["textSize"] = Vec(text->PreferredSize(0));
+    }
+    // Screen pixels, origin bottom-left: the element's rectangle as drawn.
+    const Rect screen = ScreenBounds(r);
+    p["screenRect"] = json::array({screen.x, screen.y, screen.width, screen.height});
     return p;
 }
 
@@ -226,11 +238,17 @@ void Runner::RunStep(const ScenarioStep& s)
             } else if constexpr (std::is_same_v<T, step::Call>) {
                 Call(st);
             } else if constexpr (std::is_same_v<T, step::Reply>) {
-                throw StepFailure{"dialog replies are not wired to the dialog service yet"};
+                if (!dialogs->Model().OpenDialog())
+                    throw StepFailure{"no dialog is open to answer"};
+                if (!dialogs->Model().Reply(st.text))
+                    throw StepFailure{fmt::format("the open dialog has no answer '{}'", st.text)};
+                // The reply reaches its method at the start of the next frame, as on a device.
+                Frame();
             } else if constexpr (std::is_same_v<T, step::AppState>) {
-                if (st.state == "background")
+                const bool background = st.state == "background";
+                if (background)
                     Input::CancelAllTouches();
-                Write({{"kind", "appState"}, {"state", st.state}});
+                services.ads->NotifyAppState(background ? AppState::Background : AppState::Foreground);
                 Frame();
             } else if constexpr (std::is_same_v<T, step::Probe>) {
                 Write(Probe(Named(st.object)));
@@ -265,6 +283,13 @@ int Runner::Run(const SceneRegistrar& registerScenes)
             Write({{"kind", "log"}, {"level", LogLevelName(level)}, {"text", std::string(text)}});
     });
     Log::SetConsoleEnabled(false);
+    // Every service call the app makes, in the order it made them.
+    const int observer = ServiceLog::AddObserver([this](const ServiceCall& call) {
+        json record = {{"kind", call.kind}};
+        for (const auto& [key, value] : call.fields.items())
+            record[key] = value;
+        Write(std::move(record));
+    });
 
     fonts = std::make_unique<FontEngine>();
     fonts->LoadFont("DejaVu Sans", FontEngine::kDejaVuSans);
@@ -272,6 +297,28 @@ int Runner::Run(const SceneRegistrar& registerScenes)
     engine = std::make_unique<Engine>();
     UiSystem::Install(*engine);
     CanvasRenderer::Install(*engine, Color(0.08f, 0.08f, 0.1f, 1));
+
+    // The doubles answer as the scenario says; dialogs and toasts are drawn by the engine so
+    // captures show them, and answered by the scenario's reply steps.
+    services.gallery->loader = [](const std::string& path, const PictureLoadOptions& o, std::string& error) {
+        ImageLoadOptions options;
+        options.maxSize = o.maxSize;
+        options.readable = o.readable;
+        options.mips = o.mips;
+        options.colorSpace = o.linear ? ColorSpace::Linear : ColorSpace::Srgb;
+        auto decoded = ImageDecoder::DecodeFile(path, options);
+        error = decoded.error;
+        return std::move(decoded.image);
+    };
+    services.web->decoder = [](std::span<const uint8_t> bytes, std::string& error) {
+        auto decoded = ImageDecoder::DecodeMemory(bytes);
+        error = decoded.error;
+        return std::move(decoded.image);
+    };
+    services.Configure(scenario.settings, scenario.baseDir);
+    services.Install();
+    dialogs = std::make_shared<EngineDialogs>(*engine);
+    Services::SetDialogs(dialogs);
     registerScenes(*engine);
 
     int index = 0;
@@ -279,6 +326,7 @@ int Runner::Run(const SceneRegistrar& registerScenes)
         index = engine->FindScene(options.sceneName);
         if (index < 0) {
             std::fprintf(stderr, "studio-play: no scene is named '%s'\n", options.sceneName.c_str());
+            ServiceLog::RemoveObserver(observer);
             Log::RemoveSink(sink);
             return 2;
         }
@@ -298,7 +346,10 @@ int Runner::Run(const SceneRegistrar& registerScenes)
             exitCode = 3;
         }
     }
+    Services::Reset();
+    dialogs.reset();
     engine.reset();
+    ServiceLog::RemoveObserver(observer);
     TextEngine::SetCurrent(nullptr);
     fonts.reset();
     Log::RemoveSink(sink);

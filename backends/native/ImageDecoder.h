@@ -14,8 +14,8 @@
 // the area-average resample.
 //
 // Not done: colour profiles and gamma chunks are ignored; animated WebP, CMYK JPEG and the
-// orientation of PNG and WebP files (rare, eXIf chunks) are not handled. PixelImages are created
-// here, so decode on the main thread. The picture is not uploaded: the caller applies it.
+// orientation of PNG and WebP files (rare, eXIf chunks) are not handled. Decoding may run on any
+// thread. The picture is not uploaded: the caller applies it on the main thread.
 #pragma once
 
 #include "engine/gfx/PixelImage.h"

@@ -1,7 +1,8 @@
 // Components: behaviour attached to a scene object.
 //
 // Lifecycle, called by the scene on the main thread:
-//   Awake      once, when the object is first active in the hierarchy (at creation if it is)
+//   Awake      once, when the object is first active in the hierarchy (at creation if it is),
+//              whether or not the component is enabled
 //   OnEnable   after Awake, and each time the component becomes enabled on an active object
 //   Start      once, before the component's first Update (step 2 of the frame it is first seen)
 //   Update     every frame while enabled and active, by execution order, then creation order
@@ -10,7 +11,9 @@
 //   OnDestroy  once, when the destruction is carried out at the end of the frame
 // Deactivating and reactivating calls OnDisable and OnEnable again, never Awake or Start.
 // While a scene is being built, Awake and OnEnable wait until the builder has returned, so
-// every field the builder sets is there when Awake runs.
+// every field the builder sets is there when Awake runs. Once the destruction of a component or
+// of its object (or a parent) is requested, it gets no Start, Update, LateUpdate or routine
+// resume any more; OnDisable and OnDestroy follow at the end of the frame.
 #pragma once
 
 #include "engine/core/Ref.h"

@@ -8,7 +8,8 @@
 //   5. LateUpdate; Layout hooks (layout groups, aspect-ratio fitters, canvas scalers)
 //   6. Render hooks
 //   7. routines waiting for the end of the frame resume; EndOfFrame hooks
-//   8. requested destroys are carried out, a requested scene load runs; Present hooks
+//   8. requested destroys are carried out, a requested scene load runs (and the destroys its
+//      objects asked for while being built); Present hooks
 // One Engine is current at a time; components reach it through their scene.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "engine/core/Ref.h"
 
 #include <cassert>
+#include <mutex>
 #include <vector>
 
 namespace studio {
@@ -10,7 +11,10 @@ struct Slot {
     Handled* object = nullptr;
     uint32_t generation = 1;
 };
+// Pictures are Handled and may be made on a worker thread (a decode for a web request), so the
+// table is guarded; uncontended, the lock costs far less than anything a handle is used for.
 struct Table {
+    std::mutex mutex;
     std::vector<Slot> slots = std::vector<Slot>(1); // slot 0 stays empty
     std::vector<uint32_t> freeSlots;
 };
@@ -24,6 +28,7 @@ Table& GetTable()
 Handled::Handled()
 {
     auto& t = GetTable();
+    std::lock_guard lock(t.mutex);
     uint32_t slot;
     if (!t.freeSlots.empty()) {
         slot = t.freeSlots.back();
@@ -39,6 +44,7 @@ Handled::Handled()
 Handled::~Handled()
 {
     auto& t = GetTable();
+    std::lock_guard lock(t.mutex);
     Slot& s = t.slots[handle.slot];
     assert(s.object == this && "Handle table corrupted: an object was freed twice?");
     s.object = nullptr;
@@ -51,6 +57,7 @@ Handled* Handled::Resolve(HandleId id)
     if (id.slot == 0)
         return nullptr;
     auto& t = GetTable();
+    std::lock_guard lock(t.mutex);
     if (id.slot >= t.slots.size())
         return nullptr;
     const Slot& s = t.slots[id.slot];

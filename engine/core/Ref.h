@@ -3,7 +3,8 @@
 // Every scene object and component is Handled: it owns a slot in one table, stamped with a
 // generation. A Ref<T> stores the slot and the generation it saw; once the object is freed the
 // slot's generation moves on, so the Ref reads as absent instead of dangling (and a reused slot
-// never answers for an old handle). All access happens on the main thread.
+// never answers for an old handle). Handles may be made and freed on any thread (pictures are
+// decoded off the main thread); scene objects and components live on the main thread only.
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,8 @@
 //
 // There is one Scene for the engine's life. Loading a scene (SceneManager) destroys every root
 // object not marked to survive reloads and runs the scene's builder again; survivors keep their
-// components, state and routines.
+// components, state and routines. Destroys the builder's objects request at once (a singleton's
+// later copy removing itself) are carried out before the next frame.
 #pragma once
 
 #include "engine/core/Routine.h"
@@ -66,7 +67,8 @@ public:
     private:
         Scene& scene;
     };
-    // Builds an object from a template function inside a BuildScope and returns it, awake.
+    // Builds an object from a template function inside a BuildScope and returns it, awake
+    // (inside an outer build, it wakes when that one ends).
     SceneObject& Instantiate(const std::function<SceneObject&(Scene&, SceneObject* parent)>& factory,
                              SceneObject* parent = nullptr);
 

@@ -2,7 +2,8 @@
 // components. An object is active in the hierarchy when it and all its parents are active.
 // The scene owns root objects; a parent owns its children; an object owns its components.
 // Everything else holds a Ref. Destroy is requested any time and carried out at the end of
-// the frame, after the components' OnDisable and OnDestroy.
+// the frame: OnDisable for every component of the subtree, then OnDestroy for each, then the
+// objects are freed and their Refs read absent.
 #pragma once
 
 #include "engine/core/Component.h"

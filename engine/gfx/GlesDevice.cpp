@@ -4,6 +4,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -105,6 +106,12 @@ bool GlesDevice::Init()
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) {
         Log::Error("Graphics: no current GL context; the device needs one.");
+        return false;
+    }
+    // "OpenGL ES 3.2 Mesa ...", or "OpenGL ES 3.0 (WebGL 2.0)" in a browser.
+    int major = 0;
+    if (std::sscanf(version, "OpenGL ES %d", &major) != 1 || major < 3) {
+        Log::Error("Graphics: the context is \"{}\"; OpenGL ES 3.0 or later (WebGL2) is needed.", version);
         return false;
     }
     GLint maxSize = 0;
@@ -307,6 +314,12 @@ void GlesDevice::Create(RenderTarget& target)
         return;
     }
     EpochOf(target) = epoch;
+    // Made on first use, possibly in the middle of drawing into another target: put that back after.
+    GLint previousFramebuffer = 0, previousViewport[4] = {0, 0, 0, 0}, previousTexture = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    glGetIntegerv(GL_VIEWPORT, previousViewport);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
     const bool rgba = target.Format() == PixelFormat::RGBA32;
     glActiveTexture(GL_TEXTURE0);
     glGenTextures(1, &TextureOf(target));
@@ -333,7 +346,9 @@ void GlesDevice::Create(RenderTarget& target)
     glClearColor(0, 0, 0, 0);
     glClearDepthf(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, state->screenFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+    glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
 }
 
 void GlesDevice::Release(RenderTarget& target)

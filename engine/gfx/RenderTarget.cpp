@@ -11,10 +11,12 @@ Ref<RenderTarget> activeTarget;
 
 // Small on purpose: temporaries are for a blit or two within a frame.
 constexpr size_t kTemporaryPoolSize = 4;
+// Never destroyed: at exit the handle table its targets live in may already be gone (and so is
+// the GPU context). ClearTemporaryPool frees them while that still matters.
 std::vector<std::unique_ptr<RenderTarget>>& TemporaryPool()
 {
-    static std::vector<std::unique_ptr<RenderTarget>> pool;
-    return pool;
+    static auto* pool = new std::vector<std::unique_ptr<RenderTarget>>();
+    return *pool;
 }
 } // namespace
 

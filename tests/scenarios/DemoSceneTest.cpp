@@ -53,3 +53,45 @@ TEST(DemoScenario, BadStepStopsWithTheStepNamed)
 
 } // namespace
 } // namespace studio
+
+namespace studio {
+namespace {
+
+bool Logged(const testing::Played& played, const std::string& text)
+{
+    for (const auto& line : played.OfKind("log"))
+        if (line["text"] == text)
+            return true;
+    return false;
+}
+
+TEST(DemoScenario, ToastDialogReplyAndRewardReachTheApp)
+{
+    auto played = Play("demo-services.json", "demo");
+    ASSERT_EQ(played.exitCode, 0);
+    auto toasts = played.OfKind("toast");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0]["text"], "Saved to the gallery");
+    auto dialogs = played.OfKind("dialog");
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs[0]["theme"], "android:Theme.DeviceDefault.Light.Dialog.Alert");
+    EXPECT_TRUE(Logged(played, "Demo dialog answered yes")) << "the reply reaches OnAnswer by name";
+    EXPECT_TRUE(Logged(played, "Demo reward earned: false")) << "a video closed early earns nothing";
+
+    // The dialog is drawn by the engine over the scene: the capture's centre is not the
+    // dark background any more.
+    auto capture = played.Capture("dialog");
+    ASSERT_TRUE(capture);
+    const Color32 centre = capture->GetPixel(270, 480);
+    EXPECT_GT(int(centre.r) + centre.g + centre.b, 3 * 60);
+}
+
+TEST(DemoScenario, RewardWatchedToTheEndIsEarned)
+{
+    auto played = Play("demo-reward-complete.json", "demo");
+    ASSERT_EQ(played.exitCode, 0);
+    EXPECT_TRUE(Logged(played, "Demo reward earned: true"));
+}
+
+} // namespace
+} // namespace studio

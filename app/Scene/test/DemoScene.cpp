@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PointerEventData.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/services/Services.h"
 
 #include <cmath>
 
@@ -47,6 +48,28 @@ public:
         if (TextLabel* l = label.Get())
             l->text = fmt::format("Tapped {}", taps);
     }
+};
+
+// Reaches the platform services the way the app's components do, so scenarios can check that a
+// toast, a dialog reply by name and a rewarded video's outcome come back as they should.
+class DemoServices : public Component {
+protected:
+    void Awake() override
+    {
+        RegisterMethod("Toast", [](const std::string& text) { Services::Dialogs().ShowToastMessage(text, false); });
+        RegisterMethod("AskYesNo", [this](const std::string&) {
+            Services::Dialogs().ShowYesNoDialog("Keep going?", "A question from the demo.", Object().Name(),
+                "OnAnswer", "Yes", "yes", "No", "no", "android:Theme.DeviceDefault.Light.Dialog.Alert");
+        });
+        RegisterMethod("OnAnswer", [](const std::string& reply) { Log::Info("Demo dialog answered {}", reply); });
+        RegisterMethod("Rewarded", [this](const std::string&) {
+            Services::Ads().ShowRewardedVideo([ref = Ref<Component>(this)](bool earned) {
+                if (ref)
+                    Log::Info("Demo reward earned: {}", earned);
+            });
+        });
+    }
+    void Start() override { Services::Ads().Start(); }
 };
 
 std::shared_ptr<Picture> Gradient(int w, int h, Color32 a, Color32 b, bool softEdge)
@@ -126,6 +149,8 @@ void BuildDemoScene(Scene& scene)
     captionLabel.raycastTarget = false;
     caption.Rect().Stretch();
     counter.label = &captionLabel;
+
+    scene.CreateObject("DemoServices").AddComponent<DemoServices>();
 }
 
 } // namespace studio

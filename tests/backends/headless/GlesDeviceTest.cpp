@@ -346,6 +346,7 @@ TEST_F(GlesDeviceTest, PicturesUploadedByAnEarlierDeviceAreUploadedAgain)
 {
     auto picture = Solid(2, 2, kRed);
     ASSERT_NE(picture->GpuTexture(), 0u);
+    RenderTarget oldTarget(4, 4);
     // A second context and device in the same process: the old texture name means nothing there.
     delete context;
     context = HeadlessContext::Create(kScreen, kScreen, &whyNot).release();
@@ -354,6 +355,18 @@ TEST_F(GlesDeviceTest, PicturesUploadedByAnEarlierDeviceAreUploadedAgain)
     const DrawQuad q = Quad(picture.get(), {0, 0, 10, 10});
     Renderer::Draw(std::span(&q, 1));
     EXPECT_EQ(ScreenPixel(5, 5), kRed);
+
+    // The old target's GPU side is made again in the middle of drawing into another target;
+    // the drawing must stay in that target.
+    RenderTarget into(10, 10);
+    const DrawQuad both[] = {Quad(&oldTarget, {0, 0, 10, 10}), Quad(picture.get(), {0, 0, 10, 10})};
+    Renderer::Draw(both, &into);
+    PixelImage back(10, 10);
+    RenderTarget::SetActive(&into);
+    back.ReadPixels({0, 0, 10, 10}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    EXPECT_EQ(back.GetPixel(5, 5), kRed);
+    EXPECT_EQ(ScreenPixel(50, 50), kBlack);
 }
 
 TEST_F(GlesDeviceTest, ResizedScreenReadsBackAtItsNewSize)

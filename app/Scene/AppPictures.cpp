@@ -1,0 +1,262 @@
+#include "Scene/AppPictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace studio {
+
+namespace {
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+Rgba FromBytes(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
+Rgba Mix(Rgba x, Rgba y, float t)
+{
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+// A canvas of straight-alpha float pixels, y up, painted by signed distance functions.
+class Painter {
+public:
+    Painter(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, Rgba{0, 0, 0, 0}) {}
+
+    // Covers every pixel with a colour chosen per pixel centre.
+    template <typename F>
+    void Fill(F&& colourAt)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[Index(x, y)] = colourAt(x + 0.5f, y + 0.5f);
+    }
+    // Paints `colour` over the pixels where distance(x, y) < 0, with a one-pixel soft edge, inside
+    // the bounding box (x0, y0)..(x1, y1) only.
+    template <typename D>
+    void Shape(float x0, float y0, float x1, float y1, Rgba colour, D&& distance)
+    {
+        const int ix0 = std::clamp(static_cast<int>(std::floor(x0)) - 1, 0, width);
+        const int iy0 = std::clamp(static_cast<int>(std::floor(y0)) - 1, 0, height);
+        const int ix1 = std::clamp(static_cast<int>(std::ceil(x1)) + 1, 0, width);
+        const int iy1 = std::clamp(static_cast<int>(std::ceil(y1)) + 1, 0, height);
+        for (int y = iy0; y < iy1; ++y)
+            for (int x = ix0; x < ix1; ++x) {
+                const float coverage = std::clamp(0.5f - distance(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
+                if (coverage > 0)
+                    Over(pixels[Index(x, y)], colour, coverage);
+            }
+    }
+    std::shared_ptr<Picture> ToPicture() const
+    {
+        auto image = std::make_shared<PixelImage>(width, height, PixelFormat::RGBA32);
+        std::vector<Color32> out(pixels.size());
+        auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        for (size_t i = 0; i < pixels.size(); ++i)
+            out[i] = {byte(pixels[i].r), byte(pixels[i].g), byte(pixels[i].b), byte(pixels[i].a)};
+        image->SetPixels(out);
+        image->Apply();
+        return Picture::Whole(image);
+    }
+
+    int width, height;
+
+private:
+    size_t Index(int x, int y) const { return static_cast<size_t>(x) + static_cast<size_t>(y) * width; }
+    static void Over(Rgba& dst, Rgba src, float coverage)
+    {
+        const float a = src.a * coverage;
+        const float outA = a + dst.a * (1 - a);
+        if (outA <= 0)
+            return;
+        dst.r = (src.r * a + dst.r * dst.a * (1 - a)) / outA;
+        dst.g = (src.g * a + dst.g * dst.a * (1 - a)) / outA;
+        dst.b = (src.b * a + dst.b * dst.a * (1 - a)) / outA;
+        dst.a = outA;
+    }
+    std::vector<Rgba> pixels;
+};
+
+float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+
+float RoundBox(float x, float y, float cx, float cy, float hw, float hh, float r)
+{
+    const float qx = std::abs(x - cx) - (hw - r), qy = std::abs(y - cy) - (hh - r);
+    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    return outside + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+struct P {
+    float x, y;
+};
+
+// Signed distance to a convex or concave polygon (even-odd inside test).
+float Polygon(float x, float y, const std::vector<P>& v)
+{
+    float d = 1e30f;
+    bool inside = false;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+        const float ex = v[j].x - v[i].x, ey = v[j].y - v[i].y;
+        const float wx = x - v[i].x, wy = y - v[i].y;
+        const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+        d = std::min(d, std::hypot(wx - ex * t, wy - ey * t));
+        if ((v[i].y > y) != (v[j].y > y) && x < (v[j].x - v[i].x) * (y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+            inside = !inside;
+    }
+    return inside ? -d : d;
+}
+
+void Bounds(const std::vector<P>& v, float& x0, float& y0, float& x1, float& y1)
+{
+    x0 = y0 = 1e30f;
+    x1 = y1 = -1e30f;
+    for (const P& p : v) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+}
+
+void PolygonShape(Painter& painter, std::vector<P> v, float scale, Rgba colour)
+{
+    for (P& p : v)
+        p = {p.x * scale, p.y * scale};
+    float x0, y0, x1, y1;
+    Bounds(v, x0, y0, x1, y1);
+    painter.Shape(x0, y0, x1, y1, colour, [&](float x, float y) { return Polygon(x, y, v); });
+}
+
+// A small deterministic generator, so the backdrop looks the same on every run.
+struct Lcg {
+    uint32_t state;
+    float Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Picture> PaintBackgroundPicture(int width)
+{
+    const int height = width * 4 / 3;
+    Painter p(width, height);
+    const Rgba top = FromBytes(24, 34, 78), bottom = FromBytes(82, 36, 96);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    // Gradient with a soft warm spotlight behind where the head goes.
+    const float sx = w * 0.5f, sy = h * 0.62f, sr = w * 0.62f;
+    const Rgba spot = FromBytes(255, 196, 150);
+    p.Fill([&](float x, float y) {
+        Rgba c = Mix(bottom, top, y / h);
+        const float d = std::hypot(x - sx, (y - sy) * 0.9f) / sr;
+        const float glow = std::clamp(1 - d, 0.0f, 1.0f);
+        c = Mix(c, spot, glow * glow * 0.55f);
+        return c;
+    });
+    // Bokeh: light discs of a few sizes, brighter towards the top.
+    Lcg random{20240611u};
+    for (int i = 0; i < 26; ++i) {
+        const float cx = random.Next() * w, cy = h * (0.35f + random.Next() * 0.65f);
+        const float r = w * (0.02f + random.Next() * 0.06f);
+        const Rgba tint = Mix(FromBytes(140, 200, 255, 0.16f), FromBytes(255, 210, 240, 0.2f), random.Next());
+        p.Shape(cx - r, cy - r, cx + r, cy + r, tint, [&](float x, float y) { return Circle(x, y, cx, cy, r); });
+    }
+    // A floor: a darker band at the bottom with a soft horizon line.
+    const float floorTop = h * 0.16f;
+    p.Shape(0, 0, w, floorTop, FromBytes(20, 14, 36, 0.55f), [&](float, float y) { return y - floorTop; });
+    p.Shape(0, floorTop - 2, w, floorTop + 2, FromBytes(255, 200, 220, 0.25f),
+        [&](float, float y) { return std::abs(y - floorTop) - 1.0f; });
+    return p.ToPicture();
+}
+
+std::shared_ptr<Picture> PaintCostumeFramePicture(int width)
+{
+    const int height = width * 4 / 3;
+    Painter p(width, height);
+    // Drawn on a 600 x 800 grid, scaled to the picture.
+    const float s = static_cast<float>(width) / 600.0f;
+    const Rgba jacket = FromBytes(28, 34, 52), lapel = FromBytes(20, 24, 38), shirt = FromBytes(242, 243, 247);
+    const Rgba shade = FromBytes(205, 208, 218), tie = FromBytes(170, 28, 48), tieDark = FromBytes(120, 16, 34);
+
+    // Jacket: shoulders rounded into the arms, down to the bottom edge.
+    p.Shape(0, 0, 600 * s, 430 * s, jacket, [&](float x, float y) {
+        const float body = RoundBox(x, y, 300 * s, 120 * s, 275 * s, 300 * s, 120 * s);
+        return std::max(body, -y - 1.0f);
+    });
+    // Shirt in the V of the collar.
+    PolygonShape(p, {{214, 420}, {386, 420}, {300, 170}}, s, shirt);
+    // Collar points, shaded.
+    PolygonShape(p, {{214, 420}, {262, 420}, {300, 346}, {250, 330}}, s, shade);
+    PolygonShape(p, {{386, 420}, {338, 420}, {300, 346}, {350, 330}}, s, shade);
+    // Tie: knot and blade.
+    PolygonShape(p, {{284, 352}, {316, 352}, {322, 322}, {278, 322}}, s, tieDark);
+    PolygonShape(p, {{280, 322}, {320, 322}, {336, 196}, {300, 160}, {264, 196}}, s, tie);
+    PolygonShape(p, {{300, 322}, {320, 322}, {336, 196}, {300, 160}}, s, tieDark);
+    // Lapels folding over the shirt.
+    PolygonShape(p, {{200, 425}, {228, 425}, {300, 160}, {272, 150}, {230, 260}, {176, 300}}, s, lapel);
+    PolygonShape(p, {{400, 425}, {372, 425}, {300, 160}, {328, 150}, {370, 260}, {424, 300}}, s, lapel);
+    // Pocket square and buttons.
+    PolygonShape(p, {{400, 236}, {458, 236}, {446, 262}, {428, 248}, {414, 264}}, s, shirt);
+    PolygonShape(p, {{396, 232}, {462, 232}, {462, 226}, {396, 226}}, s, lapel);
+    for (float by : {118.0f, 64.0f}) {
+        const float cx = 300 * s, cy = by * s, r = 9 * s;
+        p.Shape(cx - r, cy - r, cx + r, cy + r, FromBytes(70, 78, 102),
+            [&](float x, float y) { return Circle(x, y, cx, cy, r); });
+    }
+    // Seams where the sleeves meet the body.
+    for (float sx : {120.0f, 480.0f}) {
+        const float cx = sx * s;
+        p.Shape(cx - 3 * s, 0, cx + 3 * s, 330 * s, lapel, [&](float x, float y) {
+            return std::max(std::abs(x - cx) - 1.5f * s, y - 330 * s + 60 * s * std::abs(x - cx) / (3 * s));
+        });
+    }
+    return p.ToPicture();
+}
+
+std::shared_ptr<Picture> PaintMenuBackdropPicture(int width)
+{
+    const int height = width * 16 / 9;
+    Painter p(width, height);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const Rgba top = FromBytes(42, 26, 84), bottom = FromBytes(14, 16, 30);
+    p.Fill([&](float, float y) { return Mix(bottom, top, y / h); });
+    struct Blob {
+        float x, y, r;
+        Rgba c;
+    };
+    const Blob blobs[] = {{0.9f, 0.92f, 0.45f, FromBytes(240, 90, 140, 0.22f)},
+        {0.05f, 0.6f, 0.38f, FromBytes(90, 140, 255, 0.18f)}, {0.75f, 0.18f, 0.3f, FromBytes(255, 170, 90, 0.12f)}};
+    for (const Blob& b : blobs) {
+        const float cx = b.x * w, cy = b.y * h, r = b.r * w;
+        p.Shape(cx - 2 * r, cy - 2 * r, cx + 2 * r, cy + 2 * r, b.c, [&](float x, float y) {
+            // A soft disc: the distance is stretched so the edge fades over half the radius.
+            return (std::hypot(x - cx, y - cy) - r) / (r * 0.5f);
+        });
+    }
+    return p.ToPicture();
+}
+
+std::shared_ptr<Picture> PaintRoundedRect(int width, int height, float radius)
+{
+    Painter p(width, height);
+    const float hw = width * 0.5f, hh = height * 0.5f;
+    p.Shape(0, 0, static_cast<float>(width), static_cast<float>(height), Rgba{1, 1, 1, 1},
+        [&](float x, float y) { return RoundBox(x, y, hw, hh, hw - 0.5f, hh - 0.5f, radius); });
+    return p.ToPicture();
+}
+
+std::shared_ptr<Picture> PaintDisc(int size, float ringThickness)
+{
+    Painter p(size, size);
+    const float c = size * 0.5f, r = c - 1.0f;
+    p.Shape(0, 0, static_cast<float>(size), static_cast<float>(size), Rgba{1, 1, 1, 1}, [&](float x, float y) {
+        const float d = Circle(x, y, c, c, r);
+        return ringThickness > 0 ? std::max(d, -d - ringThickness) : d;
+    });
+    return p.ToPicture();
+}
+
+} // namespace studio

@@ -1,0 +1,474 @@
+#include "Scene/EditorScene.h"
+
+#include "Scene/AppFonts.h"
+#include "Scene/AppPictures.h"
+#include "Scene/PanelToggle.h"
+#include "Scene/SceneWidgets.h"
+#include "Scripts/Ads/AdsManager.h"
+#include "Scripts/CanvasScalerAdjuster.h"
+#include "Scripts/DeleteDropDetect.h"
+#include "Scripts/EraserTool.h"
+#include "Scripts/FirebaseManager.h"
+#include "Scripts/Haptics.h"
+#include "Scripts/ImageSelection.h"
+#include "Scripts/MainMenu.h"
+#include "Scripts/PhotoImportFromGallery.h"
+#include "Scripts/SetUserImage.h"
+#include "Scripts/ToolCursor.h"
+#include "Scripts/ToolsPanel.h"
+#include "Scripts/Touch Zoom/TouchZoom.h"
+#include "Scripts/TouchImageController.h"
+#include "Scripts/UserImageProminent.h"
+#include "engine/ui/AspectRatioFitter.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Slider.h"
+
+namespace studio {
+
+namespace {
+
+// Canvas units at the reference resolution of 1080 x 1920.
+constexpr float kTopBarHeight = 150;
+constexpr float kBottomBarHeight = 300;
+constexpr float kMargin = 24;
+// The composition's width-to-height ratio: the bundled background and frame are painted at it.
+constexpr float kCompositionAspect = 3.0f / 4.0f;
+
+// What the editor canvas builder hands to the wiring and the main menu.
+struct Editor {
+    SceneObject* canvas = nullptr;
+    SceneObject* composition = nullptr;
+    RawImage* userImage = nullptr;
+    Image* background = nullptr;
+    Image* foreground = nullptr;
+    SceneObject* stickers = nullptr;
+    SceneObject* eraserMenu = nullptr;
+    Slider* brushSlider = nullptr;
+    TextLabel* brushSizeText = nullptr;
+    SceneObject* deleteArea = nullptr;
+    SceneObject* deleteTarget = nullptr;
+    ToolCursor* cursor = nullptr;
+    TouchZoom* zoom = nullptr;
+    Button* back = nullptr;
+    Button* replacePhoto = nullptr;
+    Button* eraser = nullptr;
+    Button* undo = nullptr;
+    Button* redo = nullptr;
+    Button* reset = nullptr;
+    Button* closeEraser = nullptr;
+};
+
+// A screen-space canvas scaled against the reference resolution; the adjuster sets its match
+// on the first frame.
+SceneObject& ScaledCanvas(Scene& scene, const std::string& name, int sortingOrder)
+{
+    SceneObject& root = scene.CreateObject(name);
+    root.AddComponent<Canvas>().sortingOrder = sortingOrder;
+    auto& scaler = root.AddComponent<CanvasScaler>();
+    scaler.uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    scaler.referenceResolution = {1080, 1920};
+    scaler.matchWidthOrHeight = 0.5f;
+    root.AddComponent<GraphicRaycaster>();
+    root.AddComponent<CanvasScalerAdjuster>().canvasScaler = &scaler;
+    return root;
+}
+
+Button& ButtonOf(SceneObject& object) { return *object.GetComponent<Button>(); }
+
+void BuildTopBar(Scene& scene, Editor& e)
+{
+    Image& bar = Panel(scene, e.canvas, "TopBar", Placement::Band(1, kTopBarHeight), palette::kBar);
+    SceneObject* top = &bar.Object();
+    Panel(scene, top, "TopBarLine", Placement::Band(0, 2), palette::kBarLine).raycastTarget = false;
+
+    ButtonLook round;
+    round.size = {112, 112};
+    round.cornerRadius = 56;
+    round.iconSize = 60;
+    e.back = &ButtonOf(IconButton(scene, top, "BackButton",
+        Placement::At({0, 0.5f}, {kMargin + 56, 0}, round.size), icons::kArrowLeft, "", round));
+    Label(scene, top, "EditorTitle", Placement::At({0, 0.5f}, {kMargin + 136, 0}, {300, 100}, {0, 0.5f}), "Edit",
+        {46, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft});
+
+    ButtonLook pill;
+    pill.size = {240, 100};
+    pill.cornerRadius = 50;
+    pill.iconSize = 50;
+    pill.captionSize = 34;
+    pill.captionColor = palette::kText;
+    pill.captionBeside = true;
+    // Export belongs to the photo export; it is shown once that is wired.
+    ButtonLook accent = pill;
+    accent.background = palette::kAccent;
+    SceneObject& exportButton = IconButton(scene, top, "ExportButton",
+        Placement::At({1, 0.5f}, {-kMargin, 0}, accent.size, {1, 0.5f}), icons::kExport, "Export", accent);
+    exportButton.SetActive(false);
+    e.replacePhoto = &ButtonOf(IconButton(scene, top, "ReplacePhotoButton",
+        Placement::At({1, 0.5f}, {-kMargin, 0}, pill.size, {1, 0.5f}), icons::kImageMultiple, "Photo", pill));
+}
+
+void BuildComposition(Scene& scene, Editor& e)
+{
+    SceneObject& area = Box(scene, e.canvas, "CompositionArea",
+        Placement::Stretch({kMargin, kBottomBarHeight + kMargin}, {-kMargin, -(kTopBarHeight + kMargin)}));
+    SceneObject& composition = Box(scene, &area, "Composition", Placement::Stretch());
+    auto& fitter = composition.AddComponent<AspectRatioFitter>();
+    fitter.aspectMode = AspectMode::FitInParent;
+    fitter.aspectRatio = kCompositionAspect;
+    composition.AddComponent<RectMask>();
+    e.composition = &composition;
+
+    // Layers, back to front. The full-size layers take no presses, so a press reaches the user
+    // image and the stickers under the costume frame.
+    e.background = &Panel(scene, &composition, "Background", Placement::Stretch(), Color::White(), PaintBackgroundPicture());
+    e.background->raycastTarget = false;
+
+    // The user photo: 70% of the composition's width, its height from the photo's ratio.
+    Placement photo = Placement::Stretch();
+    photo.anchorMin = {0.15f, 0.5f};
+    photo.anchorMax = {0.85f, 0.5f};
+    photo.size = {0, 600};
+    SceneObject& user = Box(scene, &composition, "UserImageContainer", photo);
+    e.userImage = &user.AddComponent<RawImage>();
+    // No picture until one is placed; the eraser's preparation enables it.
+    e.userImage->SetEnabled(false);
+    auto& userFitter = user.AddComponent<AspectRatioFitter>();
+    userFitter.aspectMode = AspectMode::WidthControlsHeight;
+    userFitter.aspectRatio = 0.75f;
+    user.AddComponent<ImageSelection>();
+
+    e.foreground = &Panel(scene, &composition, "Foreground", Placement::Stretch(), Color::White(), PaintCostumeFramePicture());
+    e.foreground->raycastTarget = false;
+    e.stickers = &Box(scene, &composition, "StickersContainer", Placement::Stretch());
+    Box(scene, &composition, "TextContainer", Placement::Stretch());
+
+    // The brush cursor, anchored at the composition's pivot so its position is a local point.
+    Image& cursor = Panel(scene, &composition, "EraserCursor", Placement::At({0.5f, 0.5f}, {0, 0}, {100, 100}),
+        Color(1, 1, 1, 0.9f), PaintDisc(128, 5));
+    cursor.raycastTarget = false;
+    e.cursor = &cursor.Object().AddComponent<ToolCursor>();
+    e.cursor->container = &composition.Rect();
+    e.cursor->rectTransform = &cursor.Rect();
+    cursor.Object().SetActive(false);
+
+    // Corners of the exported rectangle.
+    Box(scene, &composition, "TopLeftMarker", Placement::At({0, 1}, {0, 0}, {0, 0}));
+    Box(scene, &composition, "TopRightMarker", Placement::At({1, 1}, {0, 0}, {0, 0}));
+    Box(scene, &composition, "BottomLeftMarker", Placement::At({0, 0}, {0, 0}, {0, 0}));
+}
+
+void BuildToolBar(Scene& scene, Editor& e)
+{
+    Image& bar = Panel(scene, e.canvas, "ToolBar", Placement::Band(0, kBottomBarHeight), palette::kBar);
+    Panel(scene, &bar.Object(), "ToolBarLine", Placement::Band(1, 2), palette::kBarLine).raycastTarget = false;
+    SceneObject& tools = Box(scene, &bar.Object(), "Tools", Placement::Stretch({kMargin, 0}, {-kMargin, 0}));
+    auto& row = tools.AddComponent<HorizontalLayoutGroup>();
+    row.spacing = 24;
+    row.childAlignment = TextAnchor::MiddleCenter;
+
+    ButtonLook tool;
+    tool.size = {190, 190};
+    tool.cornerRadius = 40;
+    tool.iconSize = 76;
+    tool.captionSize = 34;
+    e.eraser = &ButtonOf(IconButton(scene, &tools, "EraserButton", Placement::At({0, 1}, {0, 0}, tool.size),
+        icons::kEraser, "Eraser", tool));
+}
+
+void BuildEraserMenu(Scene& scene, Editor& e)
+{
+    Image& menu = Panel(scene, e.canvas, "EraserMenu", Placement::Band(0, kBottomBarHeight), palette::kBar);
+    SceneObject* m = &menu.Object();
+    e.eraserMenu = m;
+    Panel(scene, m, "EraserMenuLine", Placement::Band(1, 2), palette::kAccentSoft).raycastTarget = false;
+
+    // Row 1: "Brush size", the slider, the value.
+    SceneObject& sizeRow = Box(scene, m, "BrushSizeRow", Placement::Band(1, 100, -20));
+    Label(scene, &sizeRow, "BrushSizeLabel", Placement::At({0, 0.5f}, {kMargin + 8, 0}, {220, 90}, {0, 0.5f}),
+        "Brush size", {34, palette::kMutedText, kUiFont, TextAnchor::MiddleLeft});
+    e.brushSlider = &MakeSlider(scene, &sizeRow, "BrushSizeSlider",
+        Placement::Stretch({kMargin + 240, -45}, {-(kMargin + 110), 45}), 10, 150);
+    e.brushSlider->Rect().anchorMin = {0, 0.5f};
+    e.brushSlider->Rect().anchorMax = {1, 0.5f};
+    e.brushSizeText = &Label(scene, &sizeRow, "BrushSizeText",
+        Placement::At({1, 0.5f}, {-kMargin, 0}, {100, 90}, {1, 0.5f}), "50",
+        {36, palette::kText, kUiBoldFont, TextAnchor::MiddleRight});
+
+    // Row 2: undo, redo, reset at the left; close at the right.
+    ButtonLook chip;
+    chip.size = {150, 150};
+    chip.cornerRadius = 32;
+    chip.iconSize = 60;
+    chip.captionSize = 30;
+    const float y = 24 + chip.size.y * 0.5f;
+    float x = kMargin + chip.size.x * 0.5f;
+    auto next = [&]() {
+        const Placement at = Placement::At({0, 0}, {x, y}, chip.size);
+        x += chip.size.x + 16;
+        return at;
+    };
+    e.undo = &ButtonOf(IconButton(scene, m, "UndoButton", next(), icons::kUndo, "Undo", chip));
+    e.redo = &ButtonOf(IconButton(scene, m, "RedoButton", next(), icons::kRedo, "Redo", chip));
+    e.reset = &ButtonOf(IconButton(scene, m, "ResetButton", next(), icons::kBackupRestore, "Reset", chip));
+    ButtonLook close = chip;
+    close.background = palette::kAccent;
+    close.iconColor = close.captionColor = palette::kText;
+    e.closeEraser = &ButtonOf(IconButton(scene, m, "CloseEraserButton",
+        Placement::At({1, 0}, {-(kMargin + chip.size.x * 0.5f), y}, chip.size), icons::kClose, "Close", close));
+    m->SetActive(false);
+}
+
+void BuildDeleteArea(Scene& scene, Editor& e)
+{
+    // Over the tool bar while a layer is dragged; the bin is the drop target.
+    Image& area = Panel(scene, e.canvas, "DeleteArea", Placement::Band(0, kBottomBarHeight), Color(0.16f, 0.05f, 0.08f, 1));
+    area.raycastTarget = false;
+    Label(scene, &area.Object(), "DeleteAreaCaption", Placement::Band(1, 70, -14), "Drop here to delete",
+        {32, Color(1, 0.8f, 0.82f, 1), kUiFont, TextAnchor::MiddleCenter});
+    Image& bin = Panel(scene, &area.Object(), "DeleteTarget", Placement::At({0.5f, 0}, {0, 24 + 95}, {190, 190}),
+        palette::kDanger, PaintDisc(128));
+    Label(scene, &bin.Object(), "DeleteTargetIcon", Placement::Stretch(), icons::kDelete,
+        {88, Color::White(), kIconFont, TextAnchor::MiddleCenter});
+    e.deleteArea = &area.Object();
+    e.deleteTarget = &bin.Object();
+    area.Object().SetActive(false);
+}
+
+void BuildMagnifier(Scene& scene, Editor& e)
+{
+    // The magnifier moves its box between the canvas's right corners, away from the finger.
+    RawImage& box = Box(scene, e.canvas, "ZoomBox", Placement::At({1, 1}, {-10, -10}, {300, 300}, {1, 1}))
+                        .AddComponent<RawImage>();
+    box.raycastTarget = false;
+    const Color edge(1, 1, 1, 0.85f);
+    Panel(scene, &box.Object(), "ZoomBoxTop", Placement::Band(1, 4), edge).raycastTarget = false;
+    Panel(scene, &box.Object(), "ZoomBoxBottom", Placement::Band(0, 4), edge).raycastTarget = false;
+    Placement side = Placement::Stretch();
+    side.anchorMax = {0, 1};
+    side.pivot = {0, 0.5f};
+    side.size = {4, 0};
+    Panel(scene, &box.Object(), "ZoomBoxLeft", side, edge).raycastTarget = false;
+    side.anchorMin = {1, 0};
+    side.anchorMax = {1, 1};
+    side.pivot = {1, 0.5f};
+    Panel(scene, &box.Object(), "ZoomBoxRight", side, edge).raycastTarget = false;
+    SceneObject& holder = scene.CreateObject("TouchZoom", e.canvas);
+    e.zoom = &holder.AddComponent<TouchZoom>();
+    e.zoom->zoomBoxTransform = &box.Rect();
+    e.zoom->zoomBoxRawImage = &box;
+    // Started and stopped with the eraser; the box shows only while a finger is down.
+    e.zoom->SetEnabled(false);
+    box.Object().SetActive(false);
+}
+
+Editor BuildEditorCanvas(Scene& scene)
+{
+    Editor e;
+    e.canvas = &ScaledCanvas(scene, "EditorCanvas", 0);
+    Panel(scene, e.canvas, "EditorBackdrop", Placement::Stretch(), palette::kEditorBackdrop).raycastTarget = false;
+    BuildComposition(scene, e);
+    BuildTopBar(scene, e);
+    BuildToolBar(scene, e);
+    BuildEraserMenu(scene, e);
+    BuildDeleteArea(scene, e);
+    BuildMagnifier(scene, e);
+    return e;
+}
+
+struct MainMenuParts {
+    SceneObject* canvas = nullptr;
+    Button* gallery = nullptr;
+    Button* shareApp = nullptr;
+    Button* rate = nullptr;
+    Button* website = nullptr;
+    Button* about = nullptr;
+    Button* closeAbout = nullptr;
+    SceneObject* aboutPanel = nullptr;
+};
+
+MainMenuParts BuildMainMenuCanvas(Scene& scene)
+{
+    MainMenuParts m;
+    m.canvas = &ScaledCanvas(scene, "MainMenuCanvas", 10);
+    SceneObject* c = m.canvas;
+    // Opaque and a hit target, so nothing of the editor under it takes a press.
+    Panel(scene, c, "MainMenuBackdrop", Placement::Stretch(), Color::White(), PaintMenuBackdropPicture());
+
+    Placement title = Placement::Band(0.86f, 130);
+    title.pivot = {0.5f, 0.5f};
+    Label(scene, c, "ProductTitle", title, "Montage Studio", {92, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter});
+    Placement tagline = Placement::Band(0.86f, 70, -100);
+    tagline.pivot = {0.5f, 0.5f};
+    Label(scene, c, "Tagline", tagline, "Put your face in the picture",
+        {40, palette::kMutedText, kUiFont, TextAnchor::MiddleCenter});
+
+    // A preview of the bundled look: the background, a face where the photo goes, the frame.
+    Placement previewArea = Placement::Stretch();
+    previewArea.anchorMin = {0.12f, 0.35f};
+    previewArea.anchorMax = {0.88f, 0.77f};
+    SceneObject& area = Box(scene, c, "PreviewArea", previewArea);
+    SceneObject& preview = Box(scene, &area, "Preview", Placement::Stretch());
+    auto& fitter = preview.AddComponent<AspectRatioFitter>();
+    fitter.aspectMode = AspectMode::FitInParent;
+    fitter.aspectRatio = kCompositionAspect;
+    preview.AddComponent<RectMask>();
+    Panel(scene, &preview, "PreviewBackground", Placement::Stretch(), Color::White(), PaintBackgroundPicture(300))
+        .raycastTarget = false;
+    Placement face = Placement::Stretch();
+    face.anchorMin = {0.26f, 0.44f};
+    face.anchorMax = {0.74f, 0.86f};
+    Label(scene, &preview, "PreviewFace", face, icons::kFace, {300, Color(1, 1, 1, 0.85f), kIconFont, TextAnchor::MiddleCenter});
+    Panel(scene, &preview, "PreviewFrame", Placement::Stretch(), Color::White(), PaintCostumeFramePicture(300))
+        .raycastTarget = false;
+
+    ButtonLook big;
+    big.size = {760, 170};
+    big.cornerRadius = 85;
+    big.background = palette::kAccent;
+    big.iconSize = 76;
+    big.captionSize = 50;
+    big.captionColor = palette::kText;
+    big.captionBeside = true;
+    SceneObject& gallery = IconButton(scene, c, "GalleryButton", Placement::At({0.5f, 0.25f}, {0, 0}, big.size),
+        icons::kImageMultiple, "Choose a photo", big);
+    m.gallery = &ButtonOf(gallery);
+
+    ButtonLook chip;
+    chip.size = {220, 160};
+    chip.cornerRadius = 36;
+    chip.iconSize = 60;
+    chip.captionSize = 32;
+    const float rowY = 0.1f;
+    m.shareApp = &ButtonOf(IconButton(scene, c, "ShareAppButton", Placement::At({0.5f, rowY}, {-250, 0}, chip.size),
+        icons::kShareVariant, "Share app", chip));
+    m.rate = &ButtonOf(IconButton(scene, c, "RateButton", Placement::At({0.5f, rowY}, {0, 0}, chip.size),
+        icons::kStar, "Rate us", chip));
+    m.website = &ButtonOf(IconButton(scene, c, "WebsiteButton", Placement::At({0.5f, rowY}, {250, 0}, chip.size),
+        icons::kWeb, "Website", chip));
+
+    ButtonLook round;
+    round.size = {112, 112};
+    round.cornerRadius = 56;
+    round.iconSize = 60;
+    m.about = &ButtonOf(IconButton(scene, c, "AboutButton", Placement::At({1, 1}, {-(kMargin + 56), -(kMargin + 56)}, round.size),
+        icons::kInformationOutline, "", round));
+
+    // The about screen: credits for every bundled asset.
+    Image& about = Panel(scene, c, "AboutPanel", Placement::Stretch(), palette::kScrim);
+    m.aboutPanel = &about.Object();
+    Label(scene, m.aboutPanel, "AboutTitle", Placement::Band(1, 120, -(kMargin + 40)), "About",
+        {64, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter});
+    TextLabel& credits = Label(scene, m.aboutPanel, "AboutCredits", Placement::Stretch({72, 200}, {-72, -220}),
+        AboutCreditsText(), {34, palette::kText, kUiFont, TextAnchor::UpperLeft});
+    credits.lineSpacing = 1.15f;
+    m.closeAbout = &ButtonOf(IconButton(scene, m.aboutPanel, "CloseAboutButton",
+        Placement::At({1, 1}, {-(kMargin + 56), -(kMargin + 56)}, round.size), icons::kClose, "", round));
+    m.aboutPanel->SetActive(false);
+    return m;
+}
+
+} // namespace
+
+const EditorSceneSettings& EditorSettings()
+{
+    static const EditorSceneSettings settings{StorePageUrl, "https://montage.studio/"};
+    return settings;
+}
+
+const char* AboutCreditsText()
+{
+    return "Montage Studio puts your photo under a costume frame, over a background.\n\n"
+           "Icons: Material Design Icons, by Austin Andrews and contributors, including icons by Google. "
+           "The font is licensed under the SIL Open Font License 1.1; the icons under Creative Commons "
+           "Attribution (CC BY).\n\n"
+           "Text: DejaVu Sans, by the DejaVu fonts team, from the Bitstream Vera fonts. Free licence "
+           "that allows use, change and redistribution (Bitstream Vera licence, Arev additions public "
+           "domain).\n\n"
+           "The studio background and the suit frame are drawn by Montage Studio's own code and are "
+           "part of the app.";
+}
+
+void BuildEditorScene(Scene& scene)
+{
+    EnsureAppFonts();
+    // Singletons first: the ads coordinator and the analytics manager keep the first copy for the
+    // app's life; the later copies a reload brings remove themselves at creation.
+    scene.CreateObject("AdsManager").AddComponent<AdsManager>();
+    scene.CreateObject("FirebaseManager").AddComponent<FirebaseManager>();
+    scene.CreateObject("FacebookInit").AddComponent<FacebookInit>();
+    scene.CreateObject("Haptics").AddComponent<Haptics>();
+    scene.CreateObject("EventSystem").AddComponent<EventSystem>();
+
+    Editor e = BuildEditorCanvas(scene);
+
+    // The components without a place of their own in the canvases. The drop test is created
+    // before the gesture controller and runs before it by its execution order too.
+    SceneObject& drop = scene.CreateObject("DeleteDropDetect");
+    auto& deleteDrop = drop.AddComponent<DeleteDropDetect>();
+    deleteDrop.toolDelete = e.deleteTarget;
+    deleteDrop._raycaster = e.canvas->GetComponent<GraphicRaycaster>();
+
+    auto& importer = scene.CreateObject("PhotoImportFromGallery").AddComponent<PhotoImportFromGallery>();
+
+    // The user photo's controller: gestures, placement and the eraser on one object.
+    SceneObject& userPhoto = scene.CreateObject("UserImageController");
+    auto& controller = userPhoto.AddComponent<TouchImageController>();
+    auto& placer = userPhoto.AddComponent<SetUserImage>();
+    placer.userImage = e.userImage;
+    placer.photoImportFromGallery = &importer;
+    auto& eraser = userPhoto.AddComponent<EraserTool>();
+    eraser.imageToErase = e.userImage;
+    eraser.sizeSlider = e.brushSlider;
+    eraser.sizeText = e.brushSizeText;
+    eraser.eraserCursor = e.cursor;
+    eraser.mainSection = &e.composition->Rect();
+    eraser.useZoom = true;
+    eraser.zoomBox = e.zoom;
+
+    auto& prominent = scene.CreateObject("UserImageProminent").AddComponent<UserImageProminent>();
+    prominent.bgImage = e.background;
+    prominent.fgImage = e.foreground;
+    prominent.stickersContainer = e.stickers;
+    prominent.darkColor = Color(0.45f, 0.45f, 0.5f, 1);
+
+    // Named for the back dialog's reply, which calls GoToMainMenu on this object.
+    auto& panel = scene.CreateObject("ToolsPanel").AddComponent<ToolsPanel>();
+    panel.eraserTool = &eraser;
+    panel.eraserToolMenu = e.eraserMenu;
+    panel.userImageProminent = &prominent;
+    panel.deleteArea = e.deleteArea;
+    panel.touchImageController = &controller;
+    panel.userImage = e.userImage;
+
+    e.back->onClick.AddPersistentCall(&panel, "BackButton");
+    e.replacePhoto->onClick.AddPersistentCall(&placer, "Select");
+    e.eraser->onClick.AddPersistentCall(&panel, "OpenEraser");
+    e.closeEraser->onClick.AddPersistentCall(&panel, "CloseEraser");
+    e.undo->onClick.AddPersistentCall(&eraser, "Undo");
+    e.redo->onClick.AddPersistentCall(&eraser, "Redo");
+    e.reset->onClick.AddPersistentCall(&eraser, "Reset");
+
+    // The main menu over it all.
+    MainMenuParts m = BuildMainMenuCanvas(scene);
+    auto& menu = scene.CreateObject("MainMenu").AddComponent<MainMenu>();
+    menu.mainMenuCanvas = m.canvas;
+    menu.setUserImage = &placer;
+    menu.photoImportFromGallery = &importer;
+    m.gallery->onClick.AddPersistentCall(&menu, "OnClicKGalleryButton");
+    m.shareApp->onClick.AddPersistentCall(&menu, "ShareApp");
+    m.rate->onClick.AddPersistentCall(&menu, "OpenURL", EditorSettings().rateUrl);
+    m.website->onClick.AddPersistentCall(&menu, "OpenURL", EditorSettings().websiteUrl);
+    auto& aboutToggle = m.canvas->AddComponent<PanelToggle>();
+    aboutToggle.target = m.aboutPanel;
+    m.about->onClick.AddPersistentCall(&aboutToggle, "Show");
+    m.closeAbout->onClick.AddPersistentCall(&aboutToggle, "Hide");
+}
+
+} // namespace studio

@@ -1,0 +1,395 @@
+#include "Scripts/EraserTool.h"
+
+#include "Scripts/CorvaneUtilityClasses/CorvaneUIUtility.h"
+#include "Scripts/ToolCursor.h"
+#include "Scripts/Touch Zoom/TouchZoom.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Graphics.h"
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/input/Input.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/TextLabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace studio {
+
+namespace {
+
+// Far beyond any picture, and small enough that squared offsets fit in 64 bits.
+constexpr int kMaxDiameter = 1 << 20;
+constexpr float kMaxCoordinate = 1 << 30;
+
+// Truncation toward zero, kept in range (a float beyond int's range has no defined conversion).
+int TruncToInt(float v, float limit)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
+RectInt Union(const RectInt& a, const RectInt& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+} // namespace
+
+// ---- BrushStamp ----
+
+bool BrushStamp::Covers(int i, int j, int radius)
+{
+    const int64_t squared = static_cast<int64_t>(i) * i + static_cast<int64_t>(j) * j;
+    return std::sqrt(static_cast<float>(squared)) <= static_cast<float>(radius);
+}
+
+RectInt BrushStamp::Bounds(int width, int height) const
+{
+    const int r = Radius();
+    if ((x == 0 && y == 0) || r < 0)
+        return {};
+    const RectInt disc{x - r, y - r, 2 * r + 1, 2 * r + 1};
+    return RectInt::Intersect(disc, {0, 0, width, height});
+}
+
+RectInt BrushStamp::Clear(PixelImage& image) const
+{
+    const RectInt box = Bounds(image.Width(), image.Height());
+    if (box.IsEmpty() || image.Format() != PixelFormat::RGBA32)
+        return {};
+    const int r = Radius();
+    const int64_t r2 = static_cast<int64_t>(r) * r;
+    uint8_t* pixels = image.Data();
+    for (int row = box.y; row < box.y + box.height; ++row) {
+        const int j = row - y;
+        if (!Covers(0, j, r))
+            continue;
+        // The widest offset the disc covers on this row: start from the exact circle and settle
+        // on the single-precision test, so the span is the one the per-texel test gives.
+        int half = static_cast<int>(std::sqrt(static_cast<double>(r2 - static_cast<int64_t>(j) * j)));
+        while (Covers(half + 1, j, r))
+            ++half;
+        while (half > 0 && !Covers(half, j, r))
+            --half;
+        const int x0 = std::max(x - half, box.x);
+        const int x1 = std::min(x + half, box.x + box.width - 1);
+        if (x1 < x0)
+            continue;
+        std::memset(pixels + (static_cast<size_t>(row) * image.Width() + x0) * 4, 0, static_cast<size_t>(x1 - x0 + 1) * 4);
+    }
+    return box;
+}
+
+// ---- EraseHistory ----
+
+void EraseHistory::Initialize(int w, int h)
+{
+    width = std::max(w, 0);
+    height = std::max(h, 0);
+    tilesAcross = (width + kTile - 1) / kTile;
+    pairs.clear();
+    pairs.shrink_to_fit();
+    cursor = 0;
+    SaveCurrentState();
+}
+
+void EraseHistory::SaveCurrentState()
+{
+    pairs.resize(cursor);
+    pairs.emplace_back();
+    ++cursor;
+}
+
+RectInt EraseHistory::TileRect(uint32_t tile) const
+{
+    const int tx = static_cast<int>(tile % static_cast<uint32_t>(tilesAcross));
+    const int ty = static_cast<int>(tile / static_cast<uint32_t>(tilesAcross));
+    return RectInt::Intersect({tx * kTile, ty * kTile, kTile, kTile}, {0, 0, width, height});
+}
+
+void EraseHistory::Record(Pair& pair, const PixelImage& image, uint32_t tile)
+{
+    if (pair.slots.count(tile))
+        return;
+    constexpr size_t kSlotBytes = kTile * kTile * 4;
+    const auto slot = static_cast<uint32_t>(pair.slots.size());
+    pair.slots.emplace(tile, slot);
+    pair.pixels.resize(pair.pixels.size() + kSlotBytes);
+    uint8_t* out = pair.pixels.data() + slot * kSlotBytes;
+    const RectInt r = TileRect(tile);
+    for (int row = 0; row < r.height; ++row)
+        std::memcpy(out + static_cast<size_t>(row) * kTile * 4,
+                    image.Data() + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4,
+                    static_cast<size_t>(r.width) * 4);
+}
+
+void EraseHistory::BeforeChange(const PixelImage& image, RectInt box)
+{
+    box = RectInt::Intersect(box, {0, 0, width, height});
+    if (box.IsEmpty() || image.Width() != width || image.Height() != height || tilesAcross == 0)
+        return;
+    // The states on either side of the current one keep their old pixels.
+    Pair* left = cursor > 0 ? &pairs[cursor - 1] : nullptr;
+    Pair* right = cursor < pairs.size() ? &pairs[cursor] : nullptr;
+    for (int ty = box.y / kTile; ty <= (box.y + box.height - 1) / kTile; ++ty)
+        for (int tx = box.x / kTile; tx <= (box.x + box.width - 1) / kTile; ++tx) {
+            const auto tile = static_cast<uint32_t>(ty * tilesAcross + tx);
+            if (left)
+                Record(*left, image, tile);
+            if (right)
+                Record(*right, image, tile);
+        }
+}
+
+RectInt EraseHistory::Swap(Pair& pair, PixelImage& image)
+{
+    constexpr size_t kSlotBytes = kTile * kTile * 4;
+    RectInt changed;
+    if (image.Width() != width || image.Height() != height)
+        return changed;
+    for (const auto& [tile, slot] : pair.slots) {
+        const RectInt r = TileRect(tile);
+        uint8_t* stored = pair.pixels.data() + slot * kSlotBytes;
+        for (int row = 0; row < r.height; ++row) {
+            uint8_t* a = stored + static_cast<size_t>(row) * kTile * 4;
+            uint8_t* b = image.Data() + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4;
+            std::swap_ranges(a, a + static_cast<size_t>(r.width) * 4, b);
+        }
+        changed = Union(changed, r);
+    }
+    return changed;
+}
+
+bool EraseHistory::Undo(PixelImage& image, RectInt& changed)
+{
+    changed = {};
+    if (cursor == 0)
+        return false;
+    changed = Swap(pairs[cursor - 1], image);
+    --cursor;
+    return true;
+}
+
+bool EraseHistory::Redo(PixelImage& image, RectInt& changed)
+{
+    changed = {};
+    if (cursor >= pairs.size())
+        return false;
+    changed = Swap(pairs[cursor], image);
+    ++cursor;
+    return true;
+}
+
+void EraseHistory::Compact()
+{
+    for (Pair* p : {cursor > 0 ? &pairs[cursor - 1] : nullptr, cursor < pairs.size() ? &pairs[cursor] : nullptr})
+        if (p)
+            p->pixels.shrink_to_fit();
+}
+
+size_t EraseHistory::Bytes() const
+{
+    // A hash node holds the key, the value, a link and the cached hash; the table one link a bucket.
+    constexpr size_t kNodeBytes = sizeof(uint32_t) * 2 + sizeof(void*) + sizeof(size_t);
+    size_t total = pairs.capacity() * sizeof(Pair);
+    for (const Pair& p : pairs)
+        total += p.pixels.capacity() + p.slots.size() * kNodeBytes + p.slots.bucket_count() * sizeof(void*);
+    return total;
+}
+
+// ---- EraserTool ----
+
+void EraserTool::Awake()
+{
+    if (Slider* slider = sizeSlider.Get()) {
+        slider->SetValue(brushSize);
+        slider->onValueChanged.AddListener([this](float value) { SetBrushSize(value); });
+    }
+    if (ToolCursor* cursor = eraserCursor.Get())
+        cursor->SetSize(brushSize * static_cast<float>(scaleFactor));
+
+    RegisterMethod("InitializeTexture", [this](const std::string&) { InitializeTexture(); });
+    RegisterMethod("Activate", [this](const std::string&) { Activate(); });
+    RegisterMethod("Deactivate", [this](const std::string&) { Deactivate(); });
+    RegisterMethod("Undo", [this](const std::string&) { Undo(); });
+    RegisterMethod("Redo", [this](const std::string&) { Redo(); });
+    RegisterMethod("Reset", [this](const std::string&) { Reset(); });
+    RegisterMethod("SetBrushSize", [this](const std::string& text) {
+        char* end = nullptr;
+        const float value = std::strtof(text.c_str(), &end);
+        if (end == text.c_str() || !std::isfinite(value))
+            Log::Warning("EraserTool: '{}' is not a brush size.", text);
+        else
+            SetBrushSize(value);
+    });
+}
+
+void EraserTool::InitializeTexture()
+{
+    RawImage* image = imageToErase.Get();
+    if (!image) {
+        Log::Warning("EraserTool: no image to erase is set.");
+        return;
+    }
+    image->SetEnabled(true);
+    const studio::Rect r = image->Rect().LocalRect();
+    const float divisor = static_cast<float>(std::max(scaleFactor, 1));
+    const int w = TruncToInt(r.width / divisor, kMaxCoordinate);
+    const int h = TruncToInt(r.height / divisor, kMaxCoordinate);
+    if (w <= 0 || h <= 0) {
+        Log::Warning("EraserTool: the image to erase is {}x{} units, too small for a working copy.", r.width, r.height);
+        return;
+    }
+
+    // Holding the source keeps it alive through the copy, also when it is the working image itself.
+    const std::shared_ptr<Texture> source = image->texture;
+    auto copy = std::make_shared<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
+    if (GraphicsDevice::Current()) {
+        auto renderTexture = std::make_unique<RenderTarget>(w, h, PixelFormat::RGBA32, DepthBuffer::None);
+        if (source)
+            Graphics::Blit(*source, renderTexture.get());
+        RenderTarget* previous = RenderTarget::Active();
+        RenderTarget::SetActive(renderTexture.get());
+        copy->ReadPixels({0, 0, w, h}, 0, 0);
+        RenderTarget::SetActive(previous == renderTexture.get() ? nullptr : previous);
+    } else if (const auto* pixels = dynamic_cast<const PixelImage*>(source.get());
+               pixels && pixels->Width() > 0 && pixels->Height() > 0) {
+        // Without a GPU (unit tests), sample texel centres: an exact copy at equal sizes.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                copy->SetPixel(x, y, pixels->GetPixel(x * pixels->Width() / w, y * pixels->Height() / h));
+    }
+    copy->Apply();
+    image->texture = copy;
+    scaledTextureCopy = std::move(copy);
+    history.Initialize(w, h);
+}
+
+void EraserTool::Activate()
+{
+    lastErasePosition.reset();
+    isActive = true;
+    if (ToolCursor* cursor = eraserCursor.Get())
+        cursor->Object().SetActive(true);
+    if (useZoom)
+        if (TouchZoom* zoom = zoomBox.Get())
+            zoom->SetEnabled(true);
+}
+
+void EraserTool::Deactivate()
+{
+    lastErasePosition.reset();
+    isActive = false;
+    if (ToolCursor* cursor = eraserCursor.Get())
+        cursor->Object().SetActive(false);
+    if (useZoom)
+        if (TouchZoom* zoom = zoomBox.Get())
+            zoom->SetEnabled(false);
+}
+
+void EraserTool::SetBrushSize(float newSize)
+{
+    brushSize = newSize;
+    if (ToolCursor* cursor = eraserCursor.Get())
+        cursor->SetSize(static_cast<float>(scaleFactor) * newSize);
+    // Whole number, halves away from zero, never "-0".
+    if (TextLabel* label = sizeText.Get())
+        label->text = fmt::format("{}", static_cast<long long>(std::round(std::clamp(newSize, -1e15f, 1e15f))));
+}
+
+void EraserTool::SaveCurrentState() { history.SaveCurrentState(); }
+
+void EraserTool::Undo()
+{
+    RectInt changed;
+    if (scaledTextureCopy && history.Undo(*scaledTextureCopy, changed) && !changed.IsEmpty())
+        scaledTextureCopy->ApplyRegion(changed);
+}
+
+void EraserTool::Redo()
+{
+    RectInt changed;
+    if (scaledTextureCopy && history.Redo(*scaledTextureCopy, changed) && !changed.IsEmpty())
+        scaledTextureCopy->ApplyRegion(changed);
+}
+
+std::unique_ptr<PixelImage> EraserTool::CaptureTexture() const
+{
+    if (!scaledTextureCopy)
+        return nullptr;
+    auto copy = std::make_unique<PixelImage>(scaledTextureCopy->Width(), scaledTextureCopy->Height());
+    std::memcpy(copy->Data(), scaledTextureCopy->Data(), copy->ByteSize());
+    return copy;
+}
+
+void EraserTool::RestoreTexture(const PixelImage& image)
+{
+    if (!scaledTextureCopy || image.Width() != scaledTextureCopy->Width() ||
+        image.Height() != scaledTextureCopy->Height() || image.Format() != PixelFormat::RGBA32)
+        return;
+    history.BeforeChange(*scaledTextureCopy, {0, 0, image.Width(), image.Height()});
+    std::memcpy(scaledTextureCopy->Data(), image.Data(), image.ByteSize());
+    scaledTextureCopy->Apply();
+}
+
+void EraserTool::EraseAt(int x, int y, int brushDiameter)
+{
+    if (!scaledTextureCopy)
+        return;
+    const BrushStamp stamp{x, y, brushDiameter};
+    const RectInt box = stamp.Bounds(scaledTextureCopy->Width(), scaledTextureCopy->Height());
+    if (box.IsEmpty())
+        return;
+    history.BeforeChange(*scaledTextureCopy, box);
+    stamp.Clear(*scaledTextureCopy);
+    scaledTextureCopy->ApplyRegion(box);
+}
+
+void EraserTool::Update()
+{
+    if (!isActive)
+        return;
+    const bool touching = Input::touchCount() > 0;
+    if (!touching && !Input::GetMouseButton(MouseButton::Primary)) {
+        lastErasePosition.reset();
+        stateSavedForCurrentStroke = false;
+        history.Compact();
+        return;
+    }
+    const Vector2 p = touching ? Input::GetTouch(0).position : Input::mousePosition();
+    const UiRect* section = mainSection.Get();
+    if (!section || !CorvaneUtilityClasses::CorvaneUIUtility::IsPointInRect(*section, p))
+        return;
+    RawImage* image = imageToErase.Get();
+    if (!image || !scaledTextureCopy)
+        return;
+    const std::optional<Vector2> local = image->Rect().ScreenPointToLocalPoint(p);
+    if (!local)
+        return;
+    const Vector2 n = CorvaneUtilityClasses::CorvaneUIUtility::PointToUnclampedNormalized(image->Rect().LocalRect(), *local);
+    const int x = TruncToInt(n.x * static_cast<float>(scaledTextureCopy->Width()), kMaxCoordinate);
+    const int y = TruncToInt(n.y * static_cast<float>(scaledTextureCopy->Height()), kMaxCoordinate);
+    const float s = image->Rect().LossyScale().x;
+    const int d = TruncToInt(brushSize / s, static_cast<float>(kMaxDiameter));
+
+    if (!lastErasePosition) {
+        SaveCurrentState();
+        stateSavedForCurrentStroke = true;
+        EraseAt(x, y, d);
+    } else if (stateSavedForCurrentStroke) {
+        EraseAt(x, y, d);
+    }
+    lastErasePosition = Vector2(static_cast<float>(x), static_cast<float>(y));
+}
+
+} // namespace studio

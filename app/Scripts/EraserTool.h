@@ -1,0 +1,149 @@
+// The eraser: a round, hard-edged brush that rubs texels of the user image out to transparent
+// black, on a working copy 1/scaleFactor the element's displayed size, with undo, redo and reset.
+//
+// The working copy is kept on the CPU (scaledTextureCopy, straight alpha) and is the source of
+// truth; the element shows it directly. A stamp clears its disc in the CPU pixels, touching only
+// the disc's bounding box, and uploads only that box. The GPU texels then equal, texel for texel,
+// those of a full round trip through a render target (read back, clear, upload, blit): a read-back
+// un-premultiplies exactly what an upload premultiplies, and the CPU copy itself comes from such a
+// read-back, so it holds exactly what the round trip would read. A render target is used only to
+// resample the element's picture when a working copy is made.
+//
+// The history behaves as stacks of full captures of the working image (undo and redo entry counts
+// included) but keeps only what each stroke changed; see EraseHistory.
+#pragma once
+
+#include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
+#include "engine/core/Component.h"
+#include "engine/gfx/PixelImage.h"
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace studio {
+
+class RawImage;
+class Slider;
+class TextLabel;
+class ToolCursor;
+class TouchZoom;
+
+// The texels of a w x h image a stamp at texel (x, y) with diameter d clears: (x + i, y + j) with
+// sqrt(i^2 + j^2) <= d / 2 in single precision, inside the image. A stamp at (0, 0) clears nothing.
+struct BrushStamp {
+    int x = 0;
+    int y = 0;
+    int diameter = 0;
+
+    int Radius() const { return diameter / 2; }
+    // The disc's bounding box clipped to the image; empty when the stamp clears nothing.
+    RectInt Bounds(int width, int height) const;
+    // Clears the disc in an RGBA32 picture's CPU pixels, touching only the bounding box, which it
+    // returns. The GPU copy is not updated.
+    RectInt Clear(PixelImage& image) const;
+    // Whether the disc includes offset (i, j) from its centre.
+    static bool Covers(int i, int j, int radius);
+};
+
+// Undo history over an RGBA32 working image, equivalent to stacks of full captures.
+//
+// The full-capture stacks, read bottom of undo .. current .. bottom of redo, form one list of
+// states with a cursor at the current one: Undo and Redo only move the cursor, and a stroke start
+// drops everything right of the cursor and appends a copy of the current state. So the history is
+// kept as the current image plus, for each pair of neighbouring states, the 16 x 16 tiles where
+// they may differ, holding the pixels of whichever of the two is not current; moving the cursor
+// across a pair swaps those tiles with the image's. Before texels change, BeforeChange records the
+// pre-change tiles in the pairs next to the cursor, so a stroke costs the tiles it touched.
+class EraseHistory {
+public:
+    static constexpr int kTile = 16;
+
+    // One entry holding the image as it is: undo 1, redo 0.
+    void Initialize(int width, int height);
+    // The current state becomes an undo entry; redo entries are dropped.
+    void SaveCurrentState();
+    // Call before the texels of `box` in `image` change.
+    void BeforeChange(const PixelImage& image, RectInt box);
+    // Restores the previous (next) state into image; false with an empty stack. `changed` is the
+    // box of texels that may have changed (empty when none could).
+    bool Undo(PixelImage& image, RectInt& changed);
+    bool Redo(PixelImage& image, RectInt& changed);
+    // Frees spare capacity (at the end of a stroke).
+    void Compact();
+
+    size_t UndoCount() const { return cursor; }
+    size_t RedoCount() const { return pairs.size() - cursor; }
+    // Bytes held: tile pixels and their index.
+    size_t Bytes() const;
+
+private:
+    struct Pair {
+        std::unordered_map<uint32_t, uint32_t> slots; // tile id -> slot
+        std::vector<uint8_t> pixels;                  // kTile * kTile * 4 bytes a slot
+    };
+    void Record(Pair& pair, const PixelImage& image, uint32_t tile);
+    RectInt Swap(Pair& pair, PixelImage& image);
+    RectInt TileRect(uint32_t tile) const;
+
+    int width = 0;
+    int height = 0;
+    int tilesAcross = 0;
+    // pairs[i] sits between state i and state i + 1; the current state is `cursor`.
+    std::vector<Pair> pairs;
+    size_t cursor = 0;
+};
+
+class EraserTool : public Component {
+public:
+    // Settings, set in the scene.
+    Ref<RawImage> imageToErase;
+    float brushSize = 50;
+    int scaleFactor = 2;
+    Ref<Slider> sizeSlider;
+    Ref<TextLabel> sizeText;
+    Ref<ToolCursor> eraserCursor;
+    UiRectRef mainSection;
+    // Zoom (Beta): whether activating the eraser also switches the magnifier on.
+    bool useZoom = false;
+    Ref<TouchZoom> zoomBox;
+
+    // A fresh working copy from what imageToErase shows now, and a new history.
+    void InitializeTexture();
+    // Keeps the current look as the only history entry (re-sized if the element changed).
+    void Reset() { InitializeTexture(); }
+    void Activate();
+    void Deactivate();
+    bool IsActive() const { return isActive; }
+    void SetBrushSize(float newSize);
+    void Undo();
+    void Redo();
+    void SaveCurrentState();
+    // A copy of the working image; the caller owns it.
+    std::unique_ptr<PixelImage> CaptureTexture() const;
+    // Replaces the working image's pixels with a picture of its size.
+    void RestoreTexture(const PixelImage& image);
+    // One brush stamp at texel (x, y) with the given diameter in texels.
+    void EraseAt(int x, int y, int brushDiameter);
+
+    // The working image (null before the first initialisation).
+    const std::shared_ptr<PixelImage>& WorkingImage() const { return scaledTextureCopy; }
+    size_t UndoCount() const { return history.UndoCount(); }
+    size_t RedoCount() const { return history.RedoCount(); }
+    size_t HistoryBytes() const { return history.Bytes(); }
+    std::optional<Vector2> LastErasePosition() const { return lastErasePosition; }
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    std::shared_ptr<PixelImage> scaledTextureCopy;
+    std::optional<Vector2> lastErasePosition;
+    bool isActive = false;
+    EraseHistory history;
+    bool stateSavedForCurrentStroke = false;
+};
+
+} // namespace studio

@@ -1,0 +1,49 @@
+// The magnifier: while a finger is down, a box at the right edge of the screen shows the screen
+// area around touch 0 enlarged, refreshed every frame. The box goes to the top-right corner for
+// a touch that begins in the lower half of the screen and to the bottom-right otherwise, chosen
+// once per touch. Each frame with a finger down starts one capture, which reads the drawn frame
+// at the end of that frame.
+#pragma once
+
+#include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
+#include "engine/core/Component.h"
+#include "engine/gfx/PixelImage.h"
+
+#include <memory>
+
+namespace studio {
+
+class RawImage;
+
+class TouchZoom : public Component {
+public:
+    // Rectangle of the box; its anchors, pivot and position are set by SetZoomBoxPosition.
+    UiRectRef zoomBoxTransform;
+    // Shows the enlarged picture; its object is shown and hidden with the box.
+    Ref<RawImage> zoomBoxRawImage;
+    // Each captured screen pixel becomes a zoomFactor x zoomFactor block.
+    int zoomFactor = 2;
+    // Side of the square screen area captured around the finger, screen pixels.
+    int zoomAreaSize = 100;
+    // zoomFactor * zoomAreaSize square, made on the first run and overwritten by every capture.
+    std::shared_ptr<PixelImage> zoomedTexture;
+
+    // Puts the box on the side of the screen away from a touch at this screen point.
+    void SetZoomBoxPosition(Vector2 touchPosition);
+    // Waits for the end of the frame, then captures and enlarges the area around the point.
+    Routine CaptureAndZoomPixels(Vector2 touchPosition);
+    // Enlarges a zoomAreaSize square picture into zoomedTexture by pixel replication.
+    void ScaleTexture(const PixelImage& sourceTexture);
+
+    // The screen rectangle captured for a touch at this point (clamped into the screen).
+    RectInt CaptureRect(Vector2 touchPosition) const;
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    void ShowBox(bool shown);
+};
+
+} // namespace studio

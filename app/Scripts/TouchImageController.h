@@ -1,0 +1,64 @@
+// Moves, scales and rotates one layer with the fingers: one finger drags it, two pinch and twist
+// it. The target is the layer last pressed (ImageSelection sets it); every gesture ends by
+// releasing it, so each new gesture starts with a new press.
+//
+// Per frame, on this frame's touches (screen pixels, origin bottom-left):
+//   one touch    Began inside the target starts a drag (OnDraggingStart), Moved adds its delta
+//                to the anchored position unchanged, Ended or Canceled ends the gesture;
+//   two touches  a Began with either finger inside stores the start distance, scale and angle;
+//                a Moved scales from the start and turns step by step about the own z axis;
+//                both Ended ends the gesture;
+//   otherwise    nothing.
+// The end of a gesture raises OnDraggingEnd with the target's object, then clears the target.
+#pragma once
+
+#include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/input/TouchSample.h"
+
+#include <span>
+
+namespace studio {
+
+class TouchImageController : public Component {
+public:
+    // The target; empty when no layer is selected.
+    UiRectRef imageRect;
+
+    Event<SceneObject&> OnDraggingStart;
+    Event<SceneObject&> OnDraggingEnd;
+
+    bool IsImageSelected() const { return static_cast<bool>(imageRect); }
+    void SetImageRect(UiRect* newImageRect) { imageRect = newImageRect; }
+    void ReverseRotation() { rotationReverse = -rotationReverse; }
+    void ResetRotation() { rotationReverse = 1; }
+    int RotationReverse() const { return rotationReverse; }
+
+    // Degrees of the direction from touchZero to touchOne.
+    static float GetAngleBetweenTouches(Vector2 touchZero, Vector2 touchOne);
+
+    // One frame's gesture step on the given touches, in the order the input reports them.
+    void Step(std::span<const TouchSample> touches);
+
+    bool IsDragging() const { return isDragging; }
+    float InitialDistance() const { return initialDistance; }
+    float InitialAngle() const { return initialAngle; }
+
+    // After the delete area's drop test, which must see a lift before this ends the gesture.
+    int ExecutionOrder() const override { return 10; }
+
+protected:
+    void Update() override;
+
+private:
+    void EndGesture();
+
+    bool isDragging = false;
+    float initialDistance = 0;
+    Vector3 initialScale{0, 0, 0};
+    float initialAngle = 0;
+    int rotationReverse = 1;
+};
+
+} // namespace studio

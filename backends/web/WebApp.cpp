@@ -1,0 +1,280 @@
+#include "backends/web/WebApp.h"
+
+#include "backends/web/WebTextEngine.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/GlesDevice.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/ui/CanvasRenderer.h"
+#include "engine/ui/UiSystem.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+extern "C" {
+void studio_console(int level, const char* text);
+void studio_frame_drawn();
+void studio_show_problem(const char* text);
+double studio_device_pixel_ratio();
+}
+
+namespace studio {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+// CSS pixels are 1/96 inch.
+constexpr float kCssDpi = 96.0f;
+
+struct WebApp {
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    std::unique_ptr<GlesDevice> device;
+    WebTextEngine text;
+    std::unique_ptr<Engine> engine;
+    double lastTime = 0;
+    int width = 0, height = 0; // backing pixels
+    double cssWidth = 0, cssHeight = 0;
+    bool contextLost = false;
+
+    // CSS pixels from the canvas's top-left to screen pixels from its bottom-left.
+    Vector2 ToScreen(double cssX, double cssY) const
+    {
+        const double sx = cssWidth > 0 ? width / cssWidth : 1, sy = cssHeight > 0 ? height / cssHeight : 1;
+        return {static_cast<float>(cssX * sx), static_cast<float>(height - cssY * sy)};
+    }
+
+    // Follows the canvas's CSS size and the device pixel ratio; the scene stays as it is.
+    void FitCanvas()
+    {
+        double w = 0, h = 0;
+        emscripten_get_element_css_size(kCanvas, &w, &h);
+        const double ratio = studio_device_pixel_ratio();
+        const int pw = std::max(1, static_cast<int>(std::lround(w * ratio)));
+        const int ph = std::max(1, static_cast<int>(std::lround(h * ratio)));
+        cssWidth = w;
+        cssHeight = h;
+        if (pw == width && ph == height)
+            return;
+        width = pw;
+        height = ph;
+        emscripten_set_canvas_element_size(kCanvas, width, height);
+        device->SetScreen(0, width, height);
+        Screen::Set(width, height, static_cast<float>(kCssDpi * ratio));
+    }
+
+    void Frame()
+    {
+        if (contextLost)
+            return;
+        FitCanvas();
+        const double now = emscripten_get_now();
+        // A background tab or a debugger pause must not fast-forward every timer at once.
+        const float dt = lastTime > 0 ? static_cast<float>(std::min((now - lastTime) / 1000.0, 0.1)) : 1.0f / 60.0f;
+        lastTime = now;
+        engine->Frame(dt);
+        studio_frame_drawn();
+    }
+};
+
+WebApp* gApp = nullptr;
+
+KeyModifiers Modifiers(bool shift, bool ctrl, bool alt) { return {shift, ctrl, alt}; }
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*)
+{
+    const RawTouch kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? RawTouch::Down
+                          : type == EMSCRIPTEN_EVENT_TOUCHEND  ? RawTouch::Up
+                          : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? RawTouch::Move
+                                                               : RawTouch::Cancel;
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged)
+            continue;
+        const Vector2 p = gApp->ToScreen(t.targetX, t.targetY);
+        Input::FeedTouch(static_cast<int>(t.identifier), p.x, p.y, kind);
+    }
+    // Handled: the browser neither scrolls, zooms nor sends the mouse events it emulates.
+    return EM_TRUE;
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*)
+{
+    Input::FeedModifiers(Modifiers(e->shiftKey, e->ctrlKey, e->altKey));
+    const Vector2 p = gApp->ToScreen(e->targetX, e->targetY);
+    Input::FeedMouseMove(p.x, p.y);
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN || type == EMSCRIPTEN_EVENT_MOUSEUP) {
+        const MouseButton button = e->button == 2 ? MouseButton::Secondary
+                                   : e->button == 1 ? MouseButton::Middle
+                                                    : MouseButton::Primary;
+        Input::FeedMouseButton(button, type == EMSCRIPTEN_EVENT_MOUSEDOWN ? ButtonAction::Down : ButtonAction::Up);
+    }
+    return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*)
+{
+    Input::FeedModifiers(Modifiers(e->mouse.shiftKey, e->mouse.ctrlKey, e->mouse.altKey));
+    const Vector2 p = gApp->ToScreen(e->mouse.targetX, e->mouse.targetY);
+    Input::FeedMouseMove(p.x, p.y);
+    // One notch is about 100 pixels or 3 lines in every browser; positive is away from the user.
+    const double perNotch = e->deltaMode == DOM_DELTA_PIXEL ? 100.0 : e->deltaMode == DOM_DELTA_LINE ? 3.0 : 1.0;
+    Input::FeedMouseWheel(static_cast<float>(-e->deltaY / perNotch));
+    // Handled, so a trackpad pinch (ctrl + wheel) does not zoom the page.
+    return EM_TRUE;
+}
+
+bool FeedEditingKey(const char* key)
+{
+    static const struct {
+        const char* name;
+        Key key;
+    } keys[] = {{"Backspace", Key::Backspace}, {"Delete", Key::Delete}, {"ArrowLeft", Key::Left},
+        {"ArrowRight", Key::Right}, {"Home", Key::Home}, {"End", Key::End}, {"Enter", Key::Enter},
+        {"Escape", Key::Escape}, {"Tab", Key::Tab}};
+    for (const auto& k : keys)
+        if (std::strcmp(key, k.name) == 0) {
+            Input::FeedKey(k.key);
+            return true;
+        }
+    return false;
+}
+
+// One Unicode character in UTF-8 ("a", "é", "😀"), as the key of a printable key press.
+bool IsOneCharacter(const char* key)
+{
+    const size_t n = std::strlen(key);
+    if (n == 0 || n > 4)
+        return false;
+    const unsigned char c = static_cast<unsigned char>(key[0]);
+    const size_t expected = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    return expected == n && c >= 0x20 && c != 0x7f;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*)
+{
+    Input::FeedModifiers(Modifiers(e->shiftKey, e->ctrlKey, e->altKey));
+    if (type != EMSCRIPTEN_EVENT_KEYDOWN)
+        return EM_FALSE;
+    // Shortcuts of the browser (reload, copy, developer tools) stay the browser's.
+    if (e->ctrlKey || e->metaKey)
+        return EM_FALSE;
+    if (FeedEditingKey(e->key))
+        return EM_TRUE;
+    if (IsOneCharacter(e->key)) {
+        Input::FeedText(e->key);
+        return EM_TRUE;
+    }
+    return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*)
+{
+    if (e->hidden) {
+        Input::CancelAllTouches();
+        gApp->lastTime = 0;
+    }
+    return EM_FALSE;
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*)
+{
+    Input::CancelAllTouches();
+    return EM_FALSE;
+}
+
+EM_BOOL OnContextLost(int, const void*, void*)
+{
+    gApp->contextLost = true;
+    studio_show_problem("The graphics context was lost. Reload the page to continue.");
+    return EM_TRUE;
+}
+
+void RegisterInput()
+{
+    emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_FALSE, OnTouch);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, OnMouse);
+    // Moves and releases anywhere, so a drag that leaves the canvas still ends.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, OnMouse);
+    emscripten_set_wheel_callback(kCanvas, nullptr, EM_FALSE, OnWheel);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnBlur);
+    emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE,
+        [](int type, const void* reserved, void* data) { return OnContextLost(type, reserved, data); });
+}
+
+} // namespace
+
+bool StartWebApp(const WebOptions& options, const std::function<void(Engine&)>& registerScenes)
+{
+    Log::AddSink([](LogLevel level, std::string_view text) {
+        const std::string line(text);
+        studio_console(static_cast<int>(level), line.c_str());
+    });
+    Log::SetConsoleEnabled(false);
+
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_TRUE;
+    attributes.antialias = EM_FALSE;
+    attributes.premultipliedAlpha = EM_TRUE;
+    attributes.preserveDrawingBuffer = EM_FALSE;
+    attributes.enableExtensionsByDefault = EM_TRUE;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
+    if (context <= 0) {
+        studio_show_problem("This browser cannot draw with WebGL2, which the editor needs. Try an up-to-date "
+                            "Chrome, Firefox, Safari or Edge, or turn on hardware acceleration.");
+        return false;
+    }
+    emscripten_webgl_make_context_current(context);
+
+    auto* app = new WebApp(); // lives as long as the page
+    gApp = app;
+    app->context = context;
+    app->device = GlesDevice::Create();
+    if (!app->device) {
+        studio_show_problem("The graphics device could not start on this browser's WebGL2.");
+        return false;
+    }
+    GraphicsDevice::SetCurrent(app->device.get());
+    app->FitCanvas();
+
+    // The fallback for labels that name no font the page has.
+    app->text.LoadFont("DejaVu Sans", "fonts/DejaVuSans.ttf");
+    TextEngine::SetCurrent(&app->text);
+    Input::Reset();
+    Input::SetMouseAsFinger(MouseAsFinger::On);
+    RegisterInput();
+
+    app->engine = std::make_unique<Engine>();
+    UiSystem::Install(*app->engine);
+    CanvasRenderer::Install(*app->engine, Color(0.08f, 0.08f, 0.1f, 1));
+    registerScenes(*app->engine);
+
+    int index = options.sceneName.empty() ? -1 : app->engine->FindScene(options.sceneName);
+    if (!options.sceneName.empty() && index < 0)
+        Log::Warning("No scene is named '{}'; starting the app.", options.sceneName);
+    if (index < 0)
+        index = options.defaultScene;
+    if (!app->engine->LoadSceneNow(index)) {
+        studio_show_problem("The app's scene could not be loaded.");
+        return false;
+    }
+    emscripten_set_main_loop_arg([](void* data) { static_cast<WebApp*>(data)->Frame(); }, app, 0, EM_FALSE);
+    return true;
+}
+
+} // namespace studio

@@ -1,0 +1,83 @@
+# Assembles the site folder from the built app: cmake -DAPP_JS=... -P assemble.cmake
+# Content-hashed names for everything the shell loads by name, so browsers and the server may
+# cache them for good; the shell, the manifest and the service worker keep fixed names.
+foreach(v APP_JS FFLATE_JS SOURCE_DIR PICTURES_DIR ASSETS_DIR FONTS SITE_DIR)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "assemble.cmake needs -D${v}=...")
+  endif()
+endforeach()
+
+# FONTS: the font files the app names (by their path on a Debian machine), ";"-separated. Each
+# goes to fonts/ under its own name; the page loads them all before the app starts, and the
+# text engine finds each by either path.
+string(REPLACE "," ";" fonts "${FONTS}")
+
+file(REMOVE_RECURSE "${SITE_DIR}")
+file(MAKE_DIRECTORY "${SITE_DIR}/fonts" "${SITE_DIR}/icons" "${SITE_DIR}/promo")
+
+set(precache "./" "index.html" "manifest.webmanifest")
+set(all_hashes "")
+
+# copy_hashed(SOURCE STEM EXT OUT_NAME): SITE_DIR/STEM.<12 hex>.EXT
+function(copy_hashed source stem ext out)
+  file(SHA256 "${source}" hash)
+  string(SUBSTRING "${hash}" 0 12 short)
+  set(name "${stem}.${short}.${ext}")
+  file(COPY_FILE "${source}" "${SITE_DIR}/${name}")
+  set(${out} "${name}" PARENT_SCOPE)
+  set(all_hashes "${all_hashes}${short}" PARENT_SCOPE)
+endfunction()
+
+string(REGEX REPLACE "\\.js$" ".wasm" app_wasm "${APP_JS}")
+copy_hashed("${APP_JS}" studio js js_name)
+copy_hashed("${app_wasm}" studio wasm wasm_name)
+copy_hashed("${FFLATE_JS}" fflate js fflate_name)
+copy_hashed("${SOURCE_DIR}/boot.js" boot js boot_name)
+list(APPEND precache "${js_name}" "${wasm_name}" "${fflate_name}" "${boot_name}")
+
+set(font_json "")
+foreach(native IN LISTS fonts)
+  get_filename_component(file "${native}" NAME)
+  get_filename_component(family "${native}" NAME_WE)
+  if(NOT EXISTS "${native}")
+    message(FATAL_ERROR "The font ${native} is missing: install fonts-dejavu-core and fonts-materialdesignicons-webfont.")
+  endif()
+  file(COPY_FILE "${native}" "${SITE_DIR}/fonts/${file}")
+  list(APPEND precache "fonts/${file}")
+  if(font_json)
+    string(APPEND font_json ",")
+  endif()
+  string(APPEND font_json
+    "{\"path\":\"fonts/${file}\",\"native\":\"${native}\",\"family\":\"${family}\",\"url\":\"fonts/${file}\"}")
+endforeach()
+
+foreach(icon icon-192.png icon-512.png icon-maskable-512.png)
+  file(COPY_FILE "${PICTURES_DIR}/icons/${icon}" "${SITE_DIR}/icons/${icon}")
+  list(APPEND precache "icons/${icon}")
+endforeach()
+file(COPY_FILE "${PICTURES_DIR}/promo/promotion.png" "${SITE_DIR}/promo/promotion.png")
+file(COPY_FILE "${SOURCE_DIR}/promo/promotion.txt" "${SITE_DIR}/promo/promotion.txt")
+file(COPY_FILE "${SOURCE_DIR}/manifest.webmanifest" "${SITE_DIR}/manifest.webmanifest")
+
+# The catalogue and other assets, same origin, under assets/.
+if(IS_DIRECTORY "${ASSETS_DIR}")
+  file(GLOB_RECURSE assets RELATIVE "${ASSETS_DIR}" "${ASSETS_DIR}/*")
+  foreach(a IN LISTS assets)
+    get_filename_component(dir "${SITE_DIR}/assets/${a}" DIRECTORY)
+    file(MAKE_DIRECTORY "${dir}")
+    file(COPY_FILE "${ASSETS_DIR}/${a}" "${SITE_DIR}/assets/${a}")
+    list(APPEND precache "assets/${a}")
+  endforeach()
+endif()
+
+set(STUDIO_BUILD_JSON "{\"js\":\"${js_name}\",\"wasm\":\"${wasm_name}\",\"fonts\":[${font_json}]}")
+set(STUDIO_FFLATE "${fflate_name}")
+set(STUDIO_BOOT "${boot_name}")
+configure_file("${SOURCE_DIR}/index.html" "${SITE_DIR}/index.html" @ONLY)
+
+string(SHA256 site_hash "${all_hashes}")
+string(SUBSTRING "${site_hash}" 0 12 STUDIO_SITE_HASH)
+list(JOIN precache "\",\"" joined)
+set(STUDIO_PRECACHE_JSON "[\"${joined}\"]")
+configure_file("${SOURCE_DIR}/sw.js" "${SITE_DIR}/sw.js" @ONLY)
+message(STATUS "Site: ${SITE_DIR} (app ${js_name}, ${wasm_name})")

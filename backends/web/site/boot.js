@@ -1,0 +1,99 @@
+// Starts the editor: checks for WebGL2, loads the fonts, hands the engine its page (loading
+// indicator, problems, toasts) and loads the WebAssembly app. The build fills window.studioBuild
+// with the content-hashed names of what it loads.
+(function () {
+  'use strict';
+  var build = window.studioBuild;
+  var status = document.getElementById('status');
+  var message = document.getElementById('message');
+  var toast = document.getElementById('toast');
+  var canvas = document.getElementById('canvas');
+  var toastTimer = 0;
+  var started = performance.now();
+
+  var page = {
+    frames: 0,
+    firstFrameMs: -1,
+    frameDrawn: function () {
+      page.frames++;
+      if (page.frames === 1) {
+        page.firstFrameMs = performance.now();
+        status.style.display = 'none';
+        document.body.dataset.ready = '1';
+        if (performance.mark) performance.mark('studio-first-frame');
+      }
+    },
+    showProblem: function (text) {
+      status.style.display = 'flex';
+      status.className = 'problem';
+      message.textContent = text;
+      document.body.dataset.problem = text;
+      console.error(text);
+    },
+    toast: function (text, seconds) {
+      toast.textContent = text;
+      toast.classList.add('shown');
+      clearTimeout(toastTimer);
+      toastTimer = setTimeout(function () { toast.classList.remove('shown'); }, (seconds || 3) * 1000);
+    },
+  };
+  window.studioPage = page;
+
+  function hasWebGL2() {
+    try {
+      var probe = document.createElement('canvas');
+      return !!(window.WebGL2RenderingContext && probe.getContext('webgl2'));
+    } catch (e) {
+      return false;
+    }
+  }
+  if (!hasWebGL2()) {
+    page.showProblem('This browser cannot draw with WebGL2, which the editor needs. Try an up-to-date ' +
+                     'Chrome, Firefox, Safari or Edge, or turn on hardware acceleration.');
+    return;
+  }
+
+  // The right button drags a pinch in the editor; the page menu would get in its way.
+  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  var fonts = {};
+  var fontLoads = (build.fonts || []).map(function (f) {
+    fonts[f.path] = f.family;
+    if (f.native) fonts[f.native] = f.family;
+    if (!window.FontFace) return Promise.resolve();
+    var face = new FontFace(f.family, 'url(' + f.url + ')');
+    return face.load().then(function (loaded) { document.fonts.add(loaded); }, function (e) {
+      console.warn('Font ' + f.url + ' did not load: ' + e);
+    });
+  });
+
+  var params = new URLSearchParams(location.search);
+  var scene = params.get('scene');
+  window.Module = {
+    canvas: canvas,
+    studioPage: page,
+    studioFonts: fonts,
+    arguments: scene ? [scene] : [],
+    locateFile: function (path) { return path.endsWith('.wasm') ? build.wasm : path; },
+    print: function (text) { console.info(text); },
+    printErr: function (text) { console.warn(text); },
+    preRun: [function () {
+      Module.addRunDependency('studio-fonts');
+      Promise.all(fontLoads).then(function () { Module.removeRunDependency('studio-fonts'); });
+    }],
+    onAbort: function (what) { page.showProblem('The editor stopped: ' + what + '. Reload the page to start again.'); },
+  };
+  window.addEventListener('error', function (e) {
+    if (e.filename && e.filename.indexOf(build.js) >= 0) page.showProblem('The editor could not start: ' + e.message);
+  });
+
+  var script = document.createElement('script');
+  script.src = build.js;
+  script.onerror = function () { page.showProblem('The editor could not be downloaded. Check the connection and reload.'); };
+  document.body.appendChild(script);
+
+  if ('serviceWorker' in navigator && location.protocol !== 'file:' && !params.has('nosw')) {
+    navigator.serviceWorker.register('sw.js').catch(function (e) { console.warn('Offline start unavailable: ' + e); });
+  }
+  page.bootMs = performance.now() - started;
+})();

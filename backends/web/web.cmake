@@ -1,0 +1,74 @@
+# The app as WebAssembly, and the site around it. Included from CMakeLists.txt under Emscripten.
+set(STUDIO_SITE "${CMAKE_BINARY_DIR}/site")
+set(web_dir "${CMAKE_CURRENT_SOURCE_DIR}")
+
+file(GLOB web_sources CONFIGURE_DEPENDS "${web_dir}/*.cpp")
+list(REMOVE_ITEM web_sources "${web_dir}/WebMain.cpp")
+add_library(backend_web STATIC ${web_sources})
+target_include_directories(backend_web PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(backend_web PUBLIC engine_ui engine_gfx engine_input engine_core)
+if(TARGET engine_services)
+  target_link_libraries(backend_web PUBLIC engine_services)
+endif()
+studio_warnings(backend_web)
+
+# The app target comes after the backends; its name resolves when the build is generated.
+add_executable(studio-web WebMain.cpp)
+target_link_libraries(studio-web PRIVATE backend_web app)
+studio_warnings(studio-web)
+set_target_properties(studio-web PROPERTIES SUFFIX ".js")
+target_link_options(studio-web PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=addRunDependency,removeRunDependency
+  "--js-library=${web_dir}/js/library_studio.js")
+set_property(TARGET studio-web APPEND PROPERTY LINK_DEPENDS "${web_dir}/js/library_studio.js")
+
+# fflate, the page's deflate, from the npm lockfile beside this file, installed in the build tree.
+set(npm_dir "${CMAKE_BINARY_DIR}/npm")
+set(fflate_js "${npm_dir}/node_modules/fflate/umd/index.js")
+find_program(STUDIO_NPM npm REQUIRED)
+add_custom_command(OUTPUT "${fflate_js}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${npm_dir}"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${web_dir}/package.json" "${web_dir}/package-lock.json" "${npm_dir}"
+  COMMAND "${STUDIO_NPM}" ci --ignore-scripts --no-audit --no-fund --loglevel=error
+  COMMAND "${CMAKE_COMMAND}" -E touch "${fflate_js}"
+  WORKING_DIRECTORY "${npm_dir}"
+  DEPENDS "${web_dir}/package.json" "${web_dir}/package-lock.json"
+  COMMENT "Installing the site's npm packages (fflate)"
+  VERBATIM)
+
+find_program(STUDIO_PYTHON NAMES python3 REQUIRED)
+set(pictures_stamp "${CMAKE_BINARY_DIR}/site-pictures/.stamp")
+add_custom_command(OUTPUT "${pictures_stamp}"
+  COMMAND "${STUDIO_PYTHON}" "${web_dir}/site/make_pictures.py" "${CMAKE_BINARY_DIR}/site-pictures"
+  COMMAND "${CMAKE_COMMAND}" -E touch "${pictures_stamp}"
+  DEPENDS "${web_dir}/site/make_pictures.py"
+  COMMENT "Drawing the site's icons and sample promotion picture"
+  VERBATIM)
+
+# The fonts the app loads, by their Debian paths (see app/Scene/AppFonts.cpp); the page carries them.
+set(STUDIO_WEB_FONTS
+  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+  /usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf)
+string(REPLACE ";" "," STUDIO_WEB_FONTS "${STUDIO_WEB_FONTS}")
+
+# The site: hashed copies of the app and scripts, the shell, the service worker's list, fonts,
+# icons, the sample promotion and the catalogue assets. Always re-run; it rewrites only what changed.
+file(GLOB_RECURSE site_inputs CONFIGURE_DEPENDS "${web_dir}/site/*" "${PROJECT_SOURCE_DIR}/assets/*")
+add_custom_target(site ALL
+  COMMAND "${CMAKE_COMMAND}"
+    -DAPP_JS=$<TARGET_FILE:studio-web>
+    -DFFLATE_JS=${fflate_js}
+    -DSOURCE_DIR=${web_dir}/site
+    -DPICTURES_DIR=${CMAKE_BINARY_DIR}/site-pictures
+    -DASSETS_DIR=${PROJECT_SOURCE_DIR}/assets
+    -DFONTS=${STUDIO_WEB_FONTS}
+    -DSITE_DIR=${STUDIO_SITE}
+    -P "${web_dir}/site/assemble.cmake"
+  DEPENDS studio-web "${fflate_js}" "${pictures_stamp}" ${site_inputs}
+  COMMENT "Assembling the site in ${STUDIO_SITE}"
+  VERBATIM)

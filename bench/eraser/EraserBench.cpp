@@ -1,0 +1,238 @@
+// The eraser on the headless GLES device (llvmpipe).
+//
+// Stamp: one radius-25 stamp on working images from 250 x 375 to 2000 x 3000, through the
+// eraser itself (CPU copy, clear the disc's box, upload the box), against the full round trip
+// (read the whole render target back, clear the disc in a colour array, upload it all, blit it
+// back). Before timing, both run the same random stamps and their texels are compared.
+//
+// History: the bytes held after 50 strokes, each a drag of 20 radius-25 stamps over 300 texels
+// at a random place on 500 x 750, against stacks of full captures.
+#include "Scripts/EraserTool.h"
+#include "backends/headless/HeadlessContext.h"
+#include "engine/core/Engine.h"
+#include "engine/gfx/Graphics.h"
+#include "engine/ui/RawImage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace studio;
+
+HeadlessContext* Context()
+{
+    static std::unique_ptr<HeadlessContext> context = HeadlessContext::Create(64, 64);
+    return context.get();
+}
+
+// A photo-like picture with a soft, partly transparent edge, so premultiplication matters.
+std::shared_ptr<PixelImage> Picture(int w, int h)
+{
+    auto image = std::make_shared<PixelImage>(w, h);
+    uint8_t* p = image->Data();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, p += 4) {
+            p[0] = static_cast<uint8_t>(x * 7 + y);
+            p[1] = static_cast<uint8_t>(y * 3);
+            p[2] = static_cast<uint8_t>((x ^ y) * 5);
+            const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+            p[3] = static_cast<uint8_t>(std::min(255, 40 + edge * 3));
+        }
+    image->Apply();
+    return image;
+}
+
+// The eraser on a user image whose working copy is w x h.
+struct EraserRig {
+    EraserRig(int w, int h)
+    {
+        SceneObject& o = engine.GetScene().CreateObject("UserImage");
+        o.Rect().sizeDelta = {2.0f * w, 2.0f * h};
+        image = &o.AddComponent<RawImage>();
+        image->texture = Picture(w, h);
+        eraser = &o.AddComponent<EraserTool>();
+        eraser->imageToErase = image;
+        eraser->InitializeTexture();
+    }
+    Engine engine;
+    RawImage* image = nullptr;
+    EraserTool* eraser = nullptr;
+};
+
+// The full round trip on a render target, as the stamp was first described.
+struct RoundTrip {
+    RoundTrip(int width, int height, const Texture& source)
+        : w(width), h(height), target(width, height), scratch(width, height)
+    {
+        Graphics::Blit(source, &target);
+    }
+    void EraseAt(int x, int y, int brushSize)
+    {
+        if (x == 0 && y == 0)
+            return;
+        RenderTarget::SetActive(&target);
+        scratch.ReadPixels({0, 0, w, h}, 0, 0);
+        scratch.Apply();
+        std::vector<Color32> pixels = scratch.GetPixels();
+        const int r = brushSize / 2;
+        for (int i = -r; i <= r; ++i)
+            for (int j = -r; j <= r; ++j)
+                if (x + i >= 0 && y + j >= 0 && x + i < w && y + j < h &&
+                    std::sqrt(static_cast<float>(i * i + j * j)) <= static_cast<float>(r))
+                    pixels[static_cast<size_t>(x + i + (y + j) * w)] = Color32{};
+        scratch.SetPixels(pixels);
+        scratch.Apply();
+        Graphics::Blit(scratch, &target);
+        RenderTarget::SetActive(nullptr);
+    }
+    int w, h;
+    RenderTarget target;
+    PixelImage scratch;
+};
+
+// What a texture holds on the GPU, read back through a render target.
+std::vector<uint8_t> GpuTexels(const Texture& texture)
+{
+    RenderTarget copy(texture.Width(), texture.Height());
+    Graphics::Blit(texture, &copy);
+    PixelImage out(texture.Width(), texture.Height());
+    RenderTarget::SetActive(&copy);
+    out.ReadPixels({0, 0, texture.Width(), texture.Height()}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    return {out.Data(), out.Data() + out.ByteSize()};
+}
+
+// Runs the same random stamps both ways; true when the GPU texels and our CPU copy agree.
+bool SameAsRoundTrip(int w, int h)
+{
+    EraserRig ours(w, h);
+    RoundTrip reference(w, h, *ours.eraser->WorkingImage());
+    std::mt19937 rng(static_cast<uint32_t>(w));
+    for (int n = 0; n < 60; ++n) {
+        std::uniform_int_distribution<int> px(-30, w + 30), py(-30, h + 30), pd(0, 80);
+        const int x = px(rng), y = py(rng), d = pd(rng);
+        if (n % 20 == 0)
+            ours.eraser->SaveCurrentState();
+        ours.eraser->EraseAt(x, y, d);
+        reference.EraseAt(x, y, d);
+    }
+    const std::vector<uint8_t> expected = GpuTexels(reference.target);
+    const PixelImage& cpu = *ours.eraser->WorkingImage();
+    return GpuTexels(cpu) == expected && std::memcmp(cpu.Data(), expected.data(), expected.size()) == 0;
+}
+
+const int kSizes[][2] = {{250, 375}, {500, 750}, {1000, 1500}, {2000, 3000}};
+
+void StampOurs(benchmark::State& state)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
+    if (!SameAsRoundTrip(w, h)) {
+        state.SkipWithError("the stamp differs from the full round trip");
+        return;
+    }
+    EraserRig rig(w, h);
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> px(30, w - 30), py(30, h - 30);
+    int64_t n = 0;
+    for (auto _ : state) {
+        // A stroke every 20 stamps, as a finger would make them; the history is started over
+        // now and then so it never holds more than a few hundred strokes.
+        if (++n % 20 == 0)
+            rig.eraser->SaveCurrentState();
+        if (n % 4000 == 0) {
+            state.PauseTiming();
+            rig.eraser->Reset();
+            state.ResumeTiming();
+        }
+        rig.eraser->EraseAt(px(rng), py(rng), 50);
+        Context()->Device().Finish();
+    }
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " identical texels");
+}
+
+void StampRoundTrip(benchmark::State& state)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
+    auto source = Picture(w, h);
+    RoundTrip trip(w, h, *source);
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> px(30, w - 30), py(30, h - 30);
+    for (auto _ : state) {
+        trip.EraseAt(px(rng), py(rng), 50);
+        Context()->Device().Finish();
+    }
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+}
+
+// 50 strokes of 20 stamps along 300 texels at random places and directions on 500 x 750.
+template <typename Stroke>
+void FiftyStrokes(Stroke&& stroke)
+{
+    std::mt19937 rng(50);
+    std::uniform_real_distribution<float> ux(150, 350), uy(150, 600), angle(0, 6.2831853f);
+    for (int s = 0; s < 50; ++s) {
+        const float x0 = ux(rng), y0 = uy(rng), a = angle(rng);
+        stroke(x0, y0, std::cos(a) * 300.0f, std::sin(a) * 300.0f);
+    }
+}
+
+void HistoryBytes(benchmark::State& state)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    size_t ours = 0, full = 0;
+    for (auto _ : state) {
+        EraserRig rig(500, 750);
+        FiftyStrokes([&](float x0, float y0, float dx, float dy) {
+            rig.eraser->SaveCurrentState();
+            for (int i = 0; i < 20; ++i)
+                rig.eraser->EraseAt(static_cast<int>(x0 + dx * i / 19.0f), static_cast<int>(y0 + dy * i / 19.0f), 50);
+        });
+        rig.eraser->Undo(); // the end of the last stroke, as the per-frame step would compact it
+        rig.eraser->Redo();
+        ours = rig.eraser->HistoryBytes();
+
+        // Stacks of full captures: one at initialisation, one at every stroke start.
+        std::vector<std::vector<uint8_t>> undoStack;
+        PixelImage working(500, 750);
+        auto capture = [&] { undoStack.emplace_back(working.Data(), working.Data() + working.ByteSize()); };
+        capture();
+        FiftyStrokes([&](float x0, float y0, float dx, float dy) {
+            capture();
+            for (int i = 0; i < 20; ++i)
+                BrushStamp{static_cast<int>(x0 + dx * i / 19.0f), static_cast<int>(y0 + dy * i / 19.0f), 50}.Clear(working);
+        });
+        full = 0;
+        for (const auto& entry : undoStack)
+            full += entry.capacity();
+        benchmark::DoNotOptimize(full);
+    }
+    state.counters["ours_bytes"] = static_cast<double>(ours);
+    state.counters["full_bytes"] = static_cast<double>(full);
+    state.counters["ours_percent"] = 100.0 * static_cast<double>(ours) / static_cast<double>(full);
+}
+
+BENCHMARK(StampOurs)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StampRoundTrip)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HistoryBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,118 @@
+#include "engine/services/EngineDialogs.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/TextLabel.h"
+
+#include <algorithm>
+
+namespace studio {
+
+namespace {
+
+const Color kDim(0, 0, 0, 0.5f);
+const Color kPanel(0.98f, 0.98f, 0.98f, 1);
+const Color kInk(0.1f, 0.1f, 0.1f, 1);
+const Color kToast(0.2f, 0.2f, 0.2f, 0.92f);
+const Color kRow(0.93f, 0.93f, 0.95f, 1);
+const Color kRowSelected(0.8f, 0.88f, 1.0f, 1);
+
+} // namespace
+
+EngineDialogs::EngineDialogs(Engine& e)
+    : engine(&e)
+{
+    hook = engine->AddHook(FramePhase::AfterRoutines, [this] { Sync(); });
+}
+
+EngineDialogs::~EngineDialogs()
+{
+    // The registry may outlive the engine; only a live engine still has the hook.
+    if (Engine::Current() == engine)
+        engine->RemoveHook(FramePhase::AfterRoutines, hook);
+}
+
+void EngineDialogs::Sync()
+{
+    Scene& scene = engine->GetScene();
+
+    const Toast* toast = model.CurrentToast(Time::time());
+    if (!toast) {
+        ServiceOverlay::Remove(toastObject);
+    } else {
+        if (!toastObject || !toastLabel) {
+            SceneObject& root = overlay.Root(scene);
+            SceneObject& panel
+                = ServiceOverlay::Panel(scene, root, "Toast", kToast, { 900, 130 }, { 0.5f, 0 }, { 0, 260 });
+            panel.GetComponent<Image>()->raycastTarget = false;
+            toastLabel
+                = &ServiceOverlay::Label(scene, panel, "ToastText", toast->text, 40, Color::White(), { 860, 120 });
+            toastObject = &panel;
+        }
+        if (TextLabel* label = toastLabel.Get())
+            label->text = toast->text;
+        // Toasts stay in front of any dialog.
+        if (SceneObject* t = toastObject.Get())
+            t->SetAsLastSibling();
+    }
+
+    const DialogRequest* open = model.OpenDialog();
+    const int selection = open ? open->selectedIndex : -1;
+    if (model.DialogSerial() != shownSerial || selection != shownSelection || (open && !dialogObject)) {
+        ServiceOverlay::Remove(dialogObject);
+        shownSerial = model.DialogSerial();
+        shownSelection = selection;
+        if (open)
+            BuildDialog(*open);
+    }
+}
+
+void EngineDialogs::BuildDialog(const DialogRequest& request)
+{
+    Scene& scene = engine->GetScene();
+    SceneObject& root = overlay.Root(scene);
+    SceneObject& blocker = ServiceOverlay::Blocker(scene, root, "Dialog", kDim);
+    dialogObject = &blocker;
+
+    const bool choice = request.kind == DialogRequest::Kind::Choice;
+    const float rowHeight = 110;
+    const float listHeight = choice ? rowHeight * static_cast<float>(request.items.size()) : 220;
+    const float height = 160 + listHeight + 180;
+    SceneObject& panel = ServiceOverlay::Panel(scene, blocker, "DialogPanel", kPanel, { 900, height });
+    float y = height / 2 - 80;
+    ServiceOverlay::Label(scene, panel, "DialogTitle", request.title, 52, kInk, { 840, 100 }, { 0, y });
+    y -= 80;
+
+    if (!choice) {
+        TextLabel& message = ServiceOverlay::Label(
+            scene, panel, "DialogMessage", request.message, 40, kInk, { 840, 200 }, { 0, y - 110 });
+        message.alignment = TextAnchor::MiddleLeft;
+        const float by = -height / 2 + 90;
+        ServiceOverlay::MakeButton(scene, panel, "NegativeButton", request.negativeCaption, { 380, 120 }, { -200, by },
+            [this] { model.AnswerNegative(); });
+        ServiceOverlay::MakeButton(scene, panel, "PositiveButton", request.positiveCaption, { 380, 120 }, { 200, by },
+            [this] { model.AnswerPositive(); });
+        return;
+    }
+
+    for (size_t i = 0; i < request.items.size(); ++i) {
+        const int index = static_cast<int>(i);
+        const bool selected = index == request.selectedIndex;
+        const std::string caption = (selected ? "\u25C9  " : "\u25CB  ") + request.items[i];
+        y -= rowHeight;
+        Button& row = ServiceOverlay::MakeButton(
+            scene, panel, "Choice" + std::to_string(i), caption, { 840, rowHeight - 10 }, { 0, y + rowHeight / 2 },
+            [this, index] { model.Select(index); }, selected ? kRowSelected : kRow);
+        if (auto* label = row.Object().GetComponentInChildren<TextLabel>())
+            label->color = kInk;
+    }
+    const float by = -height / 2 + 90;
+    ServiceOverlay::MakeButton(
+        scene, panel, "CancelButton", request.cancelCaption, { 380, 120 }, { -200, by }, [this] { model.Cancel(); });
+    ServiceOverlay::MakeButton(
+        scene, panel, "OkButton", request.okCaption, { 380, 120 }, { 200, by }, [this] { model.AnswerOk(); });
+}
+
+} // namespace studio

@@ -1,0 +1,47 @@
+// Toasts and dialogs drawn by the engine's own UI, for every target.
+//
+// Toasts sit near the bottom of the screen, one at a time, each about two seconds; dialogs are
+// modal panels over a dimmed screen. A yes/no dialog has its two buttons; a choice dialog lists
+// its items (the selected one marked), then Cancel and OK. The view follows the DialogModel once
+// a frame, after the routines, so a toast or dialog asked for in a frame is drawn in that frame.
+#pragma once
+
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "engine/services/ModelDialogs.h"
+#include "engine/services/ServiceOverlay.h"
+
+namespace studio {
+
+class Engine;
+class SceneObject;
+class TextLabel;
+
+class EngineDialogs final : public ModelDialogs {
+public:
+    static constexpr int kSortingOrder = 32100;
+
+    explicit EngineDialogs(Engine& engine);
+    ~EngineDialogs() override;
+
+    // The drawn parts, for tests: null while nothing is shown.
+    SceneObject* ToastObject() const { return toastObject.Get(); }
+    SceneObject* DialogObject() const { return dialogObject.Get(); }
+
+    // Brings the view up to date with the model; the frame hook calls it.
+    void Sync();
+
+private:
+    void BuildDialog(const DialogRequest& request);
+
+    Engine* engine;
+    SubscriptionId hook = 0;
+    ServiceOverlay overlay { "ServiceDialogs", kSortingOrder };
+    Ref<SceneObject> toastObject;
+    Ref<TextLabel> toastLabel;
+    Ref<SceneObject> dialogObject;
+    uint64_t shownSerial = 0;
+    int shownSelection = -1;
+};
+
+} // namespace studio

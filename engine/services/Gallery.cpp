@@ -1,0 +1,52 @@
+#include "engine/services/Gallery.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace studio {
+
+const char* GalleryPermissionName(GalleryPermission permission)
+{
+    switch (permission) {
+    case GalleryPermission::Denied:
+        return "Denied";
+    case GalleryPermission::Granted:
+        return "Granted";
+    case GalleryPermission::ShouldAsk:
+        return "ShouldAsk";
+    }
+    return "Denied";
+}
+
+bool IsPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (name.find("..") != std::string::npos)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; });
+}
+
+PictureFileType PictureFileTypeOf(const std::string& fileName)
+{
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string::npos)
+        return PictureFileType::Unknown;
+    std::string ext = fileName.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".png")
+        return PictureFileType::Png;
+    if (ext == ".jpg" || ext == ".jpeg")
+        return PictureFileType::Jpeg;
+    return PictureFileType::Unknown;
+}
+
+std::string NumberedFileName(const std::string& fileName, int n)
+{
+    const auto dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : fileName.substr(dot);
+    return stem + "_" + std::to_string(n) + ext;
+}
+
+} // namespace studio

@@ -1,0 +1,62 @@
+// The device gallery: pick a picture, load a picture file, save a picture into an album.
+#pragma once
+
+#include "engine/gfx/PixelImage.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace studio {
+
+enum class GalleryPermission { Denied = 0, Granted = 1, ShouldAsk = 2 };
+
+const char* GalleryPermissionName(GalleryPermission permission);
+
+struct PictureLoadOptions {
+    // Longest side in pixels; larger pictures are made smaller. Below 1: no limit.
+    int maxSize = -1;
+    Readable readable = Readable::Yes;
+    MipChain mips = MipChain::None;
+    // false: the pixels are non-linear (sRGB) colour.
+    bool linear = false;
+};
+
+struct GallerySaveResult {
+    GalleryPermission permission = GalleryPermission::Denied;
+    // The file name the picture was stored under: the one asked for, or with a numeric suffix
+    // when a picture of that name was there already. Empty unless granted.
+    std::string fileName;
+    std::string path;
+};
+
+class Gallery {
+public:
+    virtual ~Gallery() = default;
+
+    // Opens the picker; callback runs once on a later frame of the main thread with the picked
+    // file's path, or with none when nothing was chosen. The permission answer says whether the
+    // picker could be opened at all.
+    virtual GalleryPermission PickImage(
+        std::function<void(std::optional<std::string>)> callback, const std::string& title, const std::string& mimeType)
+        = 0;
+    // Null when the file is not a picture that can be loaded; the reason is logged.
+    virtual std::unique_ptr<PixelImage> LoadImageAtPath(const std::string& path, const PictureLoadOptions& options) = 0;
+    // Encodes by the file name's extension (".png", ".jpg" or ".jpeg" in any letter case) and
+    // stores it in the album. Only granted means the picture was saved. A name with a path
+    // separator or "..", or another extension, is refused (denied).
+    virtual GallerySaveResult SaveImageToGallery(
+        const PixelImage& image, const std::string& album, const std::string& fileName)
+        = 0;
+};
+
+// Checks a caller's file or album name: a plain name, no separators, no "." or "..", no NUL.
+bool IsPlainFileName(const std::string& name);
+// ".png", ".jpg" / ".jpeg" in any letter case.
+enum class PictureFileType { Unknown, Png, Jpeg };
+PictureFileType PictureFileTypeOf(const std::string& fileName);
+// The n-th other name for a file whose name is taken: "name_n.ext" (n from 1).
+std::string NumberedFileName(const std::string& fileName, int n);
+
+} // namespace studio

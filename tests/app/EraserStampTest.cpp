@@ -1,0 +1,142 @@
+#include "Scripts/EraserTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace studio {
+namespace {
+
+// The round trip as first described: the whole picture as one colour array, every offset of the
+// square tested one by one, the array written back whole.
+void ReferenceEraseAt(PixelImage& image, int x, int y, int brushSize)
+{
+    if (x == 0 && y == 0)
+        return;
+    std::vector<Color32> pixels = image.GetPixels();
+    const int w = image.Width(), h = image.Height();
+    const int r = brushSize / 2;
+    for (int i = -r; i <= r; ++i)
+        for (int j = -r; j <= r; ++j)
+            if (x + i >= 0 && y + j >= 0 && x + i < w && y + j < h &&
+                std::sqrt(static_cast<float>(i * i + j * j)) <= static_cast<float>(r))
+                pixels[static_cast<size_t>(x + i + (y + j) * w)] = Color32{0, 0, 0, 0};
+    image.SetPixels(pixels);
+}
+
+void Noise(PixelImage& image, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < image.ByteSize(); ++i)
+        image.Data()[i] = static_cast<uint8_t>(rng() % 255 + 1); // never transparent to start with
+}
+
+size_t ClearedCount(const PixelImage& image)
+{
+    size_t n = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            n += image.GetPixel(x, y) == Color32{0, 0, 0, 0};
+    return n;
+}
+
+bool SamePixels(const PixelImage& a, const PixelImage& b)
+{
+    return a.ByteSize() == b.ByteSize() && std::memcmp(a.Data(), b.Data(), a.ByteSize()) == 0;
+}
+
+TEST(BrushStamp, ClearsTheDiscAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        int x, y, d;
+        size_t cleared;
+        std::vector<std::pair<int, int>> clearedTexels;
+        std::vector<std::pair<int, int>> keptTexels;
+    };
+    // On a 64 x 64 picture.
+    const std::vector<Case> cases = {
+        {"d 0 clears the centre only", 20, 20, 0, 1, {{20, 20}}, {{21, 20}, {20, 19}}},
+        {"d 1 clears the centre only", 20, 20, 1, 1, {{20, 20}}, {{19, 20}, {20, 21}}},
+        {"d 2 clears a plus", 20, 20, 2, 5, {{20, 20}, {21, 20}, {19, 20}, {20, 21}, {20, 19}}, {{21, 21}, {19, 19}}},
+        {"d 3 clears the same plus", 20, 20, 3, 5, {{21, 20}, {20, 19}}, {{21, 19}, {19, 21}, {22, 20}}},
+        {"d 50 clears a disc of radius 25", 32, 32, 50, 0, {{57, 32}, {32, 7}, {49, 49}}, {{58, 32}, {51, 51}}},
+        {"a disc at a border clears only what is inside", 0, 10, 6, 0, {{0, 10}, {3, 10}, {0, 13}}, {{4, 10}}},
+        {"a centre outside still clears the overlap", -2, 30, 10, 0, {{0, 30}, {3, 30}}, {{4, 30}}},
+        {"a centre far outside clears nothing", -40, 30, 10, 0, {}, {{0, 30}}},
+        {"a stamp on texel (0, 0) clears nothing", 0, 0, 20, 0, {}, {{0, 0}, {1, 1}}},
+        {"a stamp on texel (0, 1) clears its disc", 0, 1, 4, 0, {{0, 0}, {0, 1}, {2, 1}, {0, 3}}, {{3, 1}}},
+        {"a stamp on texel (1, 0) clears its disc", 1, 0, 4, 0, {{0, 0}, {3, 0}}, {{4, 0}}},
+        {"a negative diameter clears nothing", 20, 20, -7, 0, {}, {{20, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelImage ours(64, 64), reference(64, 64);
+        Noise(ours, 7);
+        Noise(reference, 7);
+        const RectInt box = BrushStamp{c.x, c.y, c.d}.Clear(ours);
+        ReferenceEraseAt(reference, c.x, c.y, c.d);
+        EXPECT_TRUE(SamePixels(ours, reference));
+        if (c.cleared) {
+            EXPECT_EQ(ClearedCount(ours), c.cleared);
+        }
+        for (auto [x, y] : c.clearedTexels)
+            EXPECT_EQ(ours.GetPixel(x, y), (Color32{0, 0, 0, 0})) << x << "," << y;
+        for (auto [x, y] : c.keptTexels)
+            EXPECT_NE(ours.GetPixel(x, y).a, 0) << x << "," << y;
+        // Every cleared texel lies in the box the stamp reports (and uploads).
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (ours.GetPixel(x, y).a == 0) {
+                    EXPECT_TRUE(x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height);
+                }
+    }
+}
+
+TEST(BrushStamp, RadiusTwentyFiveDiscHasTheCircleArea)
+{
+    PixelImage image(80, 80);
+    Noise(image, 3);
+    BrushStamp{40, 40, 50}.Clear(image);
+    const double area = 3.14159265 * 25 * 25;
+    EXPECT_NEAR(static_cast<double>(ClearedCount(image)), area, 2 * 3.14159265 * 25);
+}
+
+TEST(BrushStamp, MatchesTheRoundTripOnRandomStamps)
+{
+    std::mt19937 rng(12345);
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{120, 90}, std::pair{1, 1}, std::pair{5, 200}}) {
+        PixelImage ours(w, h), reference(w, h);
+        Noise(ours, 99);
+        Noise(reference, 99);
+        for (int n = 0; n < 300; ++n) {
+            std::uniform_int_distribution<int> px(-30, w + 30), py(-30, h + 30), pd(0, 70);
+            const int x = n % 50 == 0 ? 0 : px(rng), y = n % 50 == 0 ? 0 : py(rng), d = pd(rng);
+            BrushStamp{x, y, d}.Clear(ours);
+            ReferenceEraseAt(reference, x, y, d);
+            ASSERT_TRUE(SamePixels(ours, reference)) << w << "x" << h << " stamp " << n << " at " << x << "," << y
+                                                     << " d " << d;
+        }
+    }
+}
+
+TEST(BrushStamp, HugeDiscsStayExactAndBounded)
+{
+    PixelImage ours(40, 30), reference(40, 30);
+        Noise(ours, 5);
+        Noise(reference, 5);
+    // A disc much larger than the picture, centred outside it: only the overlap is cleared.
+    BrushStamp{-300, 15, 640}.Clear(ours);
+    ReferenceEraseAt(reference, -300, 15, 640);
+    EXPECT_TRUE(SamePixels(ours, reference));
+    EXPECT_GT(ClearedCount(ours), 0u);
+    EXPECT_LT(ClearedCount(ours), 40u * 30u);
+    const RectInt box = BrushStamp{20, 15, 1 << 20}.Bounds(40, 30);
+    EXPECT_EQ(box, (RectInt{0, 0, 40, 30}));
+}
+
+} // namespace
+} // namespace studio

@@ -1,0 +1,178 @@
+#include "Scripts/EraserTool.h"
+#include "Scripts/ToolCursor.h"
+#include "Scripts/Touch Zoom/TouchZoom.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/TextLabel.h"
+#include "engine/ui/UiFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace studio {
+namespace {
+
+using test::UiFixture;
+
+size_t Transparent(const PixelImage& image)
+{
+    size_t n = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            n += image.GetPixel(x, y).a == 0;
+    return n;
+}
+
+// The eraser on a 400 x 400 user image at the screen's centre (x 340..740, y 760..1160), inside
+// a 600 x 600 editing area, with its slider, label, cursor and magnifier.
+struct EraserWorld {
+    explicit EraserWorld(Vector3 imageScale = {1, 1, 1})
+    {
+        Scene::BuildScope build(ui.scene());
+        SceneObject& section = ui.CreateElement("MainSection", {600, 600}, {0, 0});
+        SceneObject& user = ui.CreateElement("UserImage", {400, 400}, {0, 0}, &section);
+        user.Rect().localScale = imageScale;
+        image = &user.AddComponent<RawImage>();
+        auto picture = std::make_shared<PixelImage>(200, 200);
+        for (size_t i = 0; i < picture->ByteSize(); ++i)
+            picture->Data()[i] = 200;
+        image->texture = picture;
+        SceneObject& cursorObject = ui.CreateElement("Cursor", {10, 10}, {0, 0}, &section);
+        cursor = &cursorObject.AddComponent<ToolCursor>();
+        cursor->container = &section.Rect();
+        cursor->rectTransform = &cursorObject.Rect();
+        cursorObject.SetActive(false);
+        SceneObject& sliderObject = ui.CreateElement("Slider", {300, 40}, {0, -800});
+        slider = &sliderObject.AddComponent<Slider>();
+        slider->minValue = 1;
+        slider->maxValue = 100;
+        label = &ui.CreateElement("SizeText", {100, 40}, {0, -700}).AddComponent<TextLabel>();
+        label->text = "size";
+        zoom = &ui.scene().CreateObject("Zoom").AddComponent<TouchZoom>();
+        zoom->SetEnabled(false);
+        eraser = &user.AddComponent<EraserTool>();
+        eraser->imageToErase = image;
+        eraser->mainSection = &section.Rect();
+        eraser->sizeSlider = slider;
+        eraser->sizeText = label;
+        eraser->eraserCursor = cursor;
+        eraser->zoomBox = zoom;
+        eraser->useZoom = true;
+    }
+    UiFixture ui;
+    RawImage* image = nullptr;
+    ToolCursor* cursor = nullptr;
+    Slider* slider = nullptr;
+    TextLabel* label = nullptr;
+    TouchZoom* zoom = nullptr;
+    EraserTool* eraser = nullptr;
+};
+
+TEST(EraserTool, CreationSetsUpSliderAndCursorButNotTheLabel)
+{
+    EraserWorld w;
+    EXPECT_FLOAT_EQ(w.slider->Value(), 50);
+    EXPECT_EQ(w.cursor->rectTransform->sizeDelta, Vector2(100, 100));
+    EXPECT_EQ(w.label->text, "size");
+    w.slider->SetValue(37.6f);
+    EXPECT_FLOAT_EQ(w.eraser->brushSize, 37.6f);
+    EXPECT_NEAR(w.cursor->rectTransform->sizeDelta.x, 75.2f, 1e-4);
+    EXPECT_EQ(w.label->text, "38");
+    w.eraser->SetBrushSize(2.5f);
+    EXPECT_EQ(w.label->text, "3");
+}
+
+TEST(EraserTool, WorkingCopyIsTheDisplayedSizeOverScaleFactor)
+{
+    struct Case {
+        Vector2 size;
+        int scaleFactor;
+        int w, h;
+    } cases[] = {{{1000, 1500}, 2, 500, 750}, {{401, 399}, 2, 200, 199}, {{90, 60}, 3, 30, 20}, {{3, 3}, 4, 0, 0}};
+    for (const Case& c : cases) {
+        EraserWorld w;
+        w.image->Rect().sizeDelta = c.size;
+        w.eraser->scaleFactor = c.scaleFactor;
+        w.image->SetEnabled(false);
+        w.eraser->InitializeTexture();
+        if (c.w == 0) {
+            EXPECT_FALSE(w.eraser->WorkingImage()) << "too small for a working copy";
+            continue;
+        }
+        ASSERT_TRUE(w.eraser->WorkingImage());
+        EXPECT_EQ(w.eraser->WorkingImage()->Width(), c.w);
+        EXPECT_EQ(w.eraser->WorkingImage()->Height(), c.h);
+        EXPECT_EQ(w.image->texture, w.eraser->WorkingImage());
+        EXPECT_TRUE(w.image->Enabled());
+        EXPECT_EQ(w.eraser->UndoCount(), 1u);
+        EXPECT_EQ(w.eraser->RedoCount(), 0u);
+    }
+}
+
+TEST(EraserTool, StrokesFollowTheFingerInsideTheEditingArea)
+{
+    EraserWorld w;
+    w.eraser->InitializeTexture();
+    const PixelImage& working = *w.eraser->WorkingImage();
+    ASSERT_EQ(working.Width(), 200);
+
+    // Inactive: a touch erases nothing.
+    w.ui.Tap({540, 960});
+    EXPECT_EQ(Transparent(working), 0u);
+
+    w.eraser->Activate();
+    EXPECT_TRUE(w.cursor->Object().ActiveSelf());
+    EXPECT_TRUE(w.zoom->Enabled());
+    w.ui.StepFrames(1);
+    // The centre of the element is texel (100, 100); brush 50 at scale 1 is a disc of radius 25.
+    w.ui.Press({540, 960});
+    EXPECT_EQ(w.eraser->UndoCount(), 2u);
+    EXPECT_EQ(working.GetPixel(100, 100).a, 0);
+    EXPECT_EQ(working.GetPixel(125, 100).a, 0);
+    EXPECT_NE(working.GetPixel(126, 100).a, 0);
+    const size_t disc = Transparent(working);
+    // Leaving the editing area neither erases nor ends the stroke.
+    w.ui.MoveTo({1000, 960});
+    EXPECT_EQ(Transparent(working), disc);
+    ASSERT_TRUE(w.eraser->LastErasePosition());
+    w.ui.MoveTo({739, 960});
+    EXPECT_EQ(w.eraser->UndoCount(), 2u) << "the same stroke goes on";
+    EXPECT_EQ(working.GetPixel(199, 100).a, 0) << "one stamp a frame, at the touch";
+    EXPECT_NE(working.GetPixel(150, 100).a, 0) << "no stamps in between";
+    w.ui.Release();
+    w.ui.StepFrames(1);
+    EXPECT_FALSE(w.eraser->LastErasePosition());
+    w.ui.Tap({440, 1060});
+    w.ui.StepFrames(1);
+    EXPECT_EQ(w.eraser->UndoCount(), 3u);
+
+    w.eraser->Undo();
+    w.eraser->Undo();
+    EXPECT_EQ(Transparent(working), 0u);
+    w.eraser->Deactivate();
+    EXPECT_FALSE(w.cursor->Object().ActiveSelf());
+    EXPECT_FALSE(w.zoom->Enabled());
+    // Undo and redo still act while inactive.
+    w.eraser->Redo();
+    EXPECT_EQ(working.GetPixel(100, 100).a, 0);
+    EXPECT_EQ(working.GetPixel(199, 100).a, 0);
+    EXPECT_NE(working.GetPixel(50, 150).a, 0) << "the second stroke stays undone";
+}
+
+TEST(EraserTool, BrushDiameterIsDividedByTheAccumulatedScale)
+{
+    EraserWorld w({0.5f, 0.5f, 1});
+    w.eraser->InitializeTexture();
+    w.eraser->Activate();
+    w.ui.StepFrames(1);
+    w.ui.Press({540, 960});
+    // d = 50 / 0.5 = 100, r = 50: every texel of the 200 x 200 copy within 50 of the centre.
+    size_t expected = 0;
+    for (int j = -50; j <= 50; ++j)
+        for (int i = -50; i <= 50; ++i)
+            expected += BrushStamp::Covers(i, j, 50);
+    EXPECT_EQ(Transparent(*w.eraser->WorkingImage()), expected);
+    w.ui.Release();
+}
+
+} // namespace
+} // namespace studio

@@ -1,0 +1,99 @@
+// The native text engine on a real font: HarfBuzz shaping and FreeType coverage.
+#include "backends/native/FontEngine.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace studio {
+namespace {
+
+class FontEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(FontEngine::kDejaVuSans)) << "fonts-dejavu-core is not installed";
+        font = engine.LoadFont("DejaVu Sans", FontEngine::kDejaVuSans);
+        ASSERT_NE(font, kNoFont);
+    }
+    FontEngine engine;
+    FontId font = kNoFont;
+};
+
+float Width(const std::vector<ShapedGlyph>& glyphs)
+{
+    float w = 0;
+    for (const ShapedGlyph& g : glyphs)
+        w += g.advance;
+    return w;
+}
+
+TEST_F(FontEngineTest, ShapesWithKerningAndByteClusters)
+{
+    // "AV" kerns tighter than its letters apart; "é" is two bytes, so the next cluster is 2.
+    const float together = Width(engine.Shape(font, "AV", 40));
+    const float apart = Width(engine.Shape(font, "A", 40)) + Width(engine.Shape(font, "V", 40));
+    EXPECT_LT(together, apart - 0.5f);
+    const auto glyphs = engine.Shape(font, "éa", 40);
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].cluster, 0u);
+    EXPECT_EQ(glyphs[1].cluster, 2u);
+    // Twice the size, twice the width.
+    EXPECT_NEAR(Width(engine.Shape(font, "Hello", 80)), 2 * Width(engine.Shape(font, "Hello", 40)), 2.0f);
+}
+
+TEST_F(FontEngineTest, RasterisesCoverageAboveTheBaseline)
+{
+    const auto glyphs = engine.Shape(font, "H", 32);
+    ASSERT_EQ(glyphs.size(), 1u);
+    GlyphBitmap bitmap;
+    ASSERT_TRUE(engine.Rasterize(font, glyphs[0].glyph, 32, bitmap));
+    EXPECT_GT(bitmap.width, 10);
+    EXPECT_NEAR(bitmap.top, bitmap.height, 1) << "a capital sits on the baseline";
+    int solid = 0;
+    for (uint8_t c : bitmap.coverage)
+        solid += c == 255;
+    EXPECT_GT(solid, 20);
+    const FontMetrics m = engine.Metrics(font, 32);
+    EXPECT_GT(m.ascender, 20);
+    EXPECT_LT(m.descender, 0);
+    EXPECT_NEAR(m.lineHeight, m.ascender - m.descender, 2);
+    // A space has an advance and no ink.
+    const auto space = engine.Shape(font, " ", 32);
+    ASSERT_TRUE(engine.Rasterize(font, space[0].glyph, 32, bitmap));
+    EXPECT_GT(space[0].advance, 0);
+    EXPECT_EQ(bitmap.width * bitmap.height, 0);
+}
+
+TEST_F(FontEngineTest, BadFontFilesAreRefusedWithAMessage)
+{
+    LogCapture log;
+    EXPECT_EQ(engine.LoadFont("/nonexistent/font.ttf"), kNoFont);
+    EXPECT_EQ(engine.LoadFont(__FILE__), kNoFont); // not a font
+    EXPECT_EQ(log.Lines().size(), 2u);
+    // Unknown names fall back to the first font; shaping an unknown id gives nothing.
+    EXPECT_EQ(engine.FindFont("No Such Font"), font);
+    EXPECT_TRUE(engine.Shape(99, "a", 20).empty());
+    GlyphBitmap bitmap;
+    EXPECT_FALSE(engine.Rasterize(99, 1, 20, bitmap));
+}
+
+TEST_F(FontEngineTest, LongTextWrapsToTheBoxWidth)
+{
+    TextStyle style;
+    style.font = font;
+    style.size = 20;
+    GlyphAtlas atlas(512);
+    const TextLayout layout =
+        LayOutText("The quick brown fox jumps over the lazy dog", style, {0, 0, 120, 400}, engine, atlas);
+    EXPECT_GE(layout.lineCount, 3);
+    for (const LaidOutGlyph& g : layout.glyphs) {
+        EXPECT_GE(g.rect.x, -1);
+        EXPECT_LE(g.rect.x + g.rect.width, 121);
+    }
+}
+
+} // namespace
+} // namespace studio

@@ -1,0 +1,166 @@
+#include "backends/web/serve/SiteServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <thread>
+
+namespace studio {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SiteServer, ParsesArgumentsAndRefusesBadPorts)
+{
+    ServeOptions o;
+    const char* good[] = {"studio-serve", "--port", "9000", "--address", "0.0.0.0", "--root", "/tmp/site"};
+    EXPECT_FALSE(ParseServeArguments(7, good, o));
+    EXPECT_EQ(o.port, 9000);
+    EXPECT_EQ(o.address, "0.0.0.0");
+    EXPECT_EQ(o.root, fs::path("/tmp/site"));
+    for (const char* bad : {"70000", "-1", "80x", ""}) {
+        SCOPED_TRACE(bad);
+        const char* argv[] = {"studio-serve", "--port", bad};
+        EXPECT_TRUE(ParseServeArguments(3, argv, o));
+    }
+    const char* missing[] = {"studio-serve", "--root"};
+    EXPECT_TRUE(ParseServeArguments(2, missing, o));
+    const char* unknown[] = {"studio-serve", "--verbose"};
+    EXPECT_TRUE(ParseServeArguments(2, unknown, o));
+}
+
+TEST(SiteServer, NamesTypesAndHashes)
+{
+    EXPECT_EQ(MimeTypeFor("studio.0123456789.wasm"), "application/wasm");
+    EXPECT_EQ(MimeTypeFor("/manifest.webmanifest"), "application/manifest+json");
+    EXPECT_EQ(MimeTypeFor("INDEX.HTML"), "text/html; charset=utf-8");
+    EXPECT_EQ(MimeTypeFor("dir.v2/noext"), "application/octet-stream");
+    EXPECT_TRUE(IsContentHashed("/studio.3f9a2c1d0e.wasm"));
+    EXPECT_TRUE(IsContentHashed("/a/b/app.0123456789abcdef.js"));
+    EXPECT_FALSE(IsContentHashed("/studio.wasm"));
+    EXPECT_FALSE(IsContentHashed("/sw.js"));
+    EXPECT_FALSE(IsContentHashed("/short.3f9a2c.js"));          // too short to be a hash
+    EXPECT_FALSE(IsContentHashed("/v.0123456789.x/index.html")); // the hash is in a folder name
+    EXPECT_FALSE(IsContentHashed("/studio.3F9A2C1D0E.wasm"));   // the build writes lower case
+    EXPECT_TRUE(IsCompressible("application/wasm"));
+    EXPECT_TRUE(IsCompressible("text/javascript; charset=utf-8"));
+    EXPECT_FALSE(IsCompressible("image/png"));
+}
+
+class SiteFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("studio-site-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "promo");
+        fs::create_directories(root / ".secret");
+        Write("index.html", "<!doctype html><title>t</title>" + std::string(2000, ' ') + "<p>end");
+        Write("studio.0123456789.wasm", std::string(4096, 'w'));
+        Write(".secret/key", "k");
+        Write("promo/promotion.txt", "Hello\n@ORIGIN@/promo/p.png\n@ORIGIN@/\nyes\nshow ad\n");
+        fs::create_directories(root.parent_path() / (root.filename().string() + "-outside"));
+        outside = root.parent_path() / (root.filename().string() + "-outside");
+        std::ofstream(outside / "passwd") << "x";
+        fs::create_symlink(outside / "passwd", root / "link");
+    }
+    void TearDown() override
+    {
+        fs::remove_all(root);
+        fs::remove_all(outside);
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(root / name, std::ios::binary) << text; }
+    fs::path root, outside;
+};
+
+TEST_F(SiteFolder, ResolvesOnlyRegularFilesInsideTheRoot)
+{
+    EXPECT_EQ(ResolveSitePath(root, "/"), fs::canonical(root / "index.html"));
+    EXPECT_EQ(ResolveSitePath(root, "//studio.0123456789.wasm"), fs::canonical(root / "studio.0123456789.wasm"));
+    for (const char* refused : {"/../passwd", "/promo/../../x", "/.secret/key", "/link", "/promo", "/missing",
+             "relative", "", "/a\\b"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(ResolveSitePath(root, refused));
+    }
+}
+
+TEST(SiteServer, FillsThePromotionWithTheOriginTheBrowserUsed)
+{
+    EXPECT_EQ(FillPromotionText("a @ORIGIN@/x\n@ORIGIN@", "http://h:1"), "a http://h:1/x\nhttp://h:1");
+    EXPECT_EQ(OriginFor("localhost:8080", "http://127.0.0.1:8080"), "http://localhost:8080");
+    EXPECT_EQ(OriginFor("[::1]:9", "f"), "http://[::1]:9");
+    EXPECT_EQ(OriginFor("evil.com/\n<script>", "http://127.0.0.1:8080"), "http://127.0.0.1:8080");
+    EXPECT_EQ(OriginFor("", "f"), "f");
+}
+
+std::string Gunzip(const std::string& in)
+{
+    z_stream s{};
+    inflateInit2(&s, 15 + 16);
+    std::string out(1 << 20, '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    s.avail_in = static_cast<uInt>(in.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    const int r = inflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    inflateEnd(&s);
+    return r == Z_STREAM_END ? out : "<corrupt>";
+}
+
+TEST_F(SiteFolder, ServesTypesCachingCompressionAndThePromotion)
+{
+    ServeOptions o;
+    o.root = root;
+    o.port = 0;
+    SiteServer server(o);
+    ASSERT_TRUE(server.Bind());
+    std::thread thread([&] { server.Listen(); });
+    httplib::Client client("127.0.0.1", server.Port());
+    client.set_decompress(false);
+
+    auto wasm = client.Get("/studio.0123456789.wasm", {{"Accept-Encoding", "gzip, br"}});
+    ASSERT_TRUE(wasm);
+    EXPECT_EQ(wasm->status, 200);
+    EXPECT_EQ(wasm->get_header_value("Content-Type"), "application/wasm");
+    EXPECT_EQ(wasm->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    EXPECT_EQ(wasm->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_LT(wasm->body.size(), 200u);
+    EXPECT_EQ(Gunzip(wasm->body), std::string(4096, 'w'));
+
+    auto plain = client.Get("/studio.0123456789.wasm");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(plain->body.size(), 4096u);
+
+    auto again = client.Get("/studio.0123456789.wasm", {{"If-None-Match", wasm->get_header_value("ETag")}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+
+    auto index = client.Get("/", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->status, 200);
+    // Compressed once, whoever compresses it.
+    EXPECT_EQ(index->get_header_value_count("Content-Encoding"), 1u);
+    EXPECT_EQ(Gunzip(index->body).substr(0, 15), "<!doctype html>");
+    EXPECT_EQ(index->get_header_value("Cache-Control"), "no-cache");
+    EXPECT_EQ(index->get_header_value("Content-Type"), "text/html; charset=utf-8");
+
+    auto promo = client.Get("/promo/promotion.txt", {{"Host", "example.test:81"}});
+    ASSERT_TRUE(promo);
+    EXPECT_EQ(promo->body, "Hello\nhttp://example.test:81/promo/p.png\nhttp://example.test:81/\nyes\nshow ad\n");
+
+    for (const char* refused : {"/.secret/key", "/link", "/../x"}) {
+        auto r = client.Get(refused);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 404) << refused;
+    }
+    server.Stop();
+    thread.join();
+}
+
+} // namespace
+} // namespace studio
