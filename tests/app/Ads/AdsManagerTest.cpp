@@ -51,22 +51,26 @@ TEST_F(AdsManagerTest, EveryThirdSelectionOfAKindRequestsAnInterstitial)
 {
     AdsManager& ads = *AdsManager::Instance;
     struct Step {
-        void (AdsManager::*select)();
+        char kind; // F, B or S
         size_t interstitialsAfter;
         int32_t fg, bg, sticker;
     };
     const Step steps[] = {
-        {&AdsManager::ShowInterstitial_FG, 0, 1, 0, 0},
-        {&AdsManager::ShowInterstitial_FG, 0, 2, 0, 0},
-        {&AdsManager::ShowInterstitial_BG, 0, 2, 1, 0},
-        {&AdsManager::ShowInterstitial_FG, 1, 0, 1, 0},
-        {&AdsManager::ShowInterstitial_Sticker, 1, 0, 1, 1},
-        {&AdsManager::ShowInterstitial_BG, 1, 0, 2, 1},
-        {&AdsManager::ShowInterstitial_BG, 2, 0, 0, 1},
+        {'F', 0, 1, 0, 0},
+        {'F', 0, 2, 0, 0},
+        {'B', 0, 2, 1, 0},
+        {'F', 1, 0, 1, 0},
+        {'S', 1, 0, 1, 1},
+        {'B', 1, 0, 2, 1},
+        {'B', 2, 0, 0, 1},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
-        (ads.*steps[i].select)();
+        switch (steps[i].kind) {
+        case 'F': ads.ShowInterstitial_FG(); break;
+        case 'B': ads.ShowInterstitial_BG(); break;
+        default: ads.ShowInterstitial_Sticker(); break;
+        }
         EXPECT_EQ(Interstitials(), steps[i].interstitialsAfter);
         EXPECT_EQ(ads.TimesSelectFG(), steps[i].fg);
         EXPECT_EQ(ads.TimesSelectBG(), steps[i].bg);
