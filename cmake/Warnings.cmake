@@ -3,7 +3,9 @@ function(studio_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
                          -Wno-missing-field-initializers)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(${target} PRIVATE -Wno-shadow-field-in-constructor -Wno-unknown-warning-option)
+    target_compile_options(${target} PRIVATE -Wno-shadow-field-in-constructor -Wno-unknown-warning-option
+                           # Emscripten's libc++ has only the experimental coroutines (see Compat.h).
+                           -Wno-deprecated-experimental-coroutine)
   endif()
   if(STUDIO_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -58,7 +58,7 @@ struct BrushStamp {
 // pre-change tiles in the pairs next to the cursor, so a stroke costs the tiles it touched.
 class EraseHistory {
 public:
-    static constexpr int kTile = 8;
+    static constexpr int kTile = 16;
 
     // One entry holding the image as it is: undo 1, redo 0.
     void Initialize(int width, int height);

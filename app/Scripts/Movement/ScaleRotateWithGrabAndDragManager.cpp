@@ -14,7 +14,7 @@ void ScaleRotateWithGrabAndDragManager::Update()
         const Vector2 at = touched ? Input::GetTouch(0).position : Input::mousePosition();
         for (const RaycastResult& hit : RaycastGraphics(GetScene(), at))
             if (const SceneObject* o = hit.Object(); o && o->CompareTag("Sticker"))
-                return; // the press stays examined until it ends
+                return; // and this frame's release check is skipped too
         if (ScaleRotateWithGrabAndDrag* shown = ScaleRotateWithGrabAndDrag::Active.Get())
             shown->Hide();
     }
