@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace studio {
 
@@ -41,6 +42,11 @@ void RoutineScheduler::Resume(RoutineState& state)
     state.waitFrame = Time::frameCount();
     ++resumingDepth;
     state.leaf.resume();
+    // Parents whose sub-routines finished during that run go on, innermost first.
+    while (state.pending && !state.done) {
+        auto parent = std::exchange(state.pending, {});
+        parent.resume();
+    }
     --resumingDepth;
 }
 

@@ -103,6 +103,7 @@ struct RoutineState {
     uint64_t waitFrame = 0;
     std::function<bool()> ready;
     bool done = false;
+    coro::coroutine_handle<> pending; // a parent whose sub-routine just finished
 };
 
 class [[nodiscard]] Routine {
@@ -110,16 +111,20 @@ public:
     struct promise_type;
     using Handle = coro::coroutine_handle<promise_type>;
 
+    // No symmetric transfer: WebAssembly without the tail-call feature (most phone browsers
+    // today) cannot do it. A finished sub-routine leaves its parent to the scheduler instead,
+    // which resumes it in a loop (a trampoline), so stacks stay flat either way.
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        coro::coroutine_handle<> await_suspend(Handle h) noexcept
+        void await_suspend(Handle h) noexcept
         {
             auto& p = h.promise();
+            if (!p.root)
+                return;
             if (p.continuation)
-                return p.continuation;
-            if (p.root)
+                p.root->pending = p.continuation;
+            else
                 p.root->done = true;
-            return coro::noop_coroutine();
         }
         void await_resume() noexcept {}
     };
@@ -207,10 +212,19 @@ private:
 struct Routine::SubAwaiter {
     Routine child;
     bool await_ready() const noexcept { return !child.handle || child.handle.done(); }
-    coro::coroutine_handle<> await_suspend(coro::coroutine_handle<> parent) noexcept
+    // Runs the child at once until its first wait; a child that finishes without waiting lets
+    // the parent go on without suspending.
+    bool await_suspend(coro::coroutine_handle<> parent) noexcept
     {
-        child.handle.promise().continuation = parent;
-        return child.handle;
+        auto& promise = child.handle.promise();
+        promise.continuation = parent;
+        child.handle.resume();
+        if (child.handle.done()) {
+            if (promise.root)
+                promise.root->pending = nullptr;
+            return false;
+        }
+        return true;
     }
     void await_resume() noexcept {}
 };
