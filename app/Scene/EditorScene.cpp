@@ -363,7 +363,10 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     // The about screen: credits for every bundled asset.
     Image& about = Panel(scene, c, "AboutPanel", Placement::Stretch(), palette::kScrim);
     m.aboutPanel = &about.Object();
-    Label(scene, m.aboutPanel, "AboutTitle", Placement::Band(1, 120, -(kMargin + 40)), "About",
+    // Inset on both sides so the title keeps clear of the close button.
+    Placement aboutTitle = Placement::Band(1, 120, -(kMargin + 20));
+    aboutTitle.size.x = -2 * (kMargin + 112 + 16);
+    Label(scene, m.aboutPanel, "AboutTitle", aboutTitle, "About",
         {64, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter});
     TextLabel& credits = Label(scene, m.aboutPanel, "AboutCredits", Placement::Stretch({72, 200}, {-72, -220}),
         AboutCreditsText(), {34, palette::kText, kUiFont, TextAnchor::UpperLeft});

@@ -16,7 +16,9 @@ void PhotoImportFromGallery::PickImage(ImageCallback callback)
     // The permission answer is not examined: a refused picker replies with no path.
     Services::Gallery().PickImage(
         [self](std::optional<std::string> path) {
-            if (PhotoImportFromGallery* importer = self.Get())
+            // An importer on its way out (the scene is reloading) places nothing.
+            PhotoImportFromGallery* importer = self.Get();
+            if (importer && !importer->Object().IsBeingDestroyed())
                 importer->OnPickReply(path);
         },
         "Select an image", "image/*");

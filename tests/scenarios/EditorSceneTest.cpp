@@ -1,0 +1,338 @@
+// The app scene, played end to end: the roads from the main menu to a placed photo and back,
+// the eraser, the delete area, the adverts around the gallery, and the layout at phone and
+// tablet sizes against reference captures.
+#include "ScenarioFixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace studio {
+namespace {
+
+using nlohmann::json;
+using testing::Play;
+using testing::Played;
+
+bool HasRecord(const Played& played, const std::string& kind, const json& fields)
+{
+    for (const auto& r : played.OfKind(kind)) {
+        bool all = true;
+        for (const auto& [key, value] : fields.items())
+            all = all && r.contains(key) && r[key] == value;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+size_t CountRecords(const Played& played, const std::string& kind, const json& fields)
+{
+    size_t n = 0;
+    for (const auto& r : played.OfKind(kind)) {
+        bool all = true;
+        for (const auto& [key, value] : fields.items())
+            all = all && r.contains(key) && r[key] == value;
+        n += all ? 1 : 0;
+    }
+    return n;
+}
+
+float F(const json& v) { return v.get<float>(); }
+
+TEST(EditorScenario, MainMenuToAPlacedPhotoAndAReplacement)
+{
+    auto played = Play("editor-place-photo.json");
+    ASSERT_EQ(played.exitCode, 0);
+    EXPECT_TRUE(HasRecord(played, "gallery", {{"op", "pick"}, {"title", "Select an image"}, {"mimeType", "image/*"}}));
+    EXPECT_TRUE(HasRecord(played, "gallery",
+        {{"op", "load"}, {"maxSize", -1}, {"readable", false}, {"mipmaps", true}, {"linear", false}}));
+
+    const auto menu = played.Probes("MainMenuCanvas");
+    const auto photo = played.Probes("UserImageContainer");
+    ASSERT_EQ(menu.size(), 2u);
+    ASSERT_EQ(photo.size(), 3u);
+    EXPECT_FALSE(menu[0]["activeSelf"]);
+
+    // Placed: centred, unscaled, unrotated, at the 480 x 640 photo's ratio, with a working copy.
+    auto expectPlaced = [](const json& p, float ratio) {
+        EXPECT_FLOAT_EQ(F(p["anchoredPosition"][0]), 0);
+        EXPECT_FLOAT_EQ(F(p["anchoredPosition"][1]), 0);
+        EXPECT_FLOAT_EQ(F(p["localScale"][0]), 1);
+        EXPECT_FLOAT_EQ(F(p["localScale"][1]), 1);
+        EXPECT_NEAR(F(p["localEulerAngles"][2]), 0, 1e-3);
+        EXPECT_NEAR(F(p["rect"][2]) / F(p["rect"][3]), ratio, 1e-3);
+        ASSERT_TRUE(p["texture"].is_array());
+        EXPECT_NEAR(F(p["texture"][0]) / F(p["texture"][1]), ratio, 0.01);
+    };
+    expectPlaced(photo[0], 0.75f);
+    // The gestures moved, scaled and turned it...
+    EXPECT_FLOAT_EQ(F(photo[1]["anchoredPosition"][0]), 100);
+    EXPECT_GT(F(photo[1]["localScale"][0]), 1.2f);
+    EXPECT_GT(F(photo[1]["localEulerAngles"][2]), 30);
+    // ...and the replacement (1000 x 500) starts over, the menu staying hidden.
+    expectPlaced(photo[2], 2.0f);
+    EXPECT_FALSE(menu[1]["activeSelf"]);
+
+    // The capture shows the photo's green wall where the frame leaves it visible.
+    auto editor = played.Capture("editor");
+    ASSERT_TRUE(editor);
+    const float x = F(photo[0]["position"][0]), top = F(photo[0]["position"][1]) + F(photo[0]["rect"][3]) * 0.45f;
+    const Color32 wall = editor->GetPixel(static_cast<int>(x) - 300, static_cast<int>(top));
+    EXPECT_GT(wall.g, wall.r + 10);
+    EXPECT_GT(wall.g, 150);
+}
+
+TEST(EditorScenario, ACancelledPickKeepsTheMenu)
+{
+    auto played = Play("editor-cancel-pick.json");
+    ASSERT_EQ(played.exitCode, 0);
+    EXPECT_TRUE(HasRecord(played, "toast", {{"text", "No image selected"}, {"long", false}}));
+    EXPECT_TRUE(played.Probes("MainMenuCanvas").at(0)["activeSelf"]);
+    EXPECT_TRUE(played.Probes("UserImageContainer").at(0)["texture"].is_null());
+    EXPECT_TRUE(played.OfKind("gallery").size() == 1) << "nothing to load";
+}
+
+TEST(EditorScenario, ABrokenFileIsReportedAndChangesNothing)
+{
+    auto played = Play("editor-broken-file.json");
+    ASSERT_EQ(played.exitCode, 0);
+    EXPECT_TRUE(HasRecord(played, "toast", {{"text", "Failed to load image"}}));
+    bool exact = false;
+    for (const auto& r : played.OfKind("log"))
+        exact = exact
+                || (r["level"] == "error" && r["text"].get<std::string>().rfind("Couldn't load texture from ", 0) == 0
+                    && r["text"].get<std::string>().find("photos/broken.jpg") != std::string::npos);
+    EXPECT_TRUE(exact);
+    EXPECT_TRUE(played.Probes("MainMenuCanvas").at(0)["activeSelf"]);
+    EXPECT_TRUE(played.Probes("UserImageContainer").at(0)["texture"].is_null());
+}
+
+TEST(EditorScenario, EraserOpensOnlyWithAPhotoDimsTheLayersAndErases)
+{
+    auto played = Play("editor-eraser.json");
+    ASSERT_EQ(played.exitCode, 0);
+    const auto menu = played.Probes("EraserMenu");
+    ASSERT_EQ(menu.size(), 3u);
+    EXPECT_FALSE(menu[0]["activeSelf"]) << "refused without a photo";
+    EXPECT_EQ(CountRecords(played, "toast", {{"text", "You have not selected any image yet"}}), 1u);
+    EXPECT_TRUE(menu[1]["activeSelf"]);
+    EXPECT_FALSE(menu[2]["activeSelf"]);
+
+    const auto bg = played.Probes("Background"), fg = played.Probes("Foreground");
+    ASSERT_EQ(bg.size(), 2u);
+    EXPECT_LT(F(bg[0]["color"][0]), 0.9f);
+    EXPECT_EQ(bg[0]["color"], fg[0]["color"]);
+    EXPECT_EQ(played.Probes("UserImageContainer").at(0)["color"], json::array({1.0, 1.0, 1.0, 1.0}));
+    EXPECT_EQ(bg[1]["color"], json::array({1.0, 1.0, 1.0, 1.0}));
+    EXPECT_EQ(fg[1]["color"], json::array({1.0, 1.0, 1.0, 1.0}));
+
+    // The stroke along y = 1250 rubbed the photo out there: the dimmed backdrop shows through,
+    // and undo brings the photo back.
+    auto open = played.Capture("eraser-open"), erased = played.Capture("erased"), undone = played.Capture("undone");
+    ASSERT_TRUE(open && erased && undone);
+    for (int x : {450, 540, 620}) {
+        SCOPED_TRACE(x);
+        const Color32 before = open->GetPixel(x, 1250), after = erased->GetPixel(x, 1250),
+                      back = undone->GetPixel(x, 1250);
+        const int change = std::abs(before.r - after.r) + std::abs(before.g - after.g) + std::abs(before.b - after.b);
+        EXPECT_GT(change, 60);
+        EXPECT_EQ(back, before);
+    }
+    // Away from the stroke nothing changed.
+    EXPECT_EQ(open->GetPixel(540, 1500), erased->GetPixel(540, 1500));
+}
+
+TEST(EditorScenario, DraggingThePhotoOntoTheBinEmptiesIt)
+{
+    auto played = Play("editor-delete-drag.json");
+    ASSERT_EQ(played.exitCode, 0);
+    const auto area = played.Probes("DeleteArea");
+    ASSERT_EQ(area.size(), 3u);
+    EXPECT_FALSE(area[0]["activeSelf"]);
+    EXPECT_TRUE(area[1]["activeSelf"]) << "shown while the drag goes on";
+    EXPECT_FALSE(area[2]["activeSelf"]);
+    EXPECT_EQ(CountRecords(played, "haptic", {{"type", "MediumImpact"}, {"defaultToRegularVibrate", false}}), 1u);
+    const auto photo = played.Probes("UserImageContainer").at(0);
+    EXPECT_TRUE(photo["texture"].is_null());
+    EXPECT_TRUE(HasRecord(played, "toast", {{"text", "You have not selected any image yet"}}));
+    EXPECT_FALSE(played.Probes("EraserMenu").at(0)["activeSelf"]);
+}
+
+TEST(EditorScenario, BackAsksAndYesReloadsToTheMenuKeepingTheSingletons)
+{
+    auto played = Play("editor-back.json");
+    ASSERT_EQ(played.exitCode, 0);
+    EXPECT_EQ(CountRecords(played, "dialog", {{"op", "yesNo"}, {"title", "Go Back"}, {"method", "GoToMainMenu"}}), 2u);
+    const auto menu = played.Probes("MainMenuCanvas");
+    const auto photo = played.Probes("UserImageContainer");
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_FALSE(menu[0]["activeSelf"]) << "\"no\" keeps the editor";
+    EXPECT_TRUE(photo[0]["texture"].is_array());
+    EXPECT_TRUE(menu[1]["activeSelf"]) << "\"yes\" brings the menu back";
+    EXPECT_TRUE(photo[1]["texture"].is_null()) << "a fresh editor";
+    // The ads coordinator and the analytics manager lived on: one start, one check; the social
+    // SDK heard of one activation per load.
+    EXPECT_EQ(CountRecords(played, "ad", {{"op", "start"}}), 1u);
+    EXPECT_EQ(CountRecords(played, "analytics", {{"op", "checkDependencies"}}), 1u);
+    EXPECT_EQ(CountRecords(played, "social", {{"op", "activateApp"}}), 2u);
+    // Two text-tool selections before the reload and one after make the third: one interstitial.
+    EXPECT_EQ(CountRecords(played, "ad", {{"op", "interstitial"}}), 1u);
+}
+
+TEST(EditorScenario, NoAppOpenAdvertOnTheReturnFromTheGalleryOnlyOnTheNext)
+{
+    auto played = Play("editor-app-open.json");
+    ASSERT_EQ(played.exitCode, 0);
+    std::vector<std::string> infos;
+    for (const auto& r : played.OfKind("log"))
+        if (r["level"] == "info")
+            infos.push_back(r["text"]);
+    const std::vector<std::string> expected = {"AppOpen should not display", "Showing AppOpen Ad"};
+    std::vector<std::string> relevant;
+    for (const auto& t : infos)
+        if (t == expected[0] || t == expected[1])
+            relevant.push_back(t);
+    EXPECT_EQ(relevant, expected);
+    EXPECT_EQ(CountRecords(played, "ad", {{"op", "appOpen"}}), 1u);
+}
+
+// Layout: at every supported screen the key elements are on screen, whole, apart from their
+// neighbours, and their texts fit; at two sizes the captures match the reference pictures.
+struct Box {
+    float x, y, w, h;
+    bool Inside(float W, float H) const { return x >= -0.5f && y >= -0.5f && x + w <= W + 0.5f && y + h <= H + 0.5f; }
+    bool Contains(const Box& o) const
+    {
+        return o.x >= x - 0.5f && o.y >= y - 0.5f && o.x + o.w <= x + w + 0.5f && o.y + o.h <= y + h + 0.5f;
+    }
+    bool Overlaps(const Box& o) const
+    {
+        return x < o.x + o.w - 0.5f && o.x < x + w - 0.5f && y < o.y + o.h - 0.5f && o.y < y + h - 0.5f;
+    }
+};
+
+Box BoxOf(const json& probe)
+{
+    const auto& r = probe["screenRect"];
+    return {F(r[0]), F(r[1]), F(r[2]), F(r[3])};
+}
+
+class EditorLayout : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
+{
+    const std::string size = GetParam();
+    auto played = Play("layout-" + size + ".json");
+    ASSERT_EQ(played.exitCode, 0);
+    const float W = std::stof(size.substr(0, size.find('x'))), H = std::stof(size.substr(size.find('x') + 1));
+    std::map<std::string, json> probes;
+    for (const auto& p : played.OfKind("probe"))
+        probes[p["object"]] = p;
+    auto box = [&](const std::string& name) {
+        EXPECT_TRUE(probes.count(name)) << name;
+        return probes.count(name) ? BoxOf(probes[name]) : Box{};
+    };
+
+    for (const auto& [name, p] : probes) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(p["active"]);
+        const Box b = BoxOf(p);
+        EXPECT_TRUE(b.Inside(W, H)) << b.x << "," << b.y << " " << b.w << "x" << b.h;
+        EXPECT_GT(b.w, 1);
+        EXPECT_GT(b.h, 1);
+        // One-line texts fit their box (the credits wrap by design).
+        if (p.contains("textSize") && name != "AboutCredits") {
+            const float scale = b.w / F(p["rect"][2]);
+            EXPECT_LE(F(p["textSize"][0]) * scale, b.w + 1) << "text too wide: " << p["text"];
+            EXPECT_LE(F(p["textSize"][1]) * scale, b.h + 1) << "text too tall: " << p["text"];
+        }
+    }
+    auto apart = [&](std::vector<std::string> names) {
+        for (size_t i = 0; i < names.size(); ++i)
+            for (size_t j = i + 1; j < names.size(); ++j)
+                EXPECT_FALSE(box(names[i]).Overlaps(box(names[j]))) << names[i] << " overlaps " << names[j];
+    };
+    auto within = [&](const std::string& outer, std::vector<std::string> inner) {
+        for (const auto& n : inner)
+            EXPECT_TRUE(box(outer).Contains(box(n))) << n << " leaves " << outer;
+    };
+    apart({"ProductTitle", "Tagline", "PreviewArea", "GalleryButton", "ShareAppButton", "RateButton", "WebsiteButton",
+        "AboutButton"});
+    within("GalleryButton", {"GalleryButtonCaption", "GalleryButtonIcon"});
+    within("ShareAppButton", {"ShareAppButtonCaption"});
+    within("RateButton", {"RateButtonCaption"});
+    within("WebsiteButton", {"WebsiteButtonCaption"});
+    within("PreviewArea", {"Preview"});
+    apart({"AboutTitle", "AboutCredits", "CloseAboutButton"});
+
+    apart({"TopBar", "CompositionArea", "ToolBar"});
+    apart({"BackButton", "EditorTitle", "ReplacePhotoButton"});
+    within("TopBar", {"BackButton", "EditorTitle", "ReplacePhotoButton"});
+    within("ReplacePhotoButton", {"ReplacePhotoButtonCaption"});
+    within("CompositionArea", {"Composition"});
+    within("ToolBar", {"EraserButton"});
+    within("EraserButton", {"EraserButtonCaption"});
+    // The composition keeps its 3:4 shape and fills at least most of its area one way.
+    const Box comp = box("Composition"), area = box("CompositionArea");
+    EXPECT_NEAR(comp.w / comp.h, 0.75f, 0.01f);
+    EXPECT_TRUE(std::abs(comp.w - area.w) < 1 || std::abs(comp.h - area.h) < 1);
+
+    apart({"DeleteAreaCaption", "DeleteTarget"});
+    within("DeleteArea", {"DeleteAreaCaption", "DeleteTarget"});
+    EXPECT_FALSE(box("DeleteArea").Overlaps(comp)) << "the bin leaves the composition visible";
+
+    apart({"EraserMenu", "Composition"});
+    apart({"BrushSizeLabel", "BrushSizeSlider", "BrushSizeText"});
+    apart({"UndoButton", "RedoButton", "ResetButton", "CloseEraserButton", "BrushSizeSlider"});
+    within("EraserMenu", {"BrushSizeLabel", "BrushSizeSlider", "BrushSizeText", "UndoButton", "RedoButton",
+                             "ResetButton", "CloseEraserButton"});
+    for (const char* b : {"UndoButton", "RedoButton", "ResetButton", "CloseEraserButton"})
+        within(b, {std::string(b) + "Caption"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, EditorLayout, ::testing::Values("360x640", "1080x1920", "1080x2400", "1600x2560"));
+
+// Compares a capture with its reference picture in tests/scenarios/reference: the same size,
+// and at most 1% of pixels off by more than 24 in a channel (a moved or missing element shows
+// as far more). STUDIO_UPDATE_REFERENCES=1 writes the captures as the new references instead.
+void ExpectLikeReference(const Played& played, const std::string& capture, const std::string& reference)
+{
+    auto shot = played.Capture(capture);
+    ASSERT_TRUE(shot) << capture;
+    const std::string path = std::string(STUDIO_SCENARIOS) + "/reference/" + reference + ".png";
+    if (const char* update = std::getenv("STUDIO_UPDATE_REFERENCES"); update && std::string(update) == "1") {
+        std::filesystem::create_directories(std::string(STUDIO_SCENARIOS) + "/reference");
+        std::filesystem::copy_file(played.outDir / (capture + ".png"), path,
+            std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    auto decoded = ImageDecoder::DecodeFile(path);
+    ASSERT_TRUE(decoded.image) << "missing reference " << path << " (run with STUDIO_UPDATE_REFERENCES=1)";
+    const PixelImage& ref = *decoded.image;
+    ASSERT_EQ(ref.Width(), shot->Width());
+    ASSERT_EQ(ref.Height(), shot->Height());
+    size_t off = 0;
+    for (int y = 0; y < ref.Height(); ++y)
+        for (int x = 0; x < ref.Width(); ++x) {
+            const Color32 a = ref.GetPixel(x, y), b = shot->GetPixel(x, y);
+            const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            off += d > 24 ? 1 : 0;
+        }
+    const double fraction = static_cast<double>(off) / (static_cast<double>(ref.Width()) * ref.Height());
+    EXPECT_LT(fraction, 0.01) << reference << ": " << fraction * 100 << "% of pixels differ";
+}
+
+TEST(EditorLayoutReference, MenuAndEditorLookAsTheReferences)
+{
+    for (const char* size : {"1080x1920", "360x640"}) {
+        SCOPED_TRACE(size);
+        auto played = Play(std::string("layout-") + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+        ExpectLikeReference(played, "menu", std::string("menu-") + size);
+        ExpectLikeReference(played, "editor", std::string("editor-") + size);
+    }
+}
+
+} // namespace
+} // namespace studio
