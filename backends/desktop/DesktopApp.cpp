@@ -1,6 +1,7 @@
 #include "backends/desktop/DesktopApp.h"
 
 #include "backends/native/FontEngine.h"
+#include "backends/native/NativeServices.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/GlesDevice.h"
 #include "engine/input/Input.h"
@@ -106,6 +107,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
             Engine engine;
             UiSystem::Install(engine);
             CanvasRenderer::Install(engine, Color(0.08f, 0.08f, 0.1f, 1));
+            NativeServices services(engine, options.storePageUrl);
+            bool minimised = false;
             registerScenes(engine);
             int index = 0;
             if (!options.sceneName.empty())
@@ -160,9 +163,17 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                             SDL_GL_GetDrawableSize(window, &dw, &dh);
                             device->SetScreen(0, dw, dh);
                             Screen::Set(dw, dh, dpi);
-                        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                                   e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                             Input::CancelAllTouches();
+                        } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised) {
+                            // Minimising is the desktop's going to the background.
+                            minimised = true;
+                            Input::CancelAllTouches();
+                            services.AppStateChanged(false);
+                        } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                                       e.window.event == SDL_WINDOWEVENT_SHOWN) && minimised) {
+                            minimised = false;
+                            services.AppStateChanged(true);
                         }
                         break;
                     default: break;

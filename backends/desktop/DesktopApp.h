@@ -19,6 +19,7 @@ struct DesktopOptions {
     int height = 960;
     std::string sceneName; // empty: build index 0, else the demo scene
     int frames = -1;       // stop after this many frames (smoke tests); -1: until closed
+    std::string storePageUrl;
 };
 
 // Runs until the window closes; returns the process exit code.

@@ -1,5 +1,6 @@
 // studio-desktop [--scene NAME] [--size WxH] [--frames N]: the editor in a desktop window.
 #include "Scene/Scenes.h"
+#include "Scripts/MainMenu.h"
 #include "backends/desktop/DesktopApp.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     studio::DesktopOptions options;
+    options.storePageUrl = studio::StorePageUrl;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--scene" && i + 1 < argc) {
