@@ -1,6 +1,8 @@
 #include "backends/web/WebApp.h"
 
+#include "backends/web/WebServices.h"
 #include "backends/web/WebTextEngine.h"
+#include "backends/web/WebZlibCompressor.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/GlesDevice.h"
 #include "engine/input/Input.h"
@@ -177,6 +179,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*)
         Input::CancelAllTouches();
         gApp->lastTime = 0;
     }
+    NotifyWebVisibility(e->hidden);
     return EM_FALSE;
 }
 
@@ -262,6 +265,7 @@ bool StartWebApp(const WebOptions& options, const std::function<void(Engine&)>& 
     app->engine = std::make_unique<Engine>();
     UiSystem::Install(*app->engine);
     CanvasRenderer::Install(*app->engine, Color(0.08f, 0.08f, 0.1f, 1));
+    InstallWebServices(*app->engine);
     registerScenes(*app->engine);
 
     int index = options.sceneName.empty() ? -1 : app->engine->FindScene(options.sceneName);
@@ -278,3 +282,19 @@ bool StartWebApp(const WebOptions& options, const std::function<void(Engine&)>& 
 }
 
 } // namespace studio
+
+// For the browser tests' measurement of the PNG writer: encodes RGBA rows (top row first, as
+// canvas pixels come) with the web's compressor and returns the file's size, or -1.
+extern "C" EMSCRIPTEN_KEEPALIVE int studio_encode_png_for_measurement(const uint8_t* rgba, int width, int height)
+{
+    if (!rgba || width <= 0 || height <= 0)
+        return -1;
+    std::vector<uint8_t> bottomFirst(static_cast<size_t>(width) * height * 4);
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bottomFirst.data() + row * (height - 1 - y), rgba + row * y, row);
+    studio::WebZlibCompressor compressor;
+    studio::PngEncoder encoder(compressor);
+    auto png = encoder.Encode(bottomFirst.data(), width, height, 4);
+    return png ? static_cast<int>(png->size()) : -1;
+}

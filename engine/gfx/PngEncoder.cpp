@@ -173,4 +173,22 @@ std::optional<std::vector<uint8_t>> PngEncoder::Encode(const uint8_t* rows, int 
     return png;
 }
 
+namespace {
+std::shared_ptr<ZlibCompressor>& PlatformCompressor()
+{
+    static std::shared_ptr<ZlibCompressor> compressor;
+    return compressor;
+}
+} // namespace
+
+void SetPlatformZlibCompressor(std::shared_ptr<ZlibCompressor> compressor) { PlatformCompressor() = std::move(compressor); }
+
+std::optional<std::vector<uint8_t>> EncodePng(const PixelImage& image)
+{
+    if (const auto& compressor = PlatformCompressor())
+        return PngEncoder(*compressor).Encode(image);
+    StoredZlibCompressor stored;
+    return PngEncoder(stored).Encode(image);
+}
+
 } // namespace studio

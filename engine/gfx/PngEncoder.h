@@ -11,6 +11,7 @@
 #include "engine/gfx/PixelImage.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -57,5 +58,12 @@ public:
 private:
     ZlibCompressor& compressor;
 };
+
+// The compressor for encodes that bring none of their own (the app's share files): the
+// platform's best, which the backend sets at start-up; stored blocks until then, so an encode
+// always works. Main thread only.
+void SetPlatformZlibCompressor(std::shared_ptr<ZlibCompressor> compressor);
+// The whole picture as a PNG file through the platform's compressor; empty as Encode says.
+std::optional<std::vector<uint8_t>> EncodePng(const PixelImage& image);
 
 } // namespace studio

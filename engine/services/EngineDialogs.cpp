@@ -53,9 +53,6 @@ void EngineDialogs::Sync()
         }
         if (TextLabel* label = toastLabel.Get())
             label->text = toast->text;
-        // Toasts stay in front of any dialog.
-        if (SceneObject* t = toastObject.Get())
-            t->SetAsLastSibling();
     }
 
     const DialogRequest* open = model.OpenDialog();
@@ -67,6 +64,9 @@ void EngineDialogs::Sync()
         if (open)
             BuildDialog(*open);
     }
+    // Toasts stay in front of any dialog, also one opened in this same frame.
+    if (SceneObject* t = toastObject.Get())
+        t->SetAsLastSibling();
 }
 
 void EngineDialogs::BuildDialog(const DialogRequest& request)

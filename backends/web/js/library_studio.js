@@ -189,7 +189,249 @@ var LibraryStudio = {
   studio_device_pixel_ratio: function () {
     return window.devicePixelRatio || 1;
   },
+
+  // --- Services ------------------------------------------------------------------------------
+  $StudioServices: {
+    pickSerial: 0,
+    albums: null, // album -> Set of names saved (in IndexedDB and this session)
+    // RGBA rows top first of a decoded picture, EXIF orientation applied.
+    decode: function (blob) {
+      var bitmap = window.createImageBitmap
+        ? createImageBitmap(blob, { imageOrientation: 'from-image', premultiplyAlpha: 'none' })
+        : new Promise(function (resolve, reject) {
+            var img = new Image();
+            img.onload = function () { resolve(img); };
+            img.onerror = function () { reject(new Error('the browser cannot decode this picture')); };
+            img.src = URL.createObjectURL(blob);
+          });
+      return bitmap.then(function (b) {
+        var w = b.width, h = b.height;
+        var canvas = document.createElement('canvas');
+        canvas.width = w; canvas.height = h;
+        var ctx = canvas.getContext('2d', { willReadFrequently: true });
+        ctx.drawImage(b, 0, 0);
+        if (b.close) b.close();
+        return { width: w, height: h, data: ctx.getImageData(0, 0, w, h).data };
+      });
+    },
+    heapString: function (s) {
+      var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
+      stringToUTF8(s, p, n);
+      return p;
+    },
+    withPixels: function (pixels, f) {
+      var p = _malloc(pixels.data.length || 1);
+      HEAPU8.set(pixels.data, p);
+      try { f(p); } finally { _free(p); }
+    },
+    download: function (blob, name) {
+      var a = document.createElement('a');
+      a.href = URL.createObjectURL(blob);
+      a.download = name;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(function () { URL.revokeObjectURL(a.href); }, 30000);
+    },
+    toast: function (text) {
+      var page = Module['studioPage'];
+      if (page) page.toast(text, 4);
+    },
+    db: function () {
+      if (!StudioServices.dbPromise) {
+        StudioServices.dbPromise = new Promise(function (resolve, reject) {
+          var open = indexedDB.open('MontageStudio', 1);
+          open.onupgradeneeded = function () { open.result.createObjectStore('pictures'); };
+          open.onsuccess = function () { resolve(open.result); };
+          open.onerror = function () { reject(open.error); };
+        });
+      }
+      return StudioServices.dbPromise;
+    },
+    store: function (album, name, blob) {
+      if (navigator.storage && navigator.storage.persist) navigator.storage.persist();
+      return StudioServices.db().then(function (db) {
+        return new Promise(function (resolve, reject) {
+          var tx = db.transaction('pictures', 'readwrite');
+          tx.objectStore('pictures').put({ album: album, name: name, blob: blob, saved: Date.now() }, album + '/' + name);
+          tx.oncomplete = resolve;
+          tx.onerror = function () { reject(tx.error); };
+        });
+      });
+    },
+    names: function (album) {
+      var albums = StudioServices.albums || (StudioServices.albums = {});
+      if (!albums[album]) {
+        albums[album] = new Set();
+        var known = (Module['studioAlbumKeys'] || []);
+        for (var i = 0; i < known.length; i++)
+          if (known[i].indexOf(album + '/') === 0) albums[album].add(known[i].slice(album.length + 1));
+      }
+      return albums[album];
+    },
+    keep: function (album, name, blob) {
+      // The picture stays in the browser's album and comes down as a file of the same name.
+      StudioServices.store(album, name, blob).catch(function (e) {
+        console.error('The picture ' + name + ' could not be kept in the browser: ' + e);
+      });
+      StudioServices.download(blob, name);
+    },
+  },
+
+  studio_pick_image__deps: ['$StudioServices'],
+  studio_pick_image: function (request) {
+    var input = document.getElementById('picker');
+    var fresh = input.cloneNode(true); // a fresh input, so picking the same file again still reports
+    input.replaceWith(fresh);
+    var answered = false;
+    function answer(path, pixels) {
+      if (answered) return;
+      answered = true;
+      if (!pixels) { _studio_picked(request, 0, 0, 0, 0); return; }
+      var p = StudioServices.heapString(path);
+      StudioServices.withPixels(pixels, function (ptr) { _studio_picked(request, p, ptr, pixels.width, pixels.height); });
+      _free(p);
+    }
+    fresh.addEventListener('change', function () {
+      var file = fresh.files && fresh.files[0];
+      if (!file) { answer(null, null); return; }
+      StudioServices.decode(file).then(function (pixels) {
+        var name = file.name.replace(/[^A-Za-z0-9._-]+/g, '_').slice(-80) || 'picture';
+        answer('/picked/' + (++StudioServices.pickSerial) + '-' + name, pixels);
+      }, function (e) {
+        console.warn('The picked file could not be decoded: ' + e);
+        StudioServices.toast('This picture cannot be opened in this browser.');
+        answer(null, null);
+      });
+    });
+    fresh.addEventListener('cancel', function () { answer(null, null); });
+    fresh.click();
+  },
+
+  studio_album_has__deps: ['$StudioServices'],
+  studio_album_has: function (album, name) {
+    return StudioServices.names(UTF8ToString(album)).has(UTF8ToString(name)) ? 1 : 0;
+  },
+
+  studio_album_save__deps: ['$StudioServices'],
+  studio_album_save: function (album, name, bytes, length, mime) {
+    var a = UTF8ToString(album), n = UTF8ToString(name);
+    var data = HEAPU8.slice(bytes, bytes + length);
+    StudioServices.names(a).add(n);
+    try { FS.mkdir('/' + a); } catch (e) { /* there already */ }
+    FS.writeFile('/' + a + '/' + n, data);
+    StudioServices.keep(a, n, new Blob([data], { type: UTF8ToString(mime) }));
+  },
+
+  studio_album_save_jpeg__deps: ['$StudioServices'],
+  studio_album_save_jpeg: function (album, name, rgba, width, height) {
+    var a = UTF8ToString(album), n = UTF8ToString(name);
+    StudioServices.names(a).add(n);
+    var canvas = document.createElement('canvas');
+    canvas.width = width; canvas.height = height;
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.slice(rgba, rgba + width * height * 4)), width, height), 0, 0);
+    canvas.toBlob(function (blob) {
+      if (!blob) { console.error('The picture ' + n + ' could not be encoded as JPEG.'); return; }
+      blob.arrayBuffer().then(function (buffer) {
+        try { FS.mkdir('/' + a); } catch (e) { /* there already */ }
+        FS.writeFile('/' + a + '/' + n, new Uint8Array(buffer));
+      });
+      StudioServices.keep(a, n, blob);
+    }, 'image/jpeg', 0.92);
+  },
+
+  // Shares while the tap's user activation is still valid (the frame right after it).
+  studio_share__deps: ['$StudioServices'],
+  studio_share: function (request, pathPtr, textPtr, subjectPtr) {
+    var path = UTF8ToString(pathPtr), text = UTF8ToString(textPtr), subject = UTF8ToString(subjectPtr);
+    var SHARED = 1, NOT_SHARED = 2, UNKNOWN = 0;
+    function done(result) { _studio_shared(request, result); }
+    var data = {};
+    if (text) data.text = text;
+    if (subject) data.title = subject;
+    var file = null;
+    if (path) {
+      try {
+        var bytes = FS.readFile(path);
+        var name = path.split('/').pop();
+        file = new File([bytes], name, { type: /\.jpe?g$/i.test(name) ? 'image/jpeg' : 'image/png' });
+        data.files = [file];
+      } catch (e) {
+        console.error('The file to share, ' + path + ', cannot be read: ' + e);
+        done(NOT_SHARED);
+        return;
+      }
+    }
+    var canShare = navigator.share && (!navigator.canShare || navigator.canShare(data));
+    if (!canShare) {
+      if (file) {
+        StudioServices.download(file, file.name);
+        StudioServices.toast('This browser cannot share pictures, so it was downloaded instead.');
+      } else if (navigator.clipboard && text) {
+        navigator.clipboard.writeText(text).then(function () {
+          StudioServices.toast('The link was copied; paste it wherever you like.');
+        }, function () {});
+      }
+      done(UNKNOWN);
+      return;
+    }
+    navigator.share(data).then(function () { done(SHARED); }, function (e) {
+      if (e && e.name !== 'AbortError') console.warn('Sharing failed: ' + e);
+      done(NOT_SHARED);
+    });
+  },
+
+  studio_fetch__deps: ['$StudioServices'],
+  studio_fetch: function (request, urlPtr, asImage) {
+    var url = UTF8ToString(urlPtr);
+    function fail(status, error) {
+      var e = StudioServices.heapString(error);
+      if (asImage) _studio_fetched_image(request, status, 0, 0, 0, e);
+      else _studio_fetched_text(request, status, 0, 0, e);
+      _free(e);
+    }
+    fetch(url, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) { fail(response.status, ''); return; }
+      if (!asImage) {
+        return response.arrayBuffer().then(function (buffer) {
+          var bytes = new Uint8Array(buffer), p = _malloc(bytes.length || 1);
+          HEAPU8.set(bytes, p);
+          _studio_fetched_text(request, response.status, p, bytes.length, 0);
+          _free(p);
+        });
+      }
+      return response.blob().then(StudioServices.decode).then(function (pixels) {
+        StudioServices.withPixels(pixels, function (ptr) {
+          _studio_fetched_image(request, response.status, ptr, pixels.width, pixels.height, 0);
+        });
+      }, function (e) { fail(response.status === 200 ? 0 : response.status, 'The answer is not a picture: ' + e); });
+    }).catch(function (e) { fail(0, String(e && e.message || e)); });
+  },
+
+  studio_prefs_get: function (keyPtr, out) {
+    var v;
+    try { v = localStorage.getItem('studio.prefs.' + UTF8ToString(keyPtr)); } catch (e) { return 0; }
+    if (v === null || !/^-?\d+$/.test(v)) return 0;
+    HEAP32[out >> 2] = parseInt(v, 10) | 0;
+    return 1;
+  },
+
+  studio_prefs_set: function (keyPtr, value) {
+    try { localStorage.setItem('studio.prefs.' + UTF8ToString(keyPtr), String(value)); } catch (e) {
+      console.warn('A setting could not be saved: ' + e);
+    }
+  },
+
+  // The C++ side checked the scheme (http and https only).
+  studio_open_url: function (urlPtr) {
+    window.open(UTF8ToString(urlPtr), '_blank', 'noopener,noreferrer');
+  },
+
+  studio_vibrate: function (ms) {
+    if (navigator.vibrate) navigator.vibrate(ms);
+  },
 };
 
 autoAddDeps(LibraryStudio, '$StudioText');
+autoAddDeps(LibraryStudio, '$StudioServices');
 mergeInto(LibraryManager.library, LibraryStudio);

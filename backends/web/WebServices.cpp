@@ -1,0 +1,398 @@
+#include "backends/web/WebServices.h"
+
+#include "backends/web/WebZlibCompressor.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/SceneObject.h"
+#include "engine/gfx/PngEncoder.h"
+#include "engine/services/EngineDialogs.h"
+#include "engine/services/EngineReview.h"
+#include "engine/services/HouseAds.h"
+#include "engine/services/ServiceLog.h"
+#include "engine/services/Services.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+extern "C" {
+void studio_pick_image(int request);
+void studio_album_save(const char* album, const char* name, const uint8_t* bytes, int length, const char* mime);
+int studio_album_has(const char* album, const char* name);
+void studio_album_save_jpeg(const char* album, const char* name, const uint8_t* rgbaTopFirst, int width, int height);
+void studio_share(int request, const char* path, const char* text, const char* subject);
+void studio_fetch(int request, const char* url, int asImage);
+int studio_prefs_get(const char* key, int* value);
+void studio_prefs_set(const char* key, int value);
+void studio_open_url(const char* url);
+void studio_vibrate(int milliseconds);
+}
+
+namespace studio {
+
+namespace {
+
+// RGBA rows top first (as the browser gives them) into a bottom-first picture.
+std::unique_ptr<PixelImage> FromTopFirst(const uint8_t* rgba, int width, int height, Readable readable, MipChain mips)
+{
+    auto image = std::make_unique<PixelImage>(width, height, PixelFormat::RGBA32, mips, readable);
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image->Data() + row * (height - 1 - y), rgba + row * y, row);
+    return image;
+}
+
+// A smaller copy whose longest side is maxSize, each pixel the average of the box it covers.
+std::unique_ptr<PixelImage> Shrunk(const PixelImage& source, int maxSize, Readable readable, MipChain mips)
+{
+    const int w = source.Width(), h = source.Height();
+    const double scale = static_cast<double>(maxSize) / std::max(w, h);
+    const int nw = std::max(1, static_cast<int>(std::lround(w * scale))), nh = std::max(1, static_cast<int>(std::lround(h * scale)));
+    auto out = std::make_unique<PixelImage>(nw, nh, PixelFormat::RGBA32, mips, readable);
+    const uint8_t* in = source.Data();
+    uint8_t* o = out->Data();
+    for (int y = 0; y < nh; ++y) {
+        const int y0 = y * h / nh, y1 = std::max(y0 + 1, (y + 1) * h / nh);
+        for (int x = 0; x < nw; ++x) {
+            const int x0 = x * w / nw, x1 = std::max(x0 + 1, (x + 1) * w / nw);
+            uint32_t sum[4] = {};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx)
+                    for (int c = 0; c < 4; ++c)
+                        sum[c] += in[(static_cast<size_t>(sy) * w + sx) * 4 + c];
+            const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+            for (int c = 0; c < 4; ++c)
+                o[(static_cast<size_t>(y) * nw + x) * 4 + c] = static_cast<uint8_t>(sum[c] / n);
+        }
+    }
+    return out;
+}
+
+class WebGallery final : public Gallery {
+public:
+    GalleryPermission PickImage(
+        std::function<void(std::optional<std::string>)> callback, const std::string& title, const std::string& mimeType) override
+    {
+        ServiceLog::Record("gallery", {{"op", "pick"}, {"title", title}, {"mimeType", mimeType}});
+        const int id = nextRequest++;
+        picks[id] = std::move(callback);
+        studio_pick_image(id);
+        return GalleryPermission::Granted;
+    }
+
+    std::unique_ptr<PixelImage> LoadImageAtPath(const std::string& path, const PictureLoadOptions& options) override
+    {
+        auto it = decoded.find(path);
+        if (it == decoded.end()) {
+            Log::Error("The picture \"{}\" cannot be loaded: the browser decodes only pictures that were picked or fetched.", path);
+            return nullptr;
+        }
+        const PixelImage& source = *it->second;
+        std::unique_ptr<PixelImage> image;
+        if (options.maxSize > 0 && std::max(source.Width(), source.Height()) > options.maxSize) {
+            image = Shrunk(source, options.maxSize, options.readable, options.mips);
+        } else {
+            image = std::make_unique<PixelImage>(source.Width(), source.Height(), PixelFormat::RGBA32, options.mips, options.readable);
+            std::memcpy(image->Data(), source.Data(), static_cast<size_t>(source.Width()) * source.Height() * 4);
+        }
+        image->Apply();
+        return image;
+    }
+
+    GallerySaveResult SaveImageToGallery(const PixelImage& image, const std::string& album, const std::string& fileName) override
+    {
+        GallerySaveResult result;
+        if (!IsPlainFileName(album) || !IsPlainFileName(fileName)) {
+            Log::Error("Refused to save \"{}\" into the album \"{}\": only plain names are accepted.", fileName, album);
+            return Recorded(result, album, fileName);
+        }
+        const PictureFileType type = PictureFileTypeOf(fileName);
+        if (type == PictureFileType::Unknown) {
+            Log::Error("Refused to save \"{}\": the name must end in .png, .jpg or .jpeg.", fileName);
+            return Recorded(result, album, fileName);
+        }
+        std::string name = fileName;
+        for (int n = 1; studio_album_has(album.c_str(), name.c_str()) && n < 10000; ++n)
+            name = NumberedFileName(fileName, n);
+        if (type == PictureFileType::Png) {
+            WebZlibCompressor compressor;
+            auto png = PngEncoder(compressor).Encode(image);
+            if (!png) {
+                Log::Error("Couldn't save \"{}\": the picture could not be encoded (no CPU pixels?).", fileName);
+                return Recorded(result, album, fileName);
+            }
+            studio_album_save(album.c_str(), name.c_str(), png->data(), static_cast<int>(png->size()), "image/png");
+        } else {
+            const std::vector<Color32> pixels = image.GetPixels();
+            if (pixels.empty()) {
+                Log::Error("Couldn't save \"{}\": the picture has no CPU pixels.", fileName);
+                return Recorded(result, album, fileName);
+            }
+            std::vector<uint8_t> top(pixels.size() * 4);
+            const size_t row = static_cast<size_t>(image.Width()) * 4;
+            for (int y = 0; y < image.Height(); ++y)
+                std::memcpy(top.data() + row * (image.Height() - 1 - y),
+                    reinterpret_cast<const uint8_t*>(pixels.data()) + row * y, row);
+            studio_album_save_jpeg(album.c_str(), name.c_str(), top.data(), image.Width(), image.Height());
+        }
+        result.permission = GalleryPermission::Granted;
+        result.fileName = name;
+        result.path = "/" + album + "/" + name;
+        return Recorded(result, album, fileName);
+    }
+
+    void Picked(int request, std::optional<std::string> path, std::unique_ptr<PixelImage> image)
+    {
+        if (path && image)
+            decoded[*path] = std::move(image);
+        auto it = picks.find(request);
+        if (it == picks.end())
+            return;
+        auto callback = std::move(it->second);
+        picks.erase(it);
+        MainThread::Post([callback = std::move(callback), path] { callback(path); });
+    }
+
+private:
+    GallerySaveResult Recorded(GallerySaveResult result, const std::string& album, const std::string& fileName)
+    {
+        ServiceLog::Record("gallery", {{"op", "save"}, {"album", album}, {"fileName", fileName},
+            {"permission", GalleryPermissionName(result.permission)}, {"savedAs", result.fileName}});
+        return result;
+    }
+
+    int nextRequest = 1;
+    std::map<int, std::function<void(std::optional<std::string>)>> picks;
+    std::unordered_map<std::string, std::unique_ptr<PixelImage>> decoded;
+};
+
+class WebShareSheet final : public ShareSheet {
+public:
+    bool IsAppInstalled(const std::string&) override { return false; }
+    void Share(ShareRequest request) override
+    {
+        ServiceLog::Record("share", {{"file", request.file}, {"target", request.targetPackage},
+            {"text", request.SharedText()}, {"subject", request.subject}});
+        const int id = nextRequest++;
+        const std::string text = request.SharedText();
+        pending[id] = std::move(request.callback);
+        studio_share(id, request.file.c_str(), text.c_str(), request.subject.c_str());
+    }
+    void Done(int id, ShareResult result)
+    {
+        auto it = pending.find(id);
+        if (it == pending.end())
+            return;
+        auto callback = std::move(it->second);
+        pending.erase(it);
+        if (callback)
+            MainThread::Post([callback = std::move(callback), result] { callback(result, ""); });
+    }
+
+private:
+    int nextRequest = 1;
+    std::map<int, ShareCallback> pending;
+};
+
+class BrowserRequests final : public WebRequests {
+public:
+    Async<WebTextResponse> GetText(const std::string& url) override
+    {
+        const int id = nextRequest++;
+        texts[id] = {};
+        studio_fetch(id, url.c_str(), 0);
+        return texts[id].GetAsync();
+    }
+    Async<WebImageResponse> GetImage(const std::string& url) override
+    {
+        const int id = nextRequest++;
+        images[id] = {};
+        studio_fetch(id, url.c_str(), 1);
+        return images[id].GetAsync();
+    }
+    void TextDone(int id, WebTextResponse response)
+    {
+        auto it = texts.find(id);
+        if (it == texts.end())
+            return;
+        auto source = it->second;
+        texts.erase(it);
+        MainThread::Post([source, response = std::move(response)]() mutable { source.Resolve(std::move(response)); });
+    }
+    void ImageDone(int id, WebImageResponse response)
+    {
+        auto it = images.find(id);
+        if (it == images.end())
+            return;
+        auto source = it->second;
+        images.erase(it);
+        MainThread::Post([source, response = std::move(response)]() mutable { source.Resolve(std::move(response)); });
+    }
+
+private:
+    int nextRequest = 1;
+    std::map<int, AsyncSource<WebTextResponse>> texts;
+    std::map<int, AsyncSource<WebImageResponse>> images;
+};
+
+class WebPrefsStore final : public PrefsStore {
+public:
+    int GetInt(const std::string& key, int defaultValue) override
+    {
+        if (auto it = values.find(key); it != values.end())
+            return it->second;
+        int stored = 0;
+        return studio_prefs_get(key.c_str(), &stored) ? stored : defaultValue;
+    }
+    void SetInt(const std::string& key, int value) override
+    {
+        ServiceLog::Record("prefs", {{"op", "set"}, {"key", key}, {"value", value}});
+        values[key] = value;
+    }
+    void Save() override
+    {
+        ServiceLog::Record("prefs", {{"op", "save"}});
+        for (const auto& [key, value] : values)
+            studio_prefs_set(key.c_str(), value);
+    }
+
+private:
+    std::map<std::string, int> values; // set since start, durable after Save
+};
+
+class WebFiles final : public Files {
+public:
+    std::string TemporaryCachePath() override { return "/tmp"; }
+    std::string PersistentDataPath() override { return "/home/web_user"; }
+    std::string DesktopPath() override { return "/home/web_user"; }
+    bool WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes) override
+    {
+        std::string error;
+        if (!WriteFileAtomically(path, bytes, &error)) {
+            Log::Error("Couldn't write {}: {}", path, error);
+            return false;
+        }
+        return true;
+    }
+    bool OpenUrl(const std::string& url) override
+    {
+        ServiceLog::Record("url", {{"url", url}});
+        if (!AllowUrlToOpen(url))
+            return false;
+        studio_open_url(url.c_str());
+        return true;
+    }
+};
+
+class WebHaptics final : public HapticFeedback {
+public:
+    void Vibrate() override { studio_vibrate(400); }
+    void UtilityVibrate() override { studio_vibrate(200); }
+    void Haptic(HapticType type, bool defaultToRegularVibrate) override
+    {
+        ServiceLog::Record("haptic", {{"type", HapticTypeName(type)}, {"regular", defaultToRegularVibrate}});
+        if (defaultToRegularVibrate) {
+            UtilityVibrate();
+            return;
+        }
+        static constexpr int kMilliseconds[] = {10, 30, 40, 60, 15, 25, 45, 0};
+        const int i = static_cast<int>(type);
+        if (i >= 0 && i < 8 && kMilliseconds[i] > 0)
+            studio_vibrate(kMilliseconds[i]);
+    }
+};
+
+std::shared_ptr<WebGallery> gGallery;
+std::shared_ptr<WebShareSheet> gShare;
+std::shared_ptr<BrowserRequests> gRequests;
+std::shared_ptr<HouseAds> gAds;
+
+} // namespace
+
+void InstallWebServices(Engine& engine)
+{
+    gGallery = std::make_shared<WebGallery>();
+    gShare = std::make_shared<WebShareSheet>();
+    gRequests = std::make_shared<BrowserRequests>();
+    gAds = std::make_shared<HouseAds>(engine);
+    Services::SetGallery(gGallery);
+    Services::SetShare(gShare);
+    Services::SetWeb(gRequests);
+    Services::SetPrefs(std::make_shared<WebPrefsStore>());
+    Services::SetFiles(std::make_shared<WebFiles>());
+    Services::SetHaptics(std::make_shared<WebHaptics>());
+    Services::SetDialogs(std::make_shared<EngineDialogs>(engine));
+    Services::SetAds(gAds);
+    // The web has no store: the review panel's store button opens the editor's own page.
+    Services::SetReview(std::make_shared<EngineReview>(engine, std::string(emscripten_run_script_string("location.origin + '/'"))));
+}
+
+void NotifyWebVisibility(bool hidden)
+{
+    if (!gAds)
+        return;
+    const AppState state = hidden ? AppState::Background : AppState::Foreground;
+    MainThread::Post([state] { Services::Ads().NotifyAppState(state); });
+}
+
+} // namespace studio
+
+// Answers from the page; each runs on the main thread (the browser has only one) between frames.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void studio_picked(int request, const char* path, const uint8_t* rgba, int width, int height)
+{
+    using namespace studio;
+    if (!gGallery)
+        return;
+    if (!path || !rgba || width <= 0 || height <= 0) {
+        gGallery->Picked(request, std::nullopt, nullptr);
+        return;
+    }
+    gGallery->Picked(request, std::string(path), FromTopFirst(rgba, width, height, Readable::Yes, MipChain::None));
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_shared(int request, int result)
+{
+    if (studio::gShare)
+        studio::gShare->Done(request, static_cast<studio::ShareResult>(result));
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_fetched_text(int request, int status, const char* body, int length, const char* error)
+{
+    using namespace studio;
+    if (!gRequests)
+        return;
+    WebTextResponse r;
+    r.status = status;
+    r.success = status >= 200 && status < 300 && !(error && *error);
+    if (body)
+        r.body.assign(body, static_cast<size_t>(std::max(length, 0)));
+    if (!r.success)
+        r.error = error && *error ? std::string(error) : HttpErrorText(status);
+    gRequests->TextDone(request, std::move(r));
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_fetched_image(
+    int request, int status, const uint8_t* rgba, int width, int height, const char* error)
+{
+    using namespace studio;
+    if (!gRequests)
+        return;
+    WebImageResponse r;
+    r.status = status;
+    r.success = status >= 200 && status < 300 && rgba && width > 0 && height > 0;
+    if (r.success) {
+        auto image = FromTopFirst(rgba, width, height, Readable::Yes, MipChain::None);
+        image->Apply();
+        r.image = std::move(image);
+    } else {
+        r.error = error && *error ? std::string(error) : HttpErrorText(status);
+    }
+    gRequests->ImageDone(request, std::move(r));
+}
+
+} // extern "C"

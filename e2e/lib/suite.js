@@ -1,0 +1,37 @@
+// One server and one browser for a whole test file.
+import { before, after } from 'node:test';
+import { startServer, launchBrowser } from './harness.js';
+
+export function useApp() {
+  const shared = { server: null, browser: null };
+  before(async () => {
+    shared.server = await startServer();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    const stopped = await shared.server?.stop();
+    // The server must stop cleanly on Ctrl-C (SIGINT), exit code 0.
+    if (stopped && stopped.code !== 0) throw new Error(`studio-serve stopped with ${JSON.stringify(stopped)}`);
+  });
+  return shared;
+}
+
+// Pixels that are not the clear colour or near it (the empty screen is rgb(20, 20, 26)).
+export const notBackground = (r, g, b) => Math.abs(r - 20) + Math.abs(g - 20) + Math.abs(b - 26) > 40;
+
+export function boundingBox(image, pick) {
+  let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity, n = 0;
+  for (let y = 0; y < image.height; y++)
+    for (let x = 0; x < image.width; x++) {
+      const i = (y * image.width + x) * 4;
+      if (pick(image.data[i], image.data[i + 1], image.data[i + 2])) {
+        n++;
+        if (x < minX) minX = x;
+        if (x > maxX) maxX = x;
+        if (y < minY) minY = y;
+        if (y > maxY) maxY = y;
+      }
+    }
+  return { minX, minY, maxX, maxY, width: maxX - minX + 1, height: maxY - minY + 1, count: n };
+}

@@ -1,0 +1,66 @@
+// The editor in the browser: a photo picked through the file input the tap opens, then moved and
+// pinched with real touches, seen in the canvas's pixels.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { openApp, frames, canvasShot, Touch } from '../lib/harness.js';
+import { writeTestPhoto } from '../lib/photo.js';
+import { useApp, boundingBox } from '../lib/suite.js';
+
+const app = useApp();
+// The test photo's face is a saturated green no scene picture has.
+const green = (r, g, b) => g > 170 && r < 90 && b < 110;
+// The main menu's "Choose a photo" button, purple.
+const purple = (r, g, b) => b > 200 && r > 100 && r < 150 && g < 110;
+
+// Opens the start screen, taps the gallery button and picks the test photo in the chooser it opened.
+async function pickPhoto() {
+  const opened = await openApp(app.browser, app.server.url);
+  const { page } = opened;
+  await page.waitForTimeout(800);
+  const menu = boundingBox((await canvasShot(page)).image, purple);
+  assert.ok(menu.count > 2000, 'the main menu shows its gallery button');
+  const touch = await Touch.on(page);
+  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+  const at = { x: (menu.minX + menu.maxX) / 2, y: (menu.minY + menu.maxY) / 2 };
+  await touch.send('touchStart', [at]);
+  await frames(page, 2);
+  await touch.send('touchEnd', []);
+  const fileChooser = await chooser;
+  assert.equal(await fileChooser.element().getAttribute('accept'), 'image/*');
+  await fileChooser.setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-photo-${process.pid}.png`));
+  await page.waitForTimeout(1200);
+  return { ...opened, touch };
+}
+
+test('a photo picked through the file input replaces the main menu and shows in the editor', async () => {
+  const { page, problems, context } = await pickPhoto();
+  try {
+    const { image } = await canvasShot(page);
+    assert.ok(boundingBox(image, green).count > 5000, 'the picked photo is drawn');
+    assert.ok(boundingBox(image, purple).count < 500, 'the main menu is gone');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a one-finger drag moves the photo and a pinch scales it', async () => {
+  const { page, problems, context, touch } = await pickPhoto();
+  try {
+    const before = boundingBox((await canvasShot(page)).image, green);
+    const from = { x: (before.minX + before.maxX) / 2, y: before.minY + 40 };
+    await touch.drag(from, { x: from.x + 30, y: from.y - 40 }, 10);
+    const moved = boundingBox((await canvasShot(page)).image, green);
+    // The face's top edge is never under the costume, so it follows the finger, less the few
+    // pixels the event system waits before it calls a press a drag.
+    assert.ok(Math.abs(moved.minY - (before.minY - 40)) <= 8, `top went from ${before.minY} to ${moved.minY}`);
+    assert.ok(Math.abs(moved.minX - (before.minX + 30)) <= 8, `left went from ${before.minX} to ${moved.minX}`);
+    await touch.pinch({ x: (moved.minX + moved.maxX) / 2, y: moved.minY + 60 }, 80, 120, 0, 12, () => frames(page, 1));
+    const scaled = boundingBox((await canvasShot(page)).image, green);
+    assert.ok(scaled.width > moved.width * 1.3, `width went from ${moved.width} to ${scaled.width}`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});

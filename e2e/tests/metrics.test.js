@@ -1,0 +1,111 @@
+// Measurements, printed and written to results/metrics.json: time from navigation to the first
+// drawn frame, the app's download size as served (compressed), frames per second while two
+// fingers pinch and twist, and the PNG writer with fflate against the browser's canvas.toBlob.
+// Figures from headless Chromium on SwiftShader (software WebGL) are a floor, not a phone's.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { request } from 'node:http';
+import { openApp, frames, Touch } from '../lib/harness.js';
+import { useApp } from '../lib/suite.js';
+
+const app = useApp();
+const figures = {};
+const here = new URL('..', import.meta.url).pathname;
+
+function fetchSize(url, encoding) {
+  return new Promise((resolve, reject) => {
+    request(url, { headers: { 'Accept-Encoding': encoding } }, (res) => {
+      let bytes = 0;
+      res.on('data', (c) => { bytes += c.length; });
+      res.on('end', () => resolve({ bytes, encoding: res.headers['content-encoding'] || 'identity' }));
+    }).on('error', reject).end();
+  });
+}
+
+test('time to first frame and download size', async () => {
+  const { page, context } = await openApp(app.browser, app.server.url);
+  try {
+    const timing = await page.evaluate(() => ({
+      firstFrame: studioPage.firstFrameMs,
+      domContentLoaded: performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd,
+    }));
+    figures.firstFrameMs = Math.round(timing.firstFrame);
+    figures.domContentLoadedMs = Math.round(timing.domContentLoaded);
+    assert.ok(timing.firstFrame > 0);
+    const build = await page.evaluate(() => window.studioBuild);
+    const sizes = {};
+    for (const [name, path] of [['wasm', build.wasm], ['js', build.js]]) {
+      const plain = await fetchSize(app.server.url + path, 'identity');
+      const gzip = await fetchSize(app.server.url + path, 'gzip');
+      const br = await fetchSize(app.server.url + path, 'gzip, br');
+      sizes[name] = { plain: plain.bytes, gzip: gzip.bytes, best: br.bytes, bestEncoding: br.encoding };
+      assert.ok(gzip.bytes < plain.bytes, `${name} is served compressed`);
+    }
+    figures.download = sizes;
+    figures.appCompressedBytes = sizes.wasm.best + sizes.js.best;
+  } finally {
+    await context.close();
+  }
+});
+
+test('frames per second while two fingers pinch and twist', async () => {
+  const { page, context, problems } = await openApp(app.browser, app.server.url, { scene: 'gestures' });
+  try {
+    await frames(page, 5);
+    const vp = page.viewportSize();
+    const touch = await Touch.on(page);
+    const start = await page.evaluate(() => [studioPage.frames, performance.now()]);
+    // Moves as fast as the page takes them, for about two seconds.
+    await touch.pinch({ x: vp.width / 2, y: vp.height / 2 }, 100, 160, 45, 120, () => Promise.resolve());
+    const end = await page.evaluate(() => [studioPage.frames, performance.now()]);
+    figures.gestureFps = Math.round(((end[0] - start[0]) * 1000) / (end[1] - start[1]));
+    figures.gestureFrames = end[0] - start[0];
+    assert.ok(figures.gestureFrames > 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('PNG encoding: the engine\'s writer with fflate against canvas.toBlob', async () => {
+  const { page, context } = await openApp(app.browser, app.server.url, { scene: 'demo' });
+  try {
+    const result = await page.evaluate(async () => {
+      const w = 1080, h = 1920;
+      // A photo-like picture: smooth gradients with noise, as an export holds.
+      const rgba = new Uint8ClampedArray(w * h * 4);
+      let seed = 1;
+      for (let y = 0; y < h; y++)
+        for (let x = 0; x < w; x++) {
+          seed = (seed * 1103515245 + 12345) >>> 0;
+          const n = (seed >>> 24) & 15, i = (y * w + x) * 4;
+          rgba[i] = (x * 255 / w + n) & 255; rgba[i + 1] = (y * 255 / h + n) & 255;
+          rgba[i + 2] = ((x + y) * 128 / (w + h) + n) & 255; rgba[i + 3] = 255;
+        }
+      const ptr = Module._malloc(rgba.length);
+      Module.HEAPU8.set(rgba, ptr);
+      const t0 = performance.now();
+      const ours = Module._studio_encode_png_for_measurement(ptr, w, h);
+      const t1 = performance.now();
+      Module._free(ptr);
+      const canvas = document.createElement('canvas');
+      canvas.width = w; canvas.height = h;
+      canvas.getContext('2d').putImageData(new ImageData(rgba, w, h), 0, 0);
+      const t2 = performance.now();
+      const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+      const t3 = performance.now();
+      return { oursMs: t1 - t0, oursBytes: ours, blobMs: t3 - t2, blobBytes: blob.size };
+    });
+    assert.ok(result.oursBytes > 0, 'the engine wrote a PNG');
+    figures.png1080x1920 = Object.fromEntries(Object.entries(result).map(([k, v]) => [k, Math.round(v)]));
+  } finally {
+    await context.close();
+  }
+});
+
+test('write the figures', () => {
+  mkdirSync(`${here}results`, { recursive: true });
+  writeFileSync(`${here}results/metrics.json`, JSON.stringify(figures, null, 2) + '\n');
+  console.log(`web figures: ${JSON.stringify(figures)}`);
+});
