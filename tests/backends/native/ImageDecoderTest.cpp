@@ -79,7 +79,7 @@ std::vector<uint8_t> WithExif(std::vector<uint8_t> jpeg, int orientation, bool l
     return jpeg;
 }
 
-std::vector<uint8_t> EncodePng(const PixelImage& image)
+std::vector<uint8_t> EncodeTestPng(const PixelImage& image)
 {
     DeflateCompressor deflate;
     return *PngEncoder(deflate).Encode(image);
@@ -281,7 +281,7 @@ TEST(ImageDecoder, RoundTripsLosslessPngAndWebPExactly)
             for (int x = 0; x < w; ++x)
                 source.SetPixel(x, h - 1 - y, expected(x, y));
 
-        const auto png = ImageDecoder::DecodeMemory(EncodePng(source));
+        const auto png = ImageDecoder::DecodeMemory(EncodeTestPng(source));
         ASSERT_TRUE(png) << png.error;
         EXPECT_EQ(png.format, ImageFormat::Png);
         EXPECT_EQ(png.image->GetPixels(), source.GetPixels());
@@ -370,7 +370,7 @@ TEST(ImageDecoder, RefusesFilesAndHeadersOverTheLimitsBeforeDecoding)
 {
     PixelImage png(64, 64);
     const std::vector<std::vector<uint8_t>> files
-        = { MakeJpeg(64, 64, Noise), EncodePng(png), MakeWebPLossless(64, 64, Noise) };
+        = { MakeJpeg(64, 64, Noise), EncodeTestPng(png), MakeWebPLossless(64, 64, Noise) };
     for (const auto& file : files) {
         ImageDecodeLimits limits;
         ASSERT_TRUE(ImageDecoder::DecodeMemory(file, {}, limits));
@@ -398,7 +398,7 @@ TEST(ImageDecoder, ShrinksToTheDecodedPixelLimitAndTheMaximumSize)
     pngSource.SetPixels(std::vector<Color32>(64 * 48, Color32 { 10, 200, 30, 255 }));
     const PixelFn flat = [](int, int) { return Color32 { 10, 200, 30, 255 }; };
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = { { "jpeg", MakeJpeg(64, 48, flat) },
-        { "png", EncodePng(pngSource) }, { "webp", MakeWebPLossless(64, 48, flat) } };
+        { "png", EncodeTestPng(pngSource) }, { "webp", MakeWebPLossless(64, 48, flat) } };
     for (const auto& [name, file] : files) {
         SCOPED_TRACE(name);
         ImageDecodeLimits limits;
@@ -451,13 +451,13 @@ TEST(ImageDecoder, ShrinkingAveragesWithoutBleedingHiddenColour)
         wide.SetPixel(x, 0, { 255, 0, 0, 0 });
         wide.SetPixel(x, 1, { 0, 0, 255, 255 });
     }
-    const auto one = ImageDecoder::DecodeMemory(EncodePng(source), options);
+    const auto one = ImageDecoder::DecodeMemory(EncodeTestPng(source), options);
     ASSERT_TRUE(one) << one.error;
     ASSERT_EQ(one.image->Width(), 1);
     ExpectNear(one.image->GetPixel(0, 0), { 85, 85, 170, 191 }, 1, "2x2 to 1x1");
 
     options.maxSize = 2;
-    const auto half = ImageDecoder::DecodeMemory(EncodePng(wide), options);
+    const auto half = ImageDecoder::DecodeMemory(EncodeTestPng(wide), options);
     ASSERT_TRUE(half) << half.error;
     ASSERT_EQ(half.image->Width(), 2);
     ASSERT_EQ(half.image->Height(), 1);
