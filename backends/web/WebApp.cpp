@@ -13,7 +13,9 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -297,4 +299,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE int studio_encode_png_for_measurement(const uint
     studio::PngEncoder encoder(compressor);
     auto png = encoder.Encode(bottomFirst.data(), width, height, 4);
     return png ? static_cast<int>(png->size()) : -1;
+}
+
+// For the browser tests: where the named active object is drawn, so a test can tap a control
+// by name rather than by colour. Writes "x y width height" in CSS pixels from the canvas's
+// top-left into out (at most size bytes) and returns 1, or returns 0 when nothing is found.
+extern "C" EMSCRIPTEN_KEEPALIVE int studio_locate(const char* name, char* out, int size)
+{
+    studio::Engine* engine = studio::Engine::Current();
+    if (!engine || !name || !out || size <= 0)
+        return 0;
+    studio::SceneObject* object = engine->GetScene().FindObject(name);
+    if (!object)
+        return 0;
+    const auto corners = object->Rect().WorldCorners();
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const auto& c : corners) {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    // Screen pixels have y up from the bottom; the page has CSS pixels down from the top.
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const float height = static_cast<float>(studio::Screen::height());
+    std::snprintf(out, static_cast<size_t>(size), "%.2f %.2f %.2f %.2f", minX / ratio, (height - maxY) / ratio,
+        (maxX - minX) / ratio, (maxY - minY) / ratio);
+    return 1;
 }

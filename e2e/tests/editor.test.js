@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, frames, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, boundingBox } from '../lib/suite.js';
+import { useApp, boundingBox, locate, tapObject } from '../lib/suite.js';
 
 const app = useApp();
 // The test photo's face is a saturated green no scene picture has.
@@ -59,6 +59,55 @@ test('a one-finger drag moves the photo and a pinch scales it', async () => {
     await touch.pinch({ x: (moved.minX + moved.maxX) / 2, y: moved.minY + 60 }, 80, 120, 0, 12, () => frames(page, 1));
     const scaled = boundingBox((await canvasShot(page)).image, green);
     assert.ok(scaled.width > moved.width * 1.3, `width went from ${moved.width} to ${scaled.width}`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// Counts the pixels inside a box that pass a test.
+function countIn(image, box, pick) {
+  let n = 0;
+  for (let y = Math.max(0, Math.floor(box.y)); y < Math.min(image.height, box.y + box.height); y++)
+    for (let x = Math.max(0, Math.floor(box.x)); x < Math.min(image.width, box.x + box.width); x++) {
+      const i = (y * image.width + x) * 4;
+      if (pick(image.data[i], image.data[i + 1], image.data[i + 2])) n++;
+    }
+  return n;
+}
+
+test('the eraser rubs out the photo so the background shows through, and undo brings it back', async () => {
+  const { page, problems, context, touch } = await pickPhoto();
+  try {
+    await tapObject(page, touch, 'EraserButton', 4);
+    assert.ok(await locate(page, 'UndoButton'), 'the eraser menu is open');
+    const face = boundingBox((await canvasShot(page)).image, green);
+    assert.ok(face.count > 3000, 'the photo is shown with the eraser open');
+    // A stroke across the top of the face, which the costume never covers.
+    const y = face.minY + 25;
+    const stroke = { x: face.minX + 10, y: y - 15, width: face.width - 20, height: 30 };
+    const greenBefore = countIn((await canvasShot(page)).image, stroke, green);
+    await touch.drag({ x: face.minX + 10, y }, { x: face.maxX - 10, y }, 12);
+    const greenAfter = countIn((await canvasShot(page)).image, stroke, green);
+    assert.ok(greenAfter < greenBefore * 0.6, `the stroke erased the photo (${greenBefore} -> ${greenAfter} green pixels)`);
+    await tapObject(page, touch, 'UndoButton', 4);
+    const greenUndone = countIn((await canvasShot(page)).image, stroke, green);
+    assert.ok(greenUndone > greenBefore * 0.9, `undo brought the photo back (${greenUndone} of ${greenBefore})`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the back button asks first, and "Yes" brings the main menu back', async () => {
+  const { page, problems, context, touch } = await pickPhoto();
+  try {
+    await tapObject(page, touch, 'BackButton', 4);
+    assert.ok(await locate(page, 'PositiveButton'), 'the confirmation dialog is open');
+    await tapObject(page, touch, 'PositiveButton', 8);
+    const { image } = await canvasShot(page);
+    assert.ok(boundingBox(image, purple).count > 2000, 'the main menu is back');
+    assert.ok(boundingBox(image, green).count < 500, 'the photo is gone with the editor');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
