@@ -2,8 +2,12 @@
 
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
+#include "Scene/CatalogueUi.h"
+#include "Scene/ExportUi.h"
 #include "Scene/PanelToggle.h"
+#include "Scene/PromotionUi.h"
 #include "Scene/SceneWidgets.h"
+#include "Scene/ToolsUi.h"
 #include "Scripts/Ads/AdsManager.h"
 #include "Scripts/CanvasScalerAdjuster.h"
 #include "Scripts/DeleteDropDetect.h"
@@ -19,6 +23,7 @@
 #include "Scripts/Touch Zoom/TouchZoom.h"
 #include "Scripts/TouchImageController.h"
 #include "Scripts/UserImageProminent.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -94,7 +99,7 @@ void BuildTopBar(Scene& scene, Editor& e)
     round.iconSize = 60;
     e.back = &ButtonOf(IconButton(scene, top, "BackButton",
         Placement::At({0, 0.5f}, {kMargin + 56, 0}, round.size), icons::kArrowLeft, "", round));
-    Label(scene, top, "EditorTitle", Placement::At({0, 0.5f}, {kMargin + 136, 0}, {300, 100}, {0, 0.5f}), "Edit",
+    Label(scene, top, "EditorTitle", Placement::At({0, 0.5f}, {kMargin + 136, 0}, {200, 100}, {0, 0.5f}), "Edit",
         {46, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft});
 
     ButtonLook pill;
@@ -168,16 +173,27 @@ void BuildToolBar(Scene& scene, Editor& e)
 {
     Image& bar = Panel(scene, e.canvas, "ToolBar", Placement::Band(0, kBottomBarHeight), palette::kBar);
     Panel(scene, &bar.Object(), "ToolBarLine", Placement::Band(1, 2), palette::kBarLine).raycastTarget = false;
-    SceneObject& tools = Box(scene, &bar.Object(), "Tools", Placement::Stretch({kMargin, 0}, {-kMargin, 0}));
+    // The tools sit in a row that scrolls sideways once there are more than the bar shows; the
+    // row grows with its buttons (the later tools add theirs to "ToolBar/Tools").
+    SceneObject& tools = Box(scene, &bar.Object(), "Tools", Placement::Stretch({0, 0}, {0, 0}));
+    tools.Rect().anchorMax = {0, 1};
+    tools.Rect().pivot = {0, 0.5f};
+    tools.Rect().sizeDelta.x = 0;
+    tools.Rect().anchoredPosition = {0, 0};
     auto& row = tools.AddComponent<HorizontalLayoutGroup>();
-    row.spacing = 24;
-    row.childAlignment = TextAnchor::MiddleCenter;
+    row.spacing = 20;
+    row.padding = {kMargin, kMargin, 0, 0};
+    row.childAlignment = TextAnchor::MiddleLeft;
+    tools.AddComponent<ContentSizeFitter>().horizontalFit = FitMode::PreferredSize;
+    auto& scroller = bar.Object().AddComponent<ScrollView>();
+    scroller.content = &tools;
+    scroller.vertical = false;
 
     ButtonLook tool;
-    tool.size = {190, 190};
+    tool.size = {150, 190};
     tool.cornerRadius = 40;
-    tool.iconSize = 76;
-    tool.captionSize = 34;
+    tool.iconSize = 70;
+    tool.captionSize = 30;
     e.eraser = &ButtonOf(IconButton(scene, &tools, "EraserButton", Placement::At({0, 1}, {0, 0}, tool.size),
         icons::kEraser, "Eraser", tool));
 }
@@ -394,8 +410,8 @@ const char* AboutCreditsText()
            "Text: DejaVu Sans, by the DejaVu fonts team, from the Bitstream Vera fonts. Free licence "
            "that allows use, change and redistribution (Bitstream Vera licence, Arev additions public "
            "domain).\n\n"
-           "The studio background and the suit frame are drawn by Montage Studio's own code and are "
-           "part of the app.";
+           "The studio background, the costume frames, the catalogue's backgrounds and its stickers are "
+           "drawn by Montage Studio's own code and are part of the app.";
 }
 
 void BuildEditorScene(Scene& scene)
@@ -458,6 +474,11 @@ void BuildEditorScene(Scene& scene)
     e.redo->onClick.AddPersistentCall(&eraser, "Redo");
     e.reset->onClick.AddPersistentCall(&eraser, "Reset");
 
+    // The later tools add their menus, buttons and bindings to the editor canvas.
+    BuildCatalogueUi(scene, *e.canvas);
+    BuildExportUi(scene, *e.canvas);
+    BuildToolsUi(scene, *e.canvas);
+
     // The main menu over it all.
     MainMenuParts m = BuildMainMenuCanvas(scene);
     auto& menu = scene.CreateObject("MainMenu").AddComponent<MainMenu>();
@@ -472,6 +493,9 @@ void BuildEditorScene(Scene& scene)
     aboutToggle.target = m.aboutPanel;
     m.about->onClick.AddPersistentCall(&aboutToggle, "Show");
     m.closeAbout->onClick.AddPersistentCall(&aboutToggle, "Hide");
+
+    // The promotion boxes: one on the main menu, one under the credits.
+    BuildPromotionUi(scene, *m.canvas);
 }
 
 } // namespace studio

@@ -209,7 +209,8 @@ Routine PromotionBox::FetchImage(std::string imageUrl)
 {
     const WebImageResponse response = co_await Services::Web().GetImage(imageUrl);
     if (!response.success || !response.image) {
-        Log::Error("Failed to fetch image: {}", response.success ? std::string("the answer holds no picture") : response.error);
+        Log::Error("Failed to fetch image: {}",
+            response.success ? std::string("the answer holds no picture") : response.error);
         co_return;
     }
     savedImage = Picture::Whole(response.image);

@@ -139,6 +139,7 @@ json Runner::Probe(SceneObject& object)
     }
     if (auto* text = object.GetComponent<TextLabel>()) {
         p["text"] = text->text;
+        p["font"] = text->font;
         // The unwrapped size the text needs, in the element's units, for layout checks.
         p["textSize"] = Vec(text->PreferredSize(0));
     }
@@ -190,6 +191,9 @@ void Runner::RunStep(const ScenarioStep& s)
                 if (!target.ActiveInHierarchy())
                     throw StepFailure{fmt::format("'{}' is not active, so it cannot be tapped", st.object)};
                 const Vector2 at = CentreOf(target);
+                // A person cannot tap what is scrolled or laid out off the screen.
+                if (at.x < 0 || at.y < 0 || at.x >= scenario.screenWidth || at.y >= scenario.screenHeight)
+                    throw StepFailure{fmt::format("'{}' is off the screen at ({:.0f}, {:.0f})", st.object, at.x, at.y)};
                 Input::FeedTouch(0, at.x, at.y, RawTouch::Down);
                 Frame();
                 Input::FeedTouch(0, at.x, at.y, RawTouch::Up);
@@ -317,6 +321,7 @@ int Runner::Run(const SceneRegistrar& registerScenes)
     };
     services.Configure(scenario.settings, scenario.baseDir);
     services.Install();
+    SetPlatformZlibCompressor(std::make_shared<DeflateCompressor>());
     dialogs = std::make_shared<EngineDialogs>(*engine);
     Services::SetDialogs(dialogs);
     registerScenes(*engine);

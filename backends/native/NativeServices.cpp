@@ -1,6 +1,7 @@
 #include "backends/native/NativeServices.h"
 
 #include "backends/native/CurlWebRequests.h"
+#include "backends/native/DeflateCompressor.h"
 #include "backends/native/NativeFiles.h"
 #include "backends/native/NativeGallery.h"
 #include "backends/native/NativePrefsStore.h"
@@ -26,6 +27,7 @@ NativeServices::NativeServices(Engine& engine, const std::string& storePageUrl) 
     impl->files = std::make_shared<NativeFiles>();
     const std::filesystem::path data = impl->files->PersistentDataPath();
     Services::SetFiles(impl->files);
+    SetPlatformZlibCompressor(std::make_shared<DeflateCompressor>());
     Services::SetDialogs(std::make_shared<EngineDialogs>(engine));
     impl->ads = std::make_shared<HouseAds>(engine);
     Services::SetAds(impl->ads);

@@ -314,6 +314,8 @@ std::shared_ptr<HouseAds> gAds;
 
 void InstallWebServices(Engine& engine)
 {
+    // Share files and saved pictures are encoded with the page's deflate.
+    SetPlatformZlibCompressor(std::make_shared<WebZlibCompressor>());
     gGallery = std::make_shared<WebGallery>();
     gShare = std::make_shared<WebShareSheet>();
     gRequests = std::make_shared<BrowserRequests>();

@@ -47,14 +47,23 @@ add_custom_command(OUTPUT "${pictures_stamp}"
   COMMAND "${STUDIO_PYTHON}" "${web_dir}/site/make_pictures.py" "${CMAKE_BINARY_DIR}/site-pictures"
   COMMAND "${CMAKE_COMMAND}" -E touch "${pictures_stamp}"
   DEPENDS "${web_dir}/site/make_pictures.py"
-  COMMENT "Drawing the site's icons and sample promotion picture"
+  COMMENT "Drawing the site's icons"
   VERBATIM)
 
 # The fonts the app loads, by their Debian paths (see app/Scene/AppFonts.cpp); the page carries them.
 set(STUDIO_WEB_FONTS
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
-  /usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf)
+  /usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf
+  # The text tool's font list (app/Scene/ToolsUi.cpp, TextToolFonts).
+  /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf
+  /usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf
+  /usr/share/fonts/truetype/lato/Lato-Black.ttf
+  /usr/share/fonts/truetype/lato/Lato-BoldItalic.ttf
+  /usr/share/fonts/opentype/inter/Inter-Medium.otf
+  /usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Bold.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf)
 string(REPLACE ";" "," STUDIO_WEB_FONTS "${STUDIO_WEB_FONTS}")
 
 # The site: hashed copies of the app and scripts, the shell, the service worker's list, fonts,

@@ -22,10 +22,7 @@ async function pickPhoto() {
   assert.ok(menu.count > 2000, 'the main menu shows its gallery button');
   const touch = await Touch.on(page);
   const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-  const at = { x: (menu.minX + menu.maxX) / 2, y: (menu.minY + menu.maxY) / 2 };
-  await touch.send('touchStart', [at]);
-  await frames(page, 2);
-  await touch.send('touchEnd', []);
+  await tapObject(page, touch, 'GalleryButton', 0);
   const fileChooser = await chooser;
   assert.equal(await fileChooser.element().getAttribute('accept'), 'image/*');
   await fileChooser.setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-photo-${process.pid}.png`));
@@ -38,7 +35,7 @@ test('a photo picked through the file input replaces the main menu and shows in 
   try {
     const { image } = await canvasShot(page);
     assert.ok(boundingBox(image, green).count > 5000, 'the picked photo is drawn');
-    assert.ok(boundingBox(image, purple).count < 500, 'the main menu is gone');
+    assert.equal(await locate(page, 'GalleryButton'), null, 'the main menu is gone');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

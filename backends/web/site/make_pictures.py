@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the site's icons and the sample promotion picture as PNG files into a folder.
+"""Draws the site's icons as PNG files into a folder.
 
 The motif is the product's own: a photo frame with a round face hole over a warm gradient.
 Usage: make_pictures.py OUT_DIR
@@ -61,28 +61,12 @@ def icon(size, maskable):
     return pixel
 
 
-def promotion(width, height):
-    def pixel(x, y):
-        u, v = x / width, y / height
-        colour = mix((255, 196, 70), (255, 90, 120), (u + v) / 2)
-        stripe = int((u * 8 + v * 4)) % 2 == 0
-        if stripe:
-            colour = mix(colour, (255, 255, 255), 0.15)
-        if math.hypot(u - 0.5, v - 0.5) < 0.22:
-            colour = (255, 255, 255)
-        return (*colour, 255)
-
-    return pixel
-
-
 def main():
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "icons"), exist_ok=True)
-    os.makedirs(os.path.join(out, "promo"), exist_ok=True)
     png(os.path.join(out, "icons", "icon-192.png"), 192, 192, icon(192, False))
     png(os.path.join(out, "icons", "icon-512.png"), 512, 512, icon(512, False))
     png(os.path.join(out, "icons", "icon-maskable-512.png"), 512, 512, icon(512, True))
-    png(os.path.join(out, "promo", "promotion.png"), 320, 200, promotion(320, 200))
 
 
 if __name__ == "__main__":

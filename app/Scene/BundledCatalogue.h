@@ -1,0 +1,27 @@
+// The catalogue the app ships with: costume frames with a hole for the face, backgrounds and
+// stickers, a few groups of each, the last group of each kind premium. Every picture is painted
+// by this code (no picture files), so the web build needs nothing fetched to show it.
+//
+// Painting happens once per process; each call hands out fresh pictures made from those pixels,
+// so every scene load owns its own textures.
+#pragma once
+
+#include "Scripts/Image Select Menu/ImagesContainerSO.h"
+
+#include <memory>
+
+namespace studio {
+
+// Costume frames, 3:4 like the composition; transparent above the collar.
+std::shared_ptr<ImagesContainerSO> BundledForegrounds();
+// Backdrops, 3:4, opaque.
+std::shared_ptr<ImagesContainerSO> BundledBackgrounds();
+// Stickers, square, each filling its own texture.
+std::shared_ptr<ImagesContainerSO> BundledStickers();
+
+// The groups that a premium wall covers: the last group of each bundled catalogue.
+inline constexpr const char* kPremiumSuitsGroup = "Premium Suits";
+inline constexpr const char* kPremiumBackgroundsGroup = "Premium Backgrounds";
+inline constexpr const char* kPremiumStickersGroup = "Premium Stickers";
+
+} // namespace studio

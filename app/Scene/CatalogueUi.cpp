@@ -1,0 +1,334 @@
+#include "Scene/CatalogueUi.h"
+
+#include "Scene/AppFonts.h"
+#include "Scene/AppPictures.h"
+#include "Scene/BundledCatalogue.h"
+#include "Scene/SceneWidgets.h"
+#include "Scripts/Image Select Menu/ImageItem.h"
+#include "Scripts/Image Select Menu/ImageSelectManager.h"
+#include "Scripts/Image Select Menu/StickerInstantiate.h"
+#include "Scripts/ImageColorAnim.h"
+#include "Scripts/ImageSelection.h"
+#include "Scripts/Movement/ScaleRotateWithGrabAndDrag.h"
+#include "Scripts/Movement/ScaleRotateWithGrabAndDragManager.h"
+#include "Scripts/PremiumSelectWall.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/ScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace studio {
+
+namespace {
+
+// Material Design Icons glyphs the catalogue uses, as UTF-8.
+namespace glyph {
+constexpr const char* kTshirt = "\uf53f";
+constexpr const char* kLandscape = "\uf2f5";
+constexpr const char* kSticker = "\uf5d0";
+constexpr const char* kLock = "\uf33e";
+constexpr const char* kPlayCircle = "\uf40c";
+constexpr const char* kResize = "\uf616";
+} // namespace glyph
+
+// Canvas units at the reference resolution of 1080 x 1920.
+constexpr float kSheetHeight = 1180;
+constexpr float kHeaderHeight = 150;
+constexpr float kMargin = 24;
+constexpr float kGroupTitleHeight = 72;
+constexpr float kGroupSpacing = 28;
+
+const Color kWallColor{0.075f, 0.078f, 0.094f, 0.78f};
+const Color kDimmer{0, 0, 0, 0.45f};
+const Color kItemBackdrop{1, 1, 1, 0.07f};
+const Color kOnLight{0.10f, 0.10f, 0.14f, 1};
+
+struct MenuKind {
+    const char* objectName; // the name that gives the manager its mode
+    const char* prefix;     // of the menu's own objects
+    const char* title;
+    const char* toolCaption;
+    const char* icon;
+    std::shared_ptr<ImagesContainerSO> catalogue;
+    Image* imageToSet;
+    const char* premiumGroup;
+    PremiumType premiumType;
+    int columns;
+    Vector2 cell;
+};
+
+SceneObject* FindUnder(SceneObject& root, std::string_view name)
+{
+    for (const auto& child : root.Children()) {
+        if (child->Name() == name)
+            return child.get();
+        if (SceneObject* found = FindUnder(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+Vector2 GridSize(const MenuKind& kind, size_t count, Vector2 spacing)
+{
+    const int rows = count == 0 ? 0 : static_cast<int>((count + kind.columns - 1) / kind.columns);
+    const float height = rows == 0 ? 0 : rows * kind.cell.y + (rows - 1) * spacing.y;
+    return {kind.columns * kind.cell.x + (kind.columns - 1) * spacing.x, height};
+}
+
+// A rounded rectangle painted at half the element's size, so its corners stay round.
+std::shared_ptr<Picture> RoundedTile(Vector2 size)
+{
+    return PaintRoundedRect(std::max(8, static_cast<int>(size.x * 0.5f)), std::max(8, static_cast<int>(size.y * 0.5f)), 14);
+}
+
+// The item template: a rounded tile whose button selects the picture it shows.
+ObjectTemplate ItemTemplate(Vector2 cell)
+{
+    auto tile = RoundedTile(cell);
+    return [cell, tile](Scene& scene, SceneObject* parent) -> SceneObject& {
+        Image& backdrop = Panel(scene, parent, "ImageItem", Placement::At({0, 1}, {0, 0}, cell), kItemBackdrop, tile);
+        SceneObject& object = backdrop.Object();
+        auto& button = object.AddComponent<Button>();
+        Image& picture = Panel(scene, &object, "ImageItemPicture", Placement::Stretch({10, 10}, {-10, -10}), Color::White());
+        picture.preserveAspect = true;
+        picture.raycastTarget = false;
+        auto& item = object.AddComponent<ImageItem>();
+        item.image = &picture;
+        button.onClick.AddPersistentCall(&item, "Select");
+        return object;
+    };
+}
+
+// The sticker template: a raw image that can be selected, tagged "Sticker", with its handle as
+// the first child (an outline and a grab point at the top-right corner).
+ObjectTemplate StickerTemplate()
+{
+    auto disc = PaintDisc(96);
+    return [disc](Scene& scene, SceneObject* parent) -> SceneObject& {
+        SceneObject& sticker = Box(scene, parent, "Sticker", Placement::At({0.5f, 0.5f}, {0, 0}, {300, 300}));
+        sticker.SetTag("Sticker");
+        sticker.AddComponent<RawImage>();
+        sticker.AddComponent<ImageSelection>();
+
+        SceneObject& handleObject = Box(scene, &sticker, "StickerHandle", Placement::Stretch());
+        auto& handle = handleObject.AddComponent<ScaleRotateWithGrabAndDrag>();
+        const Color edge(1, 1, 1, 0.75f);
+        Panel(scene, &handleObject, "StickerOutlineTop", Placement::Band(1, 3), edge).raycastTarget = false;
+        Panel(scene, &handleObject, "StickerOutlineBottom", Placement::Band(0, 3), edge).raycastTarget = false;
+        Placement side = Placement::Stretch();
+        side.anchorMax = {0, 1};
+        side.pivot = {0, 0.5f};
+        side.size = {3, 0};
+        Panel(scene, &handleObject, "StickerOutlineLeft", side, edge).raycastTarget = false;
+        side.anchorMin = {1, 0};
+        side.anchorMax = {1, 1};
+        side.pivot = {1, 0.5f};
+        Panel(scene, &handleObject, "StickerOutlineRight", side, edge).raycastTarget = false;
+
+        Image& grab = Panel(scene, &handleObject, "StickerGrab", Placement::At({1, 1}, {0, 0}, {88, 88}), palette::kAccent, disc);
+        grab.Object().SetTag("Sticker");
+        Label(scene, &grab.Object(), "StickerGrabIcon", Placement::Stretch(), glyph::kResize,
+            {52, palette::kText, kIconFont, TextAnchor::MiddleCenter});
+        handle.imageA = &sticker.Rect();
+        handle.imageB = &grab.Rect();
+        return sticker;
+    };
+}
+
+// A wall over a premium group's grid: it takes the presses meant for the items under it and
+// offers the unlock button, whose light background keeps changing colour to draw the eye.
+void BuildPremiumWall(Scene& scene, SceneObject& section, const MenuKind& kind, const Placement& over)
+{
+    const std::string prefix = kind.prefix;
+    Image& wall = Panel(scene, &section, prefix + "PremiumWall", over, kWallColor, RoundedTile(over.size));
+    auto& component = wall.Object().AddComponent<PremiumSelectWall>();
+    component.premiumType = kind.premiumType;
+
+    SceneObject& column = Box(scene, &wall.Object(), prefix + "PremiumWallContent", Placement::At({0.5f, 0.5f}, {0, 0}, {640, 190}));
+    Label(scene, &column, prefix + "PremiumWallIcon", Placement::At({0.5f, 1}, {-150, -32}, {70, 64}), glyph::kLock,
+        {54, palette::kText, kIconFont, TextAnchor::MiddleCenter});
+    Label(scene, &column, prefix + "PremiumWallText", Placement::At({0.5f, 1}, {30, -32}, {300, 64}), "Premium",
+        {42, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter});
+
+    ButtonLook unlock;
+    unlock.size = {460, 108};
+    unlock.cornerRadius = 54;
+    unlock.background = Color(0.86f, 0.84f, 1.0f, 1);
+    unlock.iconSize = 56;
+    unlock.iconColor = kOnLight;
+    unlock.captionSize = 36;
+    unlock.captionColor = kOnLight;
+    unlock.captionBeside = true;
+    SceneObject& button = IconButton(scene, &column, prefix + "UnlockButton", Placement::At({0.5f, 0}, {0, 54}, unlock.size),
+        glyph::kPlayCircle, "Watch to unlock", unlock);
+    button.GetComponent<Button>()->onClick.AddPersistentCall(&component, "OnClickUnlock");
+    auto& glow = button.AddComponent<ImageColorAnim>();
+    glow.minValue = 200;
+    glow.maxValue = 255;
+}
+
+struct BuiltMenu {
+    SceneObject* root = nullptr;
+    std::vector<Ref<SceneObject>> containers;
+    Button* close = nullptr;
+    Button* dimmer = nullptr;
+    Button* gallery = nullptr;
+};
+
+BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind)
+{
+    const std::string prefix = kind.prefix;
+    BuiltMenu menu;
+    SceneObject& root = Box(scene, &canvas, prefix + "Menu", Placement::Stretch());
+    menu.root = &root;
+
+    // Presses above the sheet close the menu.
+    Image& dimmer = Panel(scene, &root, prefix + "MenuDimmer", Placement::Stretch(), kDimmer);
+    menu.dimmer = &dimmer.Object().AddComponent<Button>();
+
+    Image& sheet = Panel(scene, &root, prefix + "MenuSheet", Placement::Band(0, kSheetHeight), palette::kBar);
+    SceneObject* s = &sheet.Object();
+    Panel(scene, s, prefix + "MenuSheetLine", Placement::Band(1, 3), palette::kAccentSoft).raycastTarget = false;
+    Panel(scene, s, prefix + "MenuGrabber", Placement::At({0.5f, 1}, {0, -18}, {96, 10}), Color(1, 1, 1, 0.25f),
+        PaintRoundedRect(48, 10, 5))
+        .raycastTarget = false;
+
+    // The header spans the item column, so the title lines up with the groups under it.
+    const Vector2 spacing{20, 20};
+    const float columnWidth = GridSize(kind, 1, spacing).x;
+    SceneObject& header = Box(scene, s, prefix + "MenuHeader",
+        Placement::At({0.5f, 1}, {0, -10}, {columnWidth, kHeaderHeight}, {0.5f, 1}));
+    Label(scene, &header, prefix + "MenuTitle", Placement::At({0, 0.5f}, {0, 0}, {420, 100}, {0, 0.5f}), kind.title,
+        {48, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft});
+    ButtonLook round;
+    round.size = {104, 104};
+    round.cornerRadius = 52;
+    round.iconSize = 56;
+    menu.close = IconButton(scene, &header, prefix + "MenuCloseButton",
+        Placement::At({1, 0.5f}, {-52, 0}, round.size), icons::kClose, "", round)
+                     .GetComponent<Button>();
+    ButtonLook pill;
+    pill.size = {250, 96};
+    pill.cornerRadius = 48;
+    pill.iconSize = 48;
+    pill.captionSize = 34;
+    pill.captionColor = palette::kText;
+    pill.captionBeside = true;
+    pill.background = palette::kAccentSoft;
+    menu.gallery = IconButton(scene, &header, prefix + "MenuGalleryButton",
+        Placement::At({1, 0.5f}, {-(104 + 20), 0}, pill.size, {1, 0.5f}), icons::kImageMultiple, "Gallery", pill)
+                       .GetComponent<Button>();
+
+    // The groups scroll vertically under the header.
+    SceneObject& scroll = Box(scene, s, prefix + "MenuScroll", Placement::Stretch({0, 0}, {0, -(kHeaderHeight + 10)}));
+    Image& scrollHit = scroll.AddComponent<Image>();
+    scrollHit.color = Color(0, 0, 0, 0);
+    auto& view = scroll.AddComponent<ScrollView>();
+    view.horizontal = false;
+    Placement top;
+    top.anchorMin = {0, 1};
+    top.anchorMax = {1, 1};
+    top.pivot = {0.5f, 1};
+    top.size = {0, 0};
+    SceneObject& content = Box(scene, &scroll, prefix + "MenuContent", top);
+    auto& column = content.AddComponent<VerticalLayoutGroup>();
+    column.spacing = kGroupSpacing;
+    column.controlChildWidth = true;
+    column.padding = {kMargin, kMargin, 8, 60};
+    content.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
+    view.content = &content;
+
+    const auto& groups = kind.catalogue->ImageGroups;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const Vector2 grid = GridSize(kind, groups[i].Images.size(), spacing);
+        const std::string index = std::to_string(i);
+        // Fixed heights: the catalogue is known here, so each section is sized to its rows.
+        SceneObject& section = Box(scene, &content, prefix + "Group" + index,
+            Placement::At({0, 1}, {0, 0}, {0, kGroupTitleHeight + grid.y}));
+        // The title and the grid share one centred column, so the title lines up with the items.
+        Label(scene, &section, prefix + "GroupTitle" + index,
+            Placement::At({0.5f, 1}, {0, 0}, {grid.x, kGroupTitleHeight}, {0.5f, 1}), groups[i].GroupName,
+            {36, palette::kMutedText, kUiBoldFont, TextAnchor::MiddleLeft});
+        const Placement gridAt = Placement::At({0.5f, 1}, {0, -kGroupTitleHeight}, grid, {0.5f, 1});
+        SceneObject& container = Box(scene, &section, prefix + "Container" + index, gridAt);
+        auto& layout = container.AddComponent<GridLayoutGroup>();
+        layout.cellSize = kind.cell;
+        layout.spacing = spacing;
+        layout.constraint = GridConstraint::FixedColumnCount;
+        layout.constraintCount = kind.columns;
+        layout.childAlignment = TextAnchor::UpperLeft;
+        menu.containers.emplace_back(&container);
+        if (groups[i].GroupName == kind.premiumGroup && !groups[i].Images.empty())
+            BuildPremiumWall(scene, section, kind, gridAt);
+    }
+    root.SetActive(false);
+    return menu;
+}
+
+} // namespace
+
+void BuildCatalogueUi(Scene& scene, SceneObject& editorCanvas)
+{
+    auto* background = FindUnder(editorCanvas, "Background");
+    auto* foreground = FindUnder(editorCanvas, "Foreground");
+    SceneObject* stickers = FindUnder(editorCanvas, "StickersContainer");
+    SceneObject* tools = editorCanvas.Find("ToolBar/Tools");
+    Image* backgroundImage = background ? background->GetComponent<Image>() : nullptr;
+    Image* foregroundImage = foreground ? foreground->GetComponent<Image>() : nullptr;
+    if (!backgroundImage || !foregroundImage || !stickers || !tools) {
+        Log::Error("The catalogue needs the editor's Background, Foreground, StickersContainer and ToolBar/Tools.");
+        return;
+    }
+    // Stickers come with handles; one watcher hides the shown handle on a press elsewhere.
+    if (!scene.FindObjectOfType<ScaleRotateWithGrabAndDragManager>(IncludeInactive::Yes))
+        scene.CreateObject("ScaleRotateWithGrabAndDragManager").AddComponent<ScaleRotateWithGrabAndDragManager>();
+
+    const MenuKind kinds[] = {
+        {"ForegroundSelection", "Foreground", "Outfits", "Outfit", glyph::kTshirt, BundledForegrounds(), foregroundImage,
+            kPremiumSuitsGroup, PremiumType::Suits, 3, {276, 368}},
+        {"BackgroundsSelection", "Backgrounds", "Backgrounds", "Backdrop", glyph::kLandscape, BundledBackgrounds(),
+            backgroundImage, kPremiumBackgroundsGroup, PremiumType::Backgrounds, 3, {276, 368}},
+        {"StickerSelection", "Sticker", "Stickers", "Stickers", glyph::kSticker, BundledStickers(), nullptr,
+            kPremiumStickersGroup, PremiumType::Stickers, 4, {204, 204}},
+    };
+
+    ButtonLook tool;
+    tool.size = {190, 190};
+    tool.cornerRadius = 40;
+    tool.iconSize = 76;
+    tool.captionSize = 34;
+    for (const MenuKind& kind : kinds) {
+        BuiltMenu menu = BuildMenu(scene, editorCanvas, kind);
+
+        SceneObject& holder = Box(scene, &editorCanvas, kind.objectName, Placement::Stretch());
+        auto& manager = holder.AddComponent<ImageSelectManager>();
+        manager.imageToSet = kind.imageToSet;
+        manager.imagesContainerSO = kind.catalogue;
+        manager.containers = menu.containers;
+        // The frame and backdrop layers start on the catalogue's first picture.
+        manager.setDefaultImage = kind.imageToSet != nullptr;
+        manager.imageItemPrefab = ItemTemplate(kind.cell);
+        manager.menuObject = menu.root;
+        if (ImageSelectManager::ModeOf(kind.objectName) == SelectionMode::Sticker) {
+            auto& instantiate = holder.AddComponent<StickerInstantiate>();
+            instantiate.container = stickers;
+            instantiate.stickerPrefab = StickerTemplate();
+        }
+
+        menu.close->onClick.AddPersistentCall(&manager, "Close");
+        menu.dimmer->onClick.AddPersistentCall(&manager, "Close");
+        menu.gallery->onClick.AddPersistentCall(&manager, "SelectFromGallery");
+        SceneObject& open = IconButton(scene, tools, std::string(kind.prefix) + "Button",
+            Placement::At({0, 1}, {0, 0}, tool.size), kind.icon, kind.toolCaption, tool);
+        open.GetComponent<Button>()->onClick.AddPersistentCall(&manager, "Open");
+    }
+}
+
+} // namespace studio

@@ -1,0 +1,245 @@
+#include "Scene/ExportUi.h"
+
+#include "Scene/AppFonts.h"
+#include "Scene/SceneWidgets.h"
+#include "Scripts/CanvasScalerAdjuster.h"
+#include "Scripts/DeviceChecker.h"
+#include "Scripts/PhotoExport.h"
+#include "Scripts/PhotoExportMenu.h"
+#include "Scripts/Rate Us/RateUs.h"
+#include "Scripts/Rate Us/RateUsPrompt.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
+
+#include <string_view>
+
+namespace studio {
+
+namespace {
+
+// Glyphs of the icon font that only the export uses.
+namespace glyphs {
+constexpr const char* kWhatsApp = "\uf5a3";
+constexpr const char* kFacebook = "\uf20c";
+constexpr const char* kInstagram = "\uf2fe";
+constexpr const char* kMusicNote = "\uf387";
+constexpr const char* kCheckCircle = "\uf5e0";
+constexpr const char* kContentSave = "\uf193";
+} // namespace glyphs
+
+// Between the editor (0) and the main menu (10).
+constexpr int kExportCanvasOrder = 5;
+// Canvas units at the reference resolution of 1080 x 1920, as the editor's.
+constexpr float kTopBarHeight = 150;
+constexpr float kMargin = 24;
+// The preview as authored for phones, at the composition's 3:4; tablets get the taller box of
+// ChangeSizeOfExportedImageIfTablet, in which the picture keeps its aspect.
+constexpr Vector2 kPreviewSize { 285, 380 };
+constexpr Vector2 kPreviewPosition { 0, -650 };
+
+const Color kSaved { 0.30f, 0.82f, 0.52f, 1 };
+
+struct ShareButtonSpec {
+    const char* target;
+    const char* name;
+    const char* glyph;
+    const char* caption;
+    Color iconColor;
+};
+
+const ShareButtonSpec kShareButtons[] = {
+    { "WhatsApp", "ShareWhatsAppButton", glyphs::kWhatsApp, "WhatsApp", Color(0.15f, 0.83f, 0.40f, 1) },
+    { "Facebook", "ShareFacebookButton", glyphs::kFacebook, "Facebook", Color(0.25f, 0.55f, 1.0f, 1) },
+    { "Instagram", "ShareInstagramButton", glyphs::kInstagram, "Instagram", Color(0.93f, 0.33f, 0.50f, 1) },
+    // The X mark is a bold letter of the UI font: the icon font predates it.
+    { "X", "ShareXButton", nullptr, "X", palette::kText },
+    { "Tiktok", "ShareTiktokButton", glyphs::kMusicNote, "TikTok", Color(0.15f, 0.92f, 0.93f, 1) },
+    { "Other", "ShareOtherButton", icons::kShareVariant, "More", palette::kText },
+};
+
+// Depth first, inactive objects included.
+SceneObject* FindUnder(const SceneObject& root, std::string_view name)
+{
+    for (const auto& child : root.Children()) {
+        if (child->Name() == name)
+            return child.get();
+        if (SceneObject* found = FindUnder(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+SceneObject* Require(const SceneObject& root, std::string_view name)
+{
+    SceneObject* found = FindUnder(root, name);
+    if (!found)
+        Log::Error("The export found no \"{}\" in the editor canvas.", name);
+    return found;
+}
+
+SceneObject& ExportCanvas(Scene& scene)
+{
+    SceneObject& root = scene.CreateObject("ExportMenuCanvas");
+    root.AddComponent<Canvas>().sortingOrder = kExportCanvasOrder;
+    auto& scaler = root.AddComponent<CanvasScaler>();
+    scaler.uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    scaler.referenceResolution = { 1080, 1920 };
+    scaler.matchWidthOrHeight = 0.5f;
+    root.AddComponent<GraphicRaycaster>();
+    root.AddComponent<CanvasScalerAdjuster>().canvasScaler = &scaler;
+    return root;
+}
+
+// Over the editor's tool bar, so it never lies inside the captured composition and no tool
+// takes a press while the picture is saved.
+SceneObject& BuildSavingIndicator(Scene& scene, SceneObject& canvas, const SceneObject* toolBar)
+{
+    Image& panel = Panel(scene, &canvas, "SavingText", Placement::Band(0, 300), palette::kBar);
+    if (toolBar) {
+        const UiRect& bar = toolBar->Rect();
+        UiRect& r = panel.Rect();
+        r.anchorMin = bar.anchorMin;
+        r.anchorMax = bar.anchorMax;
+        r.pivot = bar.pivot;
+        r.anchoredPosition = bar.anchoredPosition;
+        r.sizeDelta = bar.sizeDelta;
+    }
+    SceneObject* p = &panel.Object();
+    Panel(scene, p, "SavingTextLine", Placement::Band(1, 2), palette::kAccentSoft).raycastTarget = false;
+    Label(scene, p, "SavingTextIcon", Placement::At({ 0.5f, 0.5f }, { -230, 0 }, { 90, 90 }), glyphs::kContentSave,
+        { 64, palette::kAccent, kIconFont, TextAnchor::MiddleCenter });
+    Label(scene, p, "SavingTextCaption", Placement::At({ 0.5f, 0.5f }, { 40, 0 }, { 440, 90 }),
+        "Saving to gallery\u2026", { 40, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft });
+    p->SetActive(false);
+    return *p;
+}
+
+struct ExportMenuParts {
+    SceneObject* menu = nullptr;
+    Image* preview = nullptr;
+    Button* back = nullptr;
+    Button* done = nullptr;
+    std::vector<std::pair<Button*, const char*>> shares;
+};
+
+ExportMenuParts BuildExportMenu(Scene& scene, SceneObject& canvas)
+{
+    ExportMenuParts parts;
+    // Opaque and a hit target: the editor under it takes no press while the menu is open.
+    Image& backdrop = Panel(scene, &canvas, "ExportMenu", Placement::Stretch(), palette::kEditorBackdrop);
+    SceneObject* m = &backdrop.Object();
+    parts.menu = m;
+
+    Image& bar = Panel(scene, m, "ExportTopBar", Placement::Band(1, kTopBarHeight), palette::kBar);
+    SceneObject* top = &bar.Object();
+    Panel(scene, top, "ExportTopBarLine", Placement::Band(0, 2), palette::kBarLine).raycastTarget = false;
+    ButtonLook round;
+    round.size = { 112, 112 };
+    round.cornerRadius = 56;
+    round.iconSize = 60;
+    parts.back = IconButton(scene, top, "ExportBackButton", Placement::At({ 0, 0.5f }, { kMargin + 56, 0 }, round.size),
+        icons::kArrowLeft, "", round)
+                     .GetComponent<Button>();
+    Label(scene, top, "ExportTitle", Placement::At({ 0, 0.5f }, { kMargin + 136, 0 }, { 400, 100 }, { 0, 0.5f }),
+        "Share", { 46, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft });
+    ButtonLook done;
+    done.size = { 240, 100 };
+    done.cornerRadius = 50;
+    done.iconSize = 50;
+    done.captionSize = 34;
+    done.captionColor = palette::kText;
+    done.captionBeside = true;
+    done.background = palette::kAccent;
+    parts.done = IconButton(scene, top, "DoneButton",
+        Placement::At({ 1, 0.5f }, { -kMargin, 0 }, done.size, { 1, 0.5f }), icons::kCheck, "Done", done)
+                     .GetComponent<Button>();
+
+    Label(scene, m, "ExportSavedIcon", Placement::At({ 0.5f, 1 }, { 0, -250 }, { 100, 100 }), glyphs::kCheckCircle,
+        { 84, kSaved, kIconFont, TextAnchor::MiddleCenter });
+    Label(scene, m, "ExportSavedText", Placement::At({ 0.5f, 1 }, { 0, -335 }, { 900, 60 }), "Saved to your gallery",
+        { 38, palette::kMutedText, kUiFont, TextAnchor::MiddleCenter });
+
+    Image& preview
+        = Panel(scene, m, "ExportedImage", Placement::At({ 0.5f, 1 }, kPreviewPosition, kPreviewSize), Color::White());
+    preview.preserveAspect = true;
+    preview.raycastTarget = false;
+    parts.preview = &preview;
+
+    Label(scene, m, "ShareToText", Placement::At({ 0.5f, 1 }, { 0, -1000 }, { 900, 60 }), "Share to",
+        { 38, palette::kMutedText, kUiBoldFont, TextAnchor::MiddleCenter });
+    ButtonLook tile;
+    tile.size = { 280, 220 };
+    tile.cornerRadius = 40;
+    tile.iconSize = 100;
+    tile.captionSize = 32;
+    tile.captionColor = palette::kText;
+    for (size_t i = 0; i < std::size(kShareButtons); ++i) {
+        const ShareButtonSpec& s = kShareButtons[i];
+        const float x = (static_cast<float>(i % 3) - 1) * (tile.size.x + 24);
+        const float y = -1150 - static_cast<float>(i / 3) * (tile.size.y + 24);
+        ButtonLook look = tile;
+        look.iconColor = s.iconColor;
+        SceneObject& button = IconButton(scene, m, s.name, Placement::At({ 0.5f, 1 }, { x, y }, tile.size),
+            s.glyph ? s.glyph : "X", s.caption, look);
+        if (!s.glyph)
+            if (SceneObject* icon = FindUnder(button, std::string(s.name) + "Icon"))
+                if (auto* label = icon->GetComponent<TextLabel>())
+                    label->font = kUiBoldFont;
+        parts.shares.emplace_back(button.GetComponent<Button>(), s.target);
+    }
+    m->SetActive(false);
+    return parts;
+}
+
+} // namespace
+
+void BuildExportUi(Scene& scene, SceneObject& editorCanvas)
+{
+    SceneObject* exportButton = Require(editorCanvas, "ExportButton");
+    SceneObject* markers[] = { Require(editorCanvas, "TopLeftMarker"), Require(editorCanvas, "TopRightMarker"),
+        Require(editorCanvas, "BottomLeftMarker") };
+
+    // Named for the rating dialog's reply, which calls RateCallback on this object.
+    SceneObject& rate = scene.CreateObject("RateUsPrompt");
+    auto& prompt = rate.AddComponent<RateUsPrompt>();
+    rate.AddComponent<RateUs>();
+
+    SceneObject& canvas = ExportCanvas(scene);
+    SceneObject& saving = BuildSavingIndicator(scene, canvas, FindUnder(editorCanvas, "ToolBar"));
+    ExportMenuParts parts = BuildExportMenu(scene, canvas);
+    auto& menu = parts.menu->AddComponent<PhotoExportMenu>();
+    menu.image = parts.preview;
+    menu.rateUsPrompt = &prompt;
+    for (auto& [button, target] : parts.shares)
+        button->onClick.AddPersistentCall(&menu, "Share", target);
+    parts.back->onClick.AddPersistentCall(&menu, "BackButton");
+    parts.done->onClick.AddPersistentCall(&menu, "DoneButton");
+
+    scene.CreateObject("DeviceChecker").AddComponent<ChangeSizeOfExportedImageIfTablet>().exportedImageRect
+        = &parts.preview->Rect();
+
+    auto& photoExport = scene.CreateObject("PhotoExport").AddComponent<PhotoExport>();
+    photoExport.topLeft = markers[0];
+    photoExport.topRight = markers[1];
+    photoExport.bottomLeft = markers[2];
+    photoExport.photoExportMenu = &menu;
+    photoExport.savingText = &saving;
+
+    if (!exportButton)
+        return;
+    exportButton->SetActive(true);
+    if (auto* button = exportButton->GetComponent<Button>())
+        button->onClick.AddPersistentCall(&photoExport, "OnExportButtonPressed");
+    // The export takes the top bar's right corner; the photo button moves to its left.
+    if (SceneObject* photo = FindUnder(editorCanvas, "ReplacePhotoButton")) {
+        const UiRect& e = exportButton->Rect();
+        photo->Rect().anchoredPosition.x = e.anchoredPosition.x - e.sizeDelta.x - 16;
+    }
+}
+
+} // namespace studio

@@ -1,0 +1,96 @@
+#include "Scripts/Image Crop/ImageCropper.h"
+
+#include "engine/core/Log.h"
+#include "engine/ui/RawImage.h"
+
+#include <cmath>
+#include <vector>
+
+namespace studio {
+
+namespace {
+
+// Below lo gives lo; otherwise above hi gives hi. Done in float so huge fractions cannot
+// overflow an int before they are limited.
+int ClampToInt(float value, int lo, int hi)
+{
+    if (!(value >= static_cast<float>(lo)))
+        return lo;
+    if (value > static_cast<float>(hi))
+        return hi;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+void ImageCropper::Awake()
+{
+    RegisterMethod("CropImage", [this](const std::string&) { CropImage(); });
+}
+
+void ImageCropper::SetImage(std::shared_ptr<PixelImage> texture)
+{
+    if (texture && !texture->IsReadable()) {
+        Log::Error("ImageCropper needs a picture the CPU can read; this one is not readable.");
+        return;
+    }
+    previewTexture = texture;
+    if (RawImage* preview = previewImage.Get())
+        preview->texture = std::move(texture);
+}
+
+std::optional<RectInt> ImageCropper::CropBlock(Vector2 a, Vector2 b, studio::Rect r, int tw, int th)
+{
+    if (!(r.width != 0) || !(r.height != 0) || tw <= 0 || th <= 0)
+        return std::nullopt;
+    const float fx = (a.x - r.x) / r.width;
+    const float fy = (a.y - r.y) / r.height;
+    const int x = ClampToInt(std::floor(fx * tw), 0, tw - 1);
+    const int y = ClampToInt(std::floor(fy * th), 0, th - 1);
+    const int cw = ClampToInt(std::floor(((b.x - r.x) / r.width - fx) * tw), 1, tw - x);
+    const int ch = ClampToInt(std::floor(((b.y - r.y) / r.height - fy) * th), 1, th - y);
+    return RectInt{x, y, cw, ch};
+}
+
+std::unique_ptr<PixelImage> ImageCropper::CopyBlock(const PixelImage& source, RectInt block)
+{
+    const std::vector<Color32> src = source.GetPixels();
+    std::vector<Color32> out(static_cast<size_t>(block.width) * block.height);
+    for (int j = 0; j < block.height; ++j)
+        for (int i = 0; i < block.width; ++i)
+            out[static_cast<size_t>(i) + static_cast<size_t>(j) * block.width] =
+                src[static_cast<size_t>(block.x + i) + static_cast<size_t>(block.y + j) * source.Width()];
+    auto picture = std::make_unique<PixelImage>(block.width, block.height, PixelFormat::RGBA32);
+    picture->SetPixels(out);
+    return picture;
+}
+
+void ImageCropper::CropImage()
+{
+    if (!previewTexture)
+        return;
+    RawImage* preview = previewImage.Get();
+    UiRect* area = cropArea.Get();
+    if (!preview || !area) {
+        Log::Error("ImageCropper has no preview element or crop area to crop with.");
+        return;
+    }
+    const auto corners = area->WorldCorners(); // bottom-left, top-left, top-right, bottom-right
+    const auto a = preview->Rect().ScreenPointToLocalPoint(Vector2(corners[0]));
+    const auto b = preview->Rect().ScreenPointToLocalPoint(Vector2(corners[2]));
+    if (!a || !b) {
+        Log::Warning("The crop area cannot be mapped onto the preview (seen edge-on); nothing was cropped.");
+        return;
+    }
+    const auto block = CropBlock(*a, *b, preview->Rect().LocalRect(), previewTexture->Width(), previewTexture->Height());
+    if (!block) {
+        Log::Warning("The preview has no area or the picture no texels; nothing was cropped.");
+        return;
+    }
+    std::shared_ptr<PixelImage> cropped = CopyBlock(*previewTexture, *block);
+    cropped->Apply();
+    if (RawImage* result = rawImage.Get())
+        result->texture = std::move(cropped);
+}
+
+} // namespace studio

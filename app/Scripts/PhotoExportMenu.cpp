@@ -1,0 +1,163 @@
+#include "Scripts/PhotoExportMenu.h"
+
+#include "Scripts/Ads/AdsManager.h"
+#include "Scripts/FirebaseManager.h"
+#include "Scripts/MainMenu.h"
+#include "Scripts/Rate Us/RateUsPrompt.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/gfx/Picture.h"
+#include "engine/gfx/PngEncoder.h"
+#include "engine/services/Services.h"
+#include "engine/ui/Image.h"
+
+#include <array>
+
+namespace studio {
+
+namespace {
+
+const std::array<ShareTargetInfo, 6> kTargets = { {
+    { "Other", {}, "" },
+    { "WhatsApp", { "com.whatsapp" }, "WhatsApp is not installed" },
+    { "Facebook", { "com.facebook.katana" }, "Facebook is not installed" },
+    { "Instagram", { "com.instagram.android" }, "Instagram is not installed" },
+    { "X", { "com.twitter.android" }, "X (Twitter) is not installed" },
+    { "Tiktok", { "com.ss.android.ugc.trill", "com.zhiliaoapp.musically" }, "Tiktok is not installed" },
+} };
+
+const ShareTargetInfo& Target(std::string_view name)
+{
+    for (const ShareTargetInfo& t : kTargets)
+        if (name == t.target)
+            return t;
+    // Only called with the table's own names.
+    return kTargets[0];
+}
+
+void LogShareResult(ShareResult result, const std::string& chosenApp)
+{
+    Log::Info("Share result: {}, selected app: {}", ShareResultName(result), chosenApp);
+}
+
+} // namespace
+
+std::span<const ShareTargetInfo> ShareTargets() { return kTargets; }
+
+void PhotoExportMenu::Awake()
+{
+    RegisterMethod("Share", [this](const std::string& target) { Share(target); });
+    RegisterMethod("BackButton", [this](const std::string&) { BackButton(); });
+    RegisterMethod("DoneButton", [this](const std::string&) { DoneButton(); });
+}
+
+void PhotoExportMenu::OnEnable()
+{
+    PrefsStore& prefs = Services::Prefs();
+    prefs.SetInt(PrefsKeys::kCompleteEdits, prefs.GetInt(PrefsKeys::kCompleteEdits, 0) + 1);
+    prefs.Save();
+    const int completeEdits = prefs.GetInt(PrefsKeys::kCompleteEdits, 0);
+    if (FirebaseManager* analytics = FirebaseManager::Instance.Get())
+        analytics->LogPicuteExportEvent(completeEdits);
+    else
+        Log::Warning("The export was not logged: the scene has no FirebaseManager.");
+    if (RateUsPrompt* prompt = rateUsPrompt.Get())
+        prompt->AttemptShowPrompt();
+}
+
+void PhotoExportMenu::Set(std::shared_ptr<PixelImage> picture)
+{
+    if (!picture) {
+        Log::Warning("The export menu was given no picture to show.");
+        return;
+    }
+    screenshot = std::move(picture);
+    if (Image* preview = image.Get())
+        preview->picture = Picture::Whole(screenshot);
+    Services::Dialogs().ShowToastMessage("Picture saved in gallery", false);
+    if (AdsManager* ads = AdsManager::Instance.Get())
+        ads->ShowInterstitial();
+}
+
+std::string PhotoExportMenu::PrepareShare()
+{
+    if (!screenshot) {
+        Log::Warning("There is no exported picture to share.");
+        return {};
+    }
+    const auto png = EncodePng(*screenshot);
+    if (!png) {
+        Log::Error("The picture could not be encoded for sharing.");
+        return {};
+    }
+    Files& files = Services::Files();
+    const std::string path = CombinePath(files.TemporaryCachePath(), kShareFileName);
+    // A failed write would hand the share sheet an old or missing file.
+    if (!files.WriteAllBytes(path, *png))
+        return {};
+    return path;
+}
+
+void PhotoExportMenu::Share(const std::string& shareTarget)
+{
+    const std::string path = PrepareShare();
+    if (path.empty())
+        return;
+    if (shareTarget == "Other")
+        ShareOther(path);
+    else if (shareTarget == "WhatsApp")
+        ShareWhatsApp(path);
+    else if (shareTarget == "Facebook")
+        ShareFacebook(path);
+    else if (shareTarget == "Instagram")
+        ShareInstagram(path);
+    else if (shareTarget == "X")
+        ShareX(path);
+    else if (shareTarget == "Tiktok")
+        ShareTiktok(path);
+    else
+        return;
+    // Logged for every recognised target, also when the app was not installed.
+    if (FirebaseManager* analytics = FirebaseManager::Instance.Get())
+        analytics->LogShareEvent(shareTarget);
+}
+
+void PhotoExportMenu::SendShare(const std::string& filePath, const std::string& package)
+{
+    ShareRequest request;
+    request.AddFile(filePath);
+    if (!package.empty())
+        request.AddTarget(package);
+    request.SetText(kShareText).SetUrl(StorePageUrl).SetCallback(LogShareResult).Share();
+}
+
+void PhotoExportMenu::ShareToApp(const ShareTargetInfo& target, const std::string& filePath)
+{
+    ShareSheet& sheet = Services::Share();
+    for (const char* package : target.packages) {
+        if (sheet.IsAppInstalled(package)) {
+            SendShare(filePath, package);
+            return;
+        }
+    }
+    Services::Dialogs().ShowToastMessage(target.notInstalledToast, false);
+}
+
+void PhotoExportMenu::ShareWhatsApp(const std::string& filePath) { ShareToApp(Target("WhatsApp"), filePath); }
+void PhotoExportMenu::ShareFacebook(const std::string& filePath) { ShareToApp(Target("Facebook"), filePath); }
+void PhotoExportMenu::ShareInstagram(const std::string& filePath) { ShareToApp(Target("Instagram"), filePath); }
+void PhotoExportMenu::ShareX(const std::string& filePath) { ShareToApp(Target("X"), filePath); }
+void PhotoExportMenu::ShareTiktok(const std::string& filePath) { ShareToApp(Target("Tiktok"), filePath); }
+void PhotoExportMenu::ShareOther(const std::string& filePath) { SendShare(filePath, {}); }
+
+void PhotoExportMenu::BackButton()
+{
+    if (Image* preview = image.Get())
+        preview->picture = nullptr;
+    screenshot.reset();
+    Object().SetActive(false);
+}
+
+void PhotoExportMenu::DoneButton() { SceneManager::LoadScene(SceneManager::ActiveSceneIndex()); }
+
+} // namespace studio

@@ -1,0 +1,80 @@
+// The export menu: opens over the editor after a successful export, shows the saved picture,
+// counts the completed edit, may ask for a rating, requests an interstitial, and shares the
+// picture to WhatsApp, Facebook, Instagram, X, TikTok or any app.
+//
+// The menu's object is inactive at load. Opening (activation, then Set) runs, in this order:
+// "complete_edits" raised and saved, the export event, the rating attempt (OnEnable), then the
+// picture, the toast and the interstitial (Set). BackButton returns to the editor and releases
+// the picture; DoneButton reloads the scene, which starts over at the main menu.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/gfx/PixelImage.h"
+#include "engine/services/ShareSheet.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace studio {
+
+class Image;
+class RateUsPrompt;
+
+inline constexpr const char* kShareText = "I just edited this photo with this app!";
+// In the temporary cache folder; every share press writes it again.
+inline constexpr const char* kShareFileName = "shared img.png";
+
+// One share button's target, as the buttons name it (exact, case-sensitive).
+struct ShareTargetInfo {
+    const char* target;
+    // Android packages tried in order; none: the system share sheet with every app.
+    std::vector<const char*> packages;
+    // Shown when no package is installed.
+    const char* notInstalledToast;
+};
+
+// In the order Share compares them: "Other", "WhatsApp", "Facebook", "Instagram", "X", "Tiktok".
+std::span<const ShareTargetInfo> ShareTargets();
+
+class PhotoExportMenu : public Component {
+public:
+    // Set in the scene.
+    Ref<Image> image;
+    Ref<RateUsPrompt> rateUsPrompt;
+
+    // Takes the exported picture (owned by the menu from now on) and shows it.
+    void Set(std::shared_ptr<PixelImage> screenshot);
+    // The six share buttons' action; shareTarget is one of the ShareTargets() strings.
+    void Share(const std::string& shareTarget);
+    // Writes the picture as PNG to the temporary share file; its full path, or empty (with the
+    // reason logged) when there is no picture or it could not be written.
+    std::string PrepareShare();
+
+    void ShareWhatsApp(const std::string& filePath);
+    void ShareFacebook(const std::string& filePath);
+    void ShareInstagram(const std::string& filePath);
+    void ShareX(const std::string& filePath);
+    void ShareTiktok(const std::string& filePath);
+    void ShareOther(const std::string& filePath);
+
+    void BackButton();
+    void DoneButton();
+
+    const PixelImage* Screenshot() const { return screenshot.get(); }
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+
+private:
+    // The common route of the named-app targets: the first installed package of the target's
+    // list gets the request; none installed shows the target's toast.
+    void ShareToApp(const ShareTargetInfo& target, const std::string& filePath);
+    static void SendShare(const std::string& filePath, const std::string& package);
+
+    std::shared_ptr<PixelImage> screenshot;
+};
+
+} // namespace studio

@@ -1,0 +1,182 @@
+// The catalogue in the editor, played end to end: the three menus at phone sizes, picks that
+// reach the background and sticker layers with their analytics and the every-third
+// interstitial, and the premium wall with a rewarded video closed early or watched through.
+#include "ScenarioFixture.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace studio {
+namespace {
+
+using nlohmann::json;
+using testing::Play;
+using testing::Played;
+
+constexpr const char* kScene = "catalogue";
+
+float F(const json& v) { return v.get<float>(); }
+
+// The screen rectangle of a probe as (x, y, w, h).
+struct Box {
+    float x, y, w, h;
+};
+Box ScreenBox(const json& probe)
+{
+    const auto& r = probe["screenRect"];
+    return {F(r[0]), F(r[1]), F(r[2]), F(r[3])};
+}
+bool Inside(const Box& inner, const Box& outer, float slack = 0.5f)
+{
+    return inner.x >= outer.x - slack && inner.y >= outer.y - slack && inner.x + inner.w <= outer.x + outer.w + slack &&
+           inner.y + inner.h <= outer.y + outer.h + slack;
+}
+
+std::vector<json> Events(const Played& played, const std::string& name)
+{
+    std::vector<json> out;
+    for (const auto& r : played.OfKind("analytics"))
+        if (r.value("event", "") == name)
+            out.push_back(r);
+    return out;
+}
+std::vector<json> AdOps(const Played& played, const std::string& op)
+{
+    std::vector<json> out;
+    for (const auto& r : played.OfKind("ad"))
+        if (r.value("op", "") == op)
+            out.push_back(r);
+    return out;
+}
+
+TEST(CatalogueScenario, EachMenuOpensAsASheetThatFitsPhoneScreens)
+{
+    for (const char* file : {"catalogue-menus-1080x1920.json", "catalogue-menus-360x640.json"}) {
+        SCOPED_TRACE(file);
+        auto played = Play(file, kScene);
+        ASSERT_EQ(played.exitCode, 0);
+        const bool small = std::string(file).find("360") != std::string::npos;
+        const Box screen{0, 0, small ? 360.0f : 1080.0f, small ? 640.0f : 1920.0f};
+
+        // The layers start on the catalogue's first pictures; the tool bar holds the open buttons.
+        EXPECT_EQ(played.Probes("Foreground").at(0)["picture"], json::array({600, 800}));
+        EXPECT_EQ(played.Probes("Background").at(0)["picture"], json::array({600, 800}));
+        for (const char* button : {"ForegroundButton", "BackgroundsButton", "StickerButton"})
+            EXPECT_TRUE(Inside(ScreenBox(played.Probes(button).at(0)), screen)) << button;
+
+        const auto menu = played.Probes("ForegroundMenu");
+        ASSERT_EQ(menu.size(), 2u);
+        EXPECT_TRUE(menu[0]["active"]);
+        EXPECT_FALSE(menu[1]["active"]) << "the close button hides the menu";
+        const Box sheet = ScreenBox(played.Probes("ForegroundMenuSheet").at(0));
+        EXPECT_TRUE(Inside(sheet, screen));
+        for (const char* inside : {"ForegroundMenuGalleryButton", "ForegroundMenuCloseButton", "ForegroundSelectionItem_0_0",
+                 "BackgroundsSelectionItem_1_2", "StickerSelectionItem_0_3", "StickerUnlockButton"}) {
+            const Box box = ScreenBox(played.Probes(inside).at(0));
+            EXPECT_GT(box.w, 0) << inside;
+            EXPECT_TRUE(Inside(box, {0, 0, screen.w, sheet.y + sheet.h})) << inside;
+        }
+        EXPECT_TRUE(played.Probes("BackgroundsMenu").at(0)["active"]);
+        EXPECT_TRUE(played.Probes("StickerMenu").at(0)["active"]);
+        // Each wall covers its group and carries its unlock button and caption.
+        const Box wall = ScreenBox(played.Probes("StickerPremiumWall").at(0));
+        EXPECT_TRUE(Inside(ScreenBox(played.Probes("StickerUnlockButton").at(0)), wall));
+        EXPECT_TRUE(Inside(ScreenBox(played.Probes("StickerUnlockButtonCaption").at(0)), wall));
+        EXPECT_EQ(played.Probes("StickerUnlockButtonCaption").at(0)["text"], "Watch to unlock");
+
+        // The open menu is drawn: its sheet covers the lower part of the composition.
+        auto editor = played.Capture("editor"), open = played.Capture("sticker-menu");
+        ASSERT_TRUE(editor && open);
+        const int x = static_cast<int>(screen.w * 0.05f), y = static_cast<int>(screen.h * 0.45f);
+        const Color32 sheetColour = open->GetPixel(x, y), before = editor->GetPixel(x, y);
+        EXPECT_NEAR(sheetColour.r, 30, 2);
+        EXPECT_NEAR(sheetColour.b, 38, 2);
+        EXPECT_GT(std::abs(int(before.r) - sheetColour.r) + std::abs(int(before.b) - sheetColour.b), 20);
+    }
+}
+
+TEST(CatalogueScenario, PicksReachTheirLayersAreLoggedAndEveryThirdOfAKindAsksForAnInterstitial)
+{
+    auto played = Play("catalogue-picks.json", kScene);
+    ASSERT_EQ(played.exitCode, 0);
+
+    // A background pick closes the menu and shows the picture in the background layer.
+    const auto menu = played.Probes("BackgroundsMenu");
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_TRUE(menu[0]["active"]);
+    EXPECT_FALSE(menu[1]["active"]);
+    const auto bg = Events(played, "select_bg");
+    ASSERT_EQ(bg.size(), 3u);
+    EXPECT_EQ(bg[0]["params"], json::parse(R"([{"name":"bg_group_name","type":"string","value":"Outdoors"},
+        {"name":"bg_select_index","type":"string","value":"index_2"}])"));
+    EXPECT_EQ(bg[1]["params"][1]["value"], "index_1");
+    EXPECT_EQ(bg[2]["params"][0]["value"], "Studio");
+
+    // The background shows the city at night now: dark blue sky at the top of the composition.
+    auto picked = played.Capture("background-picked");
+    ASSERT_TRUE(picked);
+    const Color32 sky = picked->GetPixel(540, 1700);
+    EXPECT_LT(int(sky.r) + sky.g, 120);
+    EXPECT_GT(sky.b, sky.r);
+
+    // A sticker pick adds one sticker with its handle shown, at the picture's native size.
+    EXPECT_FALSE(played.Probes("StickerMenu").at(0)["active"]);
+    EXPECT_EQ(played.Probes("StickersContainer").at(0)["children"], 1);
+    const json sticker = played.Probes("Sticker").at(0);
+    EXPECT_EQ(sticker["tag"], "Sticker");
+    EXPECT_EQ(sticker["texture"], json::array({300, 300}));
+    EXPECT_EQ(sticker["rect"][2], 300);
+    EXPECT_EQ(sticker["rect"][3], 300);
+    EXPECT_TRUE(played.Probes("StickerHandle").at(0)["active"]);
+    EXPECT_TRUE(played.Probes("StickerGrab").at(0)["active"]);
+    const auto stickers = Events(played, "select_sticker");
+    ASSERT_EQ(stickers.size(), 1u);
+    EXPECT_EQ(stickers[0]["params"][0]["value"], "Fun");
+    EXPECT_EQ(stickers[0]["params"][1]["value"], "index_0");
+    EXPECT_EQ(Events(played, "select_fg").size(), 2u);
+
+    // Two frames, one sticker and two backgrounds ask for nothing; the third background does.
+    const auto interstitials = AdOps(played, "interstitial");
+    ASSERT_EQ(interstitials.size(), 1u);
+    EXPECT_EQ(interstitials[0]["frame"], bg[2]["frame"]);
+}
+
+TEST(CatalogueScenario, AVideoClosedEarlyKeepsThePremiumStickersLocked)
+{
+    auto played = Play("catalogue-premium-closed.json", kScene);
+    ASSERT_EQ(played.exitCode, 0);
+    // A tap on a premium item lands on the wall: no sticker, no selection, the menu stays.
+    EXPECT_TRUE(played.Probes("StickerMenu").at(0)["active"]);
+    EXPECT_EQ(played.Probes("StickersContainer").at(0)["children"], 0);
+    EXPECT_TRUE(Events(played, "select_sticker").empty());
+
+    const auto walls = played.Probes("StickerPremiumWall");
+    ASSERT_EQ(walls.size(), 2u);
+    EXPECT_TRUE(walls[0]["active"]);
+    EXPECT_TRUE(walls[1]["active"]);
+    EXPECT_EQ(AdOps(played, "rewarded").size(), 2u) << "each press asks for a new video";
+    const auto toasts = played.OfKind("toast");
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[0]["text"], "You did not watch complete video");
+}
+
+TEST(CatalogueScenario, AVideoWatchedToTheEndUnlocksThePremiumStickers)
+{
+    auto played = Play("catalogue-premium-complete.json", kScene);
+    ASSERT_EQ(played.exitCode, 0);
+    const auto walls = played.Probes("StickerPremiumWall");
+    ASSERT_EQ(walls.size(), 2u);
+    EXPECT_TRUE(walls[0]["active"]);
+    EXPECT_FALSE(walls[1]["active"]);
+    EXPECT_TRUE(played.Probes("StickerMenu").at(0)["active"]) << "unlocking leaves the menu open";
+    EXPECT_TRUE(played.OfKind("toast").empty());
+
+    EXPECT_EQ(played.Probes("StickersContainer").at(0)["children"], 1);
+    const auto stickers = Events(played, "select_sticker");
+    ASSERT_EQ(stickers.size(), 1u);
+    EXPECT_EQ(stickers[0]["params"][0]["value"], "Premium Stickers");
+    EXPECT_EQ(stickers[0]["params"][1]["value"], "index_1");
+}
+
+} // namespace
+} // namespace studio
