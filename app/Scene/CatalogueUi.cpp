@@ -64,17 +64,6 @@ struct MenuKind {
     Vector2 cell;
 };
 
-SceneObject* FindUnder(SceneObject& root, std::string_view name)
-{
-    for (const auto& child : root.Children()) {
-        if (child->Name() == name)
-            return child.get();
-        if (SceneObject* found = FindUnder(*child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 Vector2 GridSize(const MenuKind& kind, size_t count, Vector2 spacing)
 {
     const int rows = count == 0 ? 0 : static_cast<int>((count + kind.columns - 1) / kind.columns);
@@ -276,9 +265,9 @@ BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind)
 
 void BuildCatalogueUi(Scene& scene, SceneObject& editorCanvas)
 {
-    auto* background = FindUnder(editorCanvas, "Background");
-    auto* foreground = FindUnder(editorCanvas, "Foreground");
-    SceneObject* stickers = FindUnder(editorCanvas, "StickersContainer");
+    auto* background = editorCanvas.FindInChildren("Background");
+    auto* foreground = editorCanvas.FindInChildren("Foreground");
+    SceneObject* stickers = editorCanvas.FindInChildren("StickersContainer");
     SceneObject* tools = editorCanvas.Find("ToolBar/Tools");
     Image* backgroundImage = background ? background->GetComponent<Image>() : nullptr;
     Image* foregroundImage = foreground ? foreground->GetComponent<Image>() : nullptr;

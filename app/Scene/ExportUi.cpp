@@ -62,21 +62,9 @@ const ShareButtonSpec kShareButtons[] = {
     { "Other", "ShareOtherButton", icons::kShareVariant, "More", palette::kText },
 };
 
-// Depth first, inactive objects included.
-SceneObject* FindUnder(const SceneObject& root, std::string_view name)
-{
-    for (const auto& child : root.Children()) {
-        if (child->Name() == name)
-            return child.get();
-        if (SceneObject* found = FindUnder(*child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 SceneObject* Require(const SceneObject& root, std::string_view name)
 {
-    SceneObject* found = FindUnder(root, name);
+    SceneObject* found = root.FindInChildren(name);
     if (!found)
         Log::Error("The export found no \"{}\" in the editor canvas.", name);
     return found;
@@ -187,7 +175,7 @@ ExportMenuParts BuildExportMenu(Scene& scene, SceneObject& canvas)
         SceneObject& button = IconButton(scene, m, s.name, Placement::At({ 0.5f, 1 }, { x, y }, tile.size),
             s.glyph ? s.glyph : "X", s.caption, look);
         if (!s.glyph)
-            if (SceneObject* icon = FindUnder(button, std::string(s.name) + "Icon"))
+            if (SceneObject* icon = button.FindInChildren(std::string(s.name) + "Icon"))
                 if (auto* label = icon->GetComponent<TextLabel>())
                     label->font = kUiBoldFont;
         parts.shares.emplace_back(button.GetComponent<Button>(), s.target);
@@ -210,7 +198,7 @@ void BuildExportUi(Scene& scene, SceneObject& editorCanvas)
     rate.AddComponent<RateUs>();
 
     SceneObject& canvas = ExportCanvas(scene);
-    SceneObject& saving = BuildSavingIndicator(scene, canvas, FindUnder(editorCanvas, "ToolBar"));
+    SceneObject& saving = BuildSavingIndicator(scene, canvas, editorCanvas.FindInChildren("ToolBar"));
     ExportMenuParts parts = BuildExportMenu(scene, canvas);
     auto& menu = parts.menu->AddComponent<PhotoExportMenu>();
     menu.image = parts.preview;
@@ -236,7 +224,7 @@ void BuildExportUi(Scene& scene, SceneObject& editorCanvas)
     if (auto* button = exportButton->GetComponent<Button>())
         button->onClick.AddPersistentCall(&photoExport, "OnExportButtonPressed");
     // The export takes the top bar's right corner; the photo button moves to its left.
-    if (SceneObject* photo = FindUnder(editorCanvas, "ReplacePhotoButton")) {
+    if (SceneObject* photo = editorCanvas.FindInChildren("ReplacePhotoButton")) {
         const UiRect& e = exportButton->Rect();
         photo->Rect().anchoredPosition.x = e.anchoredPosition.x - e.sizeDelta.x - 16;
     }

@@ -105,6 +105,17 @@ SceneObject* SceneObject::Find(std::string_view path) const
     return nullptr;
 }
 
+SceneObject* SceneObject::FindInChildren(std::string_view childName) const
+{
+    for (const auto& child : children) {
+        if (child->name == childName)
+            return child.get();
+        if (SceneObject* found = child->FindInChildren(childName))
+            return found;
+    }
+    return nullptr;
+}
+
 bool SceneObject::IsChildOf(const SceneObject& ancestor) const
 {
     for (const SceneObject* o = parent; o; o = o->parent)

@@ -52,6 +52,8 @@ public:
     void SetAsFirstSibling() { SetSiblingIndex(0); }
     // A direct child by name, or a path of names separated by '/'.
     SceneObject* Find(std::string_view path) const;
+    // The first object of that name below this one, depth first, inactive ones included.
+    SceneObject* FindInChildren(std::string_view name) const;
     bool IsChildOf(const SceneObject& ancestor) const;
 
     UiRect& Rect() { return rect; }
