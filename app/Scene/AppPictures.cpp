@@ -1,5 +1,7 @@
 #include "Scene/AppPictures.h"
 
+#include "Scene/PicturePainter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,141 +11,29 @@ namespace studio {
 
 namespace {
 
-struct Rgba {
-    float r, g, b, a;
-};
-
 Rgba FromBytes(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 Rgba Mix(Rgba x, Rgba y, float t)
 {
     return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
 
-// A canvas of straight-alpha float pixels, y up, painted by signed distance functions.
-class Painter {
-public:
-    Painter(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, Rgba{0, 0, 0, 0}) {}
-
-    // Covers every pixel with a colour chosen per pixel centre.
-    template <typename F>
-    void Fill(F&& colourAt)
-    {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels[Index(x, y)] = colourAt(x + 0.5f, y + 0.5f);
-    }
-    // Paints `colour` over the pixels where distance(x, y) < 0, with a one-pixel soft edge, inside
-    // the bounding box (x0, y0)..(x1, y1) only.
-    template <typename D>
-    void Shape(float x0, float y0, float x1, float y1, Rgba colour, D&& distance)
-    {
-        const int ix0 = std::clamp(static_cast<int>(std::floor(x0)) - 1, 0, width);
-        const int iy0 = std::clamp(static_cast<int>(std::floor(y0)) - 1, 0, height);
-        const int ix1 = std::clamp(static_cast<int>(std::ceil(x1)) + 1, 0, width);
-        const int iy1 = std::clamp(static_cast<int>(std::ceil(y1)) + 1, 0, height);
-        for (int y = iy0; y < iy1; ++y)
-            for (int x = ix0; x < ix1; ++x) {
-                const float coverage = std::clamp(0.5f - distance(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
-                if (coverage > 0)
-                    Over(pixels[Index(x, y)], colour, coverage);
-            }
-    }
-    std::shared_ptr<Picture> ToPicture() const
-    {
-        auto image = std::make_shared<PixelImage>(width, height, PixelFormat::RGBA32);
-        std::vector<Color32> out(pixels.size());
-        auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-        for (size_t i = 0; i < pixels.size(); ++i)
-            out[i] = {byte(pixels[i].r), byte(pixels[i].g), byte(pixels[i].b), byte(pixels[i].a)};
-        image->SetPixels(out);
-        image->Apply();
-        return Picture::Whole(image);
-    }
-
-    int width, height;
-
-private:
-    size_t Index(int x, int y) const { return static_cast<size_t>(x) + static_cast<size_t>(y) * width; }
-    static void Over(Rgba& dst, Rgba src, float coverage)
-    {
-        const float a = src.a * coverage;
-        const float outA = a + dst.a * (1 - a);
-        if (outA <= 0)
-            return;
-        dst.r = (src.r * a + dst.r * dst.a * (1 - a)) / outA;
-        dst.g = (src.g * a + dst.g * dst.a * (1 - a)) / outA;
-        dst.b = (src.b * a + dst.b * dst.a * (1 - a)) / outA;
-        dst.a = outA;
-    }
-    std::vector<Rgba> pixels;
-};
+using P = PaintPoint;
 
 float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
 
-float RoundBox(float x, float y, float cx, float cy, float hw, float hh, float r)
-{
-    const float qx = std::abs(x - cx) - (hw - r), qy = std::abs(y - cy) - (hh - r);
-    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-    return outside + std::min(std::max(qx, qy), 0.0f) - r;
-}
-
-struct P {
-    float x, y;
-};
-
-// Signed distance to a convex or concave polygon (even-odd inside test).
-float Polygon(float x, float y, const std::vector<P>& v)
-{
-    float d = 1e30f;
-    bool inside = false;
-    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
-        const float ex = v[j].x - v[i].x, ey = v[j].y - v[i].y;
-        const float wx = x - v[i].x, wy = y - v[i].y;
-        const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
-        d = std::min(d, std::hypot(wx - ex * t, wy - ey * t));
-        if ((v[i].y > y) != (v[j].y > y) && x < (v[j].x - v[i].x) * (y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
-            inside = !inside;
-    }
-    return inside ? -d : d;
-}
-
-void Bounds(const std::vector<P>& v, float& x0, float& y0, float& x1, float& y1)
-{
-    x0 = y0 = 1e30f;
-    x1 = y1 = -1e30f;
-    for (const P& p : v) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-}
-
-void PolygonShape(Painter& painter, std::vector<P> v, float scale, Rgba colour)
+void PolygonShape(PicturePainter& painter, std::vector<P> v, float scale, Rgba colour)
 {
     for (P& p : v)
         p = {p.x * scale, p.y * scale};
-    float x0, y0, x1, y1;
-    Bounds(v, x0, y0, x1, y1);
-    painter.Shape(x0, y0, x1, y1, colour, [&](float x, float y) { return Polygon(x, y, v); });
+    painter.Poly(std::move(v), colour);
 }
-
-// A small deterministic generator, so the backdrop looks the same on every run.
-struct Lcg {
-    uint32_t state;
-    float Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-    }
-};
 
 } // namespace
 
 std::shared_ptr<Picture> PaintBackgroundPicture(int width)
 {
     const int height = width * 4 / 3;
-    Painter p(width, height);
+    PicturePainter p(width, height);
     const Rgba top = FromBytes(24, 34, 78), bottom = FromBytes(82, 36, 96);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     // Gradient with a soft warm spotlight behind where the head goes.
@@ -175,7 +65,7 @@ std::shared_ptr<Picture> PaintBackgroundPicture(int width)
 std::shared_ptr<Picture> PaintCostumeFramePicture(int width)
 {
     const int height = width * 4 / 3;
-    Painter p(width, height);
+    PicturePainter p(width, height);
     // Drawn on a 600 x 800 grid, scaled to the picture.
     const float s = static_cast<float>(width) / 600.0f;
     const Rgba jacket = FromBytes(28, 34, 52), lapel = FromBytes(20, 24, 38), shirt = FromBytes(242, 243, 247);
@@ -183,7 +73,7 @@ std::shared_ptr<Picture> PaintCostumeFramePicture(int width)
 
     // Jacket: shoulders rounded into the arms, down to the bottom edge.
     p.Shape(0, 0, 600 * s, 430 * s, jacket, [&](float x, float y) {
-        const float body = RoundBox(x, y, 300 * s, 120 * s, 275 * s, 300 * s, 120 * s);
+        const float body = PicturePainter::RoundBox(x, y, 300 * s, 120 * s, 275 * s, 300 * s, 120 * s);
         return std::max(body, -y - 1.0f);
     });
     // Shirt in the V of the collar.
@@ -219,7 +109,7 @@ std::shared_ptr<Picture> PaintCostumeFramePicture(int width)
 std::shared_ptr<Picture> PaintMenuBackdropPicture(int width)
 {
     const int height = width * 16 / 9;
-    Painter p(width, height);
+    PicturePainter p(width, height);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const Rgba top = FromBytes(42, 26, 84), bottom = FromBytes(14, 16, 30);
     p.Fill([&](float, float y) { return Mix(bottom, top, y / h); });
@@ -241,16 +131,16 @@ std::shared_ptr<Picture> PaintMenuBackdropPicture(int width)
 
 std::shared_ptr<Picture> PaintRoundedRect(int width, int height, float radius)
 {
-    Painter p(width, height);
+    PicturePainter p(width, height);
     const float hw = width * 0.5f, hh = height * 0.5f;
     p.Shape(0, 0, static_cast<float>(width), static_cast<float>(height), Rgba{1, 1, 1, 1},
-        [&](float x, float y) { return RoundBox(x, y, hw, hh, hw - 0.5f, hh - 0.5f, radius); });
+        [&](float x, float y) { return PicturePainter::RoundBox(x, y, hw, hh, hw - 0.5f, hh - 0.5f, radius); });
     return p.ToPicture();
 }
 
 std::shared_ptr<Picture> PaintDisc(int size, float ringThickness)
 {
-    Painter p(size, size);
+    PicturePainter p(size, size);
     const float c = size * 0.5f, r = c - 1.0f;
     p.Shape(0, 0, static_cast<float>(size), static_cast<float>(size), Rgba{1, 1, 1, 1}, [&](float x, float y) {
         const float d = Circle(x, y, c, c, r);

@@ -1,6 +1,7 @@
 #include "Scene/BundledCatalogue.h"
 
 #include "Scene/AppPictures.h"
+#include "Scene/PicturePainter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +13,6 @@ namespace studio {
 
 namespace {
 
-struct Rgba {
-    float r, g, b, a;
-};
-
 Rgba Rgb(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 Rgba Mix(Rgba x, Rgba y, float t)
 {
@@ -23,147 +20,15 @@ Rgba Mix(Rgba x, Rgba y, float t)
     return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
 
-struct P {
-    float x, y;
-};
-
 // Pixels of one painted picture, straight alpha, bottom row first.
 struct Painted {
     int width = 0, height = 0;
     std::vector<Color32> pixels;
 };
 
-// Paints by signed distance (negative inside) with a one-pixel soft edge. Coordinates are on a
-// design grid (gridWidth wide, y up) scaled to the picture, so shapes keep their place at any size.
-class Canvas2D {
-public:
-    Canvas2D(int w, int h, float gridWidth)
-        : width(w), height(h), s(static_cast<float>(w) / gridWidth), pixels(static_cast<size_t>(w) * h, Rgba{0, 0, 0, 0})
-    {
-    }
+using P = PaintPoint;
 
-    // Covers every pixel; f gets grid coordinates.
-    void Fill(const std::function<Rgba(float, float)>& f)
-    {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels[Index(x, y)] = f((x + 0.5f) / s, (y + 0.5f) / s);
-    }
-    // distance(x, y) in grid units, inside the grid box (x0, y0)..(x1, y1).
-    void Shape(float x0, float y0, float x1, float y1, Rgba c, const std::function<float(float, float)>& distance)
-    {
-        const int ix0 = std::clamp(static_cast<int>(std::floor(x0 * s)) - 1, 0, width);
-        const int iy0 = std::clamp(static_cast<int>(std::floor(y0 * s)) - 1, 0, height);
-        const int ix1 = std::clamp(static_cast<int>(std::ceil(x1 * s)) + 1, 0, width);
-        const int iy1 = std::clamp(static_cast<int>(std::ceil(y1 * s)) + 1, 0, height);
-        for (int y = iy0; y < iy1; ++y)
-            for (int x = ix0; x < ix1; ++x) {
-                const float d = distance((x + 0.5f) / s, (y + 0.5f) / s) * s;
-                const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
-                if (coverage > 0)
-                    Over(pixels[Index(x, y)], c, coverage);
-            }
-    }
-    void Disc(float cx, float cy, float r, Rgba c)
-    {
-        Shape(cx - r, cy - r, cx + r, cy + r, c, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; });
-    }
-    void Ring(float cx, float cy, float r, float thickness, Rgba c)
-    {
-        const float o = r + thickness * 0.5f;
-        Shape(cx - o, cy - o, cx + o, cy + o, c,
-            [=](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - r) - thickness * 0.5f; });
-    }
-    void Ellipse(float cx, float cy, float rx, float ry, Rgba c)
-    {
-        Shape(cx - rx, cy - ry, cx + rx, cy + ry, c, [=](float x, float y) { return EllipseDistance(x, y, cx, cy, rx, ry); });
-    }
-    void Box(float cx, float cy, float hw, float hh, float radius, Rgba c)
-    {
-        Shape(cx - hw, cy - hh, cx + hw, cy + hh, c, [=](float x, float y) { return RoundBox(x, y, cx, cy, hw, hh, radius); });
-    }
-    void Poly(std::vector<P> v, Rgba c)
-    {
-        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        for (const P& p : v) {
-            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-        }
-        Shape(x0, y0, x1, y1, c, [v = std::move(v)](float x, float y) { return Polygon(x, y, v); });
-    }
-    // A straight stroke between two points, `thickness` wide, with round ends.
-    void Line(P a, P b, float thickness, Rgba c)
-    {
-        const float h = thickness * 0.5f;
-        Shape(std::min(a.x, b.x) - h, std::min(a.y, b.y) - h, std::max(a.x, b.x) + h, std::max(a.y, b.y) + h, c,
-            [=](float x, float y) {
-                const float ex = b.x - a.x, ey = b.y - a.y, wx = x - a.x, wy = y - a.y;
-                const float t = std::clamp((wx * ex + wy * ey) / std::max(ex * ex + ey * ey, 1e-6f), 0.0f, 1.0f);
-                return std::hypot(wx - ex * t, wy - ey * t) - h;
-            });
-    }
-
-    static float RoundBox(float x, float y, float cx, float cy, float hw, float hh, float r)
-    {
-        const float qx = std::abs(x - cx) - (hw - r), qy = std::abs(y - cy) - (hh - r);
-        return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
-    }
-    // Close to the true distance near the edge, which is all the soft edge needs.
-    static float EllipseDistance(float x, float y, float cx, float cy, float rx, float ry)
-    {
-        return (std::hypot((x - cx) / rx, (y - cy) / ry) - 1.0f) * std::min(rx, ry);
-    }
-    static float Polygon(float x, float y, const std::vector<P>& v)
-    {
-        float d = 1e30f;
-        bool inside = false;
-        for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
-            const float ex = v[j].x - v[i].x, ey = v[j].y - v[i].y;
-            const float wx = x - v[i].x, wy = y - v[i].y;
-            const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
-            d = std::min(d, std::hypot(wx - ex * t, wy - ey * t));
-            if ((v[i].y > y) != (v[j].y > y) && x < (v[j].x - v[i].x) * (y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
-                inside = !inside;
-        }
-        return inside ? -d : d;
-    }
-
-    Painted Result() const
-    {
-        Painted out{width, height, std::vector<Color32>(pixels.size())};
-        auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-        for (size_t i = 0; i < pixels.size(); ++i)
-            out.pixels[i] = {byte(pixels[i].r), byte(pixels[i].g), byte(pixels[i].b), byte(pixels[i].a)};
-        return out;
-    }
-
-private:
-    size_t Index(int x, int y) const { return static_cast<size_t>(x) + static_cast<size_t>(y) * width; }
-    static void Over(Rgba& dst, Rgba src, float coverage)
-    {
-        const float a = src.a * coverage;
-        const float outA = a + dst.a * (1 - a);
-        if (outA <= 0)
-            return;
-        dst.r = (src.r * a + dst.r * dst.a * (1 - a)) / outA;
-        dst.g = (src.g * a + dst.g * dst.a * (1 - a)) / outA;
-        dst.b = (src.b * a + dst.b * dst.a * (1 - a)) / outA;
-        dst.a = outA;
-    }
-
-    int width, height;
-    float s;
-    std::vector<Rgba> pixels;
-};
-
-// Deterministic, so the pictures are the same on every run and every target.
-struct Lcg {
-    uint32_t state;
-    float Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-    }
-};
+Painted Result(const PicturePainter& c) { return {c.width, c.height, c.Pixels()}; }
 
 Painted FromPicture(const std::shared_ptr<Picture>& picture)
 {
@@ -175,10 +40,10 @@ Painted FromPicture(const std::shared_ptr<Picture>& picture)
 constexpr int kFrameWidth = 600;
 constexpr int kFrameHeight = 800;
 
-void Body(Canvas2D& c, Rgba colour, float halfWidth = 275)
+void Body(PicturePainter& c, Rgba colour, float halfWidth = 275)
 {
     c.Shape(0, 0, 600, 430, colour, [=](float x, float y) {
-        return std::max(Canvas2D::RoundBox(x, y, 300, 120, halfWidth, 300, 120), -y - 1.0f);
+        return std::max(PicturePainter::RoundBox(x, y, 300, 120, halfWidth, 300, 120), -y - 1.0f);
     });
 }
 
@@ -191,7 +56,7 @@ struct SuitLook {
 
 Painted PaintSuit(const SuitLook& look)
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     Body(c, look.jacket);
     c.Poly({{214, 420}, {386, 420}, {300, 170}}, look.shirt);
     c.Poly({{214, 420}, {262, 420}, {300, 346}, {250, 330}}, look.shirtShade);
@@ -214,12 +79,12 @@ Painted PaintSuit(const SuitLook& look)
         c.Disc(300, y, 9, look.buttons);
     for (float x : {120.0f, 480.0f})
         c.Line({x, 0}, {x, 300}, 4, look.lapel);
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintAstronaut()
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     const Rgba suit = Rgb(236, 238, 242), shade = Rgb(196, 201, 210), dark = Rgb(70, 76, 88);
     Body(c, suit, 285);
     // Folds of the bulky suit.
@@ -230,7 +95,7 @@ Painted PaintAstronaut()
     c.Ellipse(300, 425, 150, 52, Rgb(150, 156, 168));
     c.Ellipse(300, 430, 118, 30, dark);
     c.Shape(150, 373, 450, 477, Rgb(255, 255, 255, 0.35f), [](float x, float y) {
-        return std::abs(Canvas2D::EllipseDistance(x, y, 300, 425, 150, 52)) - 3;
+        return std::abs(PicturePainter::EllipseDistance(x, y, 300, 425, 150, 52)) - 3;
     });
     // Chest control panel.
     c.Box(300, 250, 92, 56, 14, Rgb(92, 104, 128));
@@ -246,23 +111,23 @@ Painted PaintAstronaut()
         Rgb(255, 255, 255));
     c.Box(490, 320, 36, 24, 4, Rgb(220, 50, 60));
     c.Box(490, 320, 36, 8, 0, Rgb(255, 255, 255));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintSuperhero()
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     // The cape shows at both sides, behind the body.
     c.Poly({{0, 0}, {600, 0}, {560, 400}, {40, 400}}, Rgb(170, 20, 36));
     c.Poly({{0, 0}, {70, 0}, {90, 390}, {40, 400}}, Rgb(130, 12, 28));
     c.Poly({{600, 0}, {530, 0}, {510, 390}, {560, 400}}, Rgb(130, 12, 28));
     const Rgba suit = Rgb(36, 78, 200);
     c.Shape(40, 0, 560, 425, suit, [](float x, float y) {
-        return std::max(Canvas2D::RoundBox(x, y, 300, 120, 235, 300, 110), -y - 1.0f);
+        return std::max(PicturePainter::RoundBox(x, y, 300, 120, 235, 300, 110), -y - 1.0f);
     });
     // Round collar and a muscle line.
     c.Shape(180, 380, 420, 440, Rgb(26, 58, 160), [](float x, float y) {
-        return std::abs(Canvas2D::EllipseDistance(x, y, 300, 430, 110, 34)) - 5;
+        return std::abs(PicturePainter::EllipseDistance(x, y, 300, 430, 110, 34)) - 5;
     });
     c.Line({300, 70}, {300, 170}, 5, Rgb(26, 58, 160));
     // Emblem: a gold shield with a red star.
@@ -273,19 +138,19 @@ Painted PaintSuperhero()
     // Belt.
     c.Box(300, 40, 250, 20, 6, Rgb(250, 200, 40));
     c.Box(300, 40, 26, 20, 5, Rgb(200, 150, 20));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintKing()
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     const Rgba robe = Rgb(150, 18, 44), robeDark = Rgb(110, 10, 32), gold = Rgb(240, 190, 60);
     Body(c, robe);
     c.Line({300, 0}, {300, 330}, 6, robeDark);
     // The ermine collar across the shoulders, white with black tufts.
     const Rgba fur = Rgb(248, 246, 240);
     c.Shape(60, 300, 540, 440, fur, [](float x, float y) {
-        const float ring = std::abs(Canvas2D::EllipseDistance(x, y, 300, 430, 180, 80)) - 36;
+        const float ring = std::abs(PicturePainter::EllipseDistance(x, y, 300, 430, 180, 80)) - 36;
         return std::max(ring, y - 440.0f);
     });
     Lcg random{77u};
@@ -304,7 +169,7 @@ Painted PaintKing()
     c.Disc(300, 226, 32, gold);
     c.Disc(300, 226, 16, Rgb(200, 30, 60));
     c.Disc(294, 232, 5, Rgb(255, 200, 210));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintGeneral()
@@ -312,7 +177,7 @@ Painted PaintGeneral()
     SuitLook look{Rgb(84, 96, 58), Rgb(66, 76, 44), Rgb(214, 204, 170), Rgb(180, 170, 138), Rgb(58, 66, 40),
         Rgb(44, 50, 30), Rgb(228, 184, 70), Neckwear::Tie};
     Painted base = PaintSuit(look);
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     // Epaulettes, medals and gold buttons over the olive suit.
     const Rgba gold = Rgb(236, 188, 64), goldDark = Rgb(190, 140, 40);
     for (float x : {92.0f, 508.0f}) {
@@ -331,7 +196,7 @@ Painted PaintGeneral()
     }
     for (float y : {118.0f, 64.0f, 170.0f})
         c.Disc(300, y, 10, gold);
-    Painted top = c.Result();
+    Painted top = Result(c);
     // Paint the badges over the suit: straight-alpha "over" of the two layers.
     for (size_t i = 0; i < base.pixels.size(); ++i) {
         const Color32 s = top.pixels[i];
@@ -351,7 +216,7 @@ Painted PaintGeneral()
 
 Painted PaintWarmStudio()
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     const Rgba top = Rgb(255, 176, 120), bottom = Rgb(170, 60, 92);
     c.Fill([&](float x, float y) {
         Rgba base = Mix(bottom, top, y / 800);
@@ -364,12 +229,12 @@ Painted PaintWarmStudio()
         c.Poly({{270, 820}, {330, 820}, {x + 50, 0}, {x - 10, 0}}, Rgb(255, 255, 255, 0.07f));
     }
     c.Shape(0, 0, 600, 120, Rgb(80, 20, 40, 0.45f), [](float, float y) { return y - 120; });
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintBeach()
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     const float horizon = 330;
     c.Fill([&](float, float y) {
         if (y > horizon)
@@ -390,12 +255,12 @@ Painted PaintBeach()
         const float a = 0.3f + i * 0.55f;
         c.Line({470, 520}, {470 + 120 * std::cos(a), 520 + 60 * std::sin(a) - 30}, 22, Rgb(36, 80, 50));
     }
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintMountains()
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     c.Fill([](float, float y) { return Mix(Rgb(220, 236, 250), Rgb(90, 150, 225), y / 800); });
     c.Disc(460, 660, 46, Rgb(255, 250, 220));
     c.Poly({{-20, 200}, {120, 470}, {230, 360}, {360, 560}, {500, 380}, {620, 480}, {620, 200}}, Rgb(130, 150, 200));
@@ -405,12 +270,12 @@ Painted PaintMountains()
     c.Poly({{290, 364}, {330, 420}, {372, 370}, {350, 360}, {332, 380}, {312, 356}}, Rgb(240, 246, 252));
     c.Shape(0, 0, 600, 170, Rgb(72, 130, 70), [](float x, float y) { return y - (140 + 20 * std::sin(x / 70)); });
     c.Shape(0, 0, 600, 90, Rgb(50, 104, 54), [](float x, float y) { return y - (70 + 14 * std::cos(x / 50)); });
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintCityNight()
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     c.Fill([](float, float y) { return Mix(Rgb(60, 34, 96), Rgb(8, 12, 36), y / 800); });
     Lcg random{4242u};
     for (int i = 0; i < 40; ++i)
@@ -428,12 +293,12 @@ Painted PaintCityNight()
                     c.Box(wx + 4, wy, 5, 7, 1, Rgb(255, 214, 120, 0.9f));
         x += w;
     }
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintSpace()
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     c.Fill([](float x, float y) {
         const Rgba base = Mix(Rgb(6, 4, 18), Rgb(40, 14, 70), y / 800);
         const float nebula = std::clamp(1 - std::hypot(x - 150, y - 560) / 300, 0.0f, 1.0f);
@@ -447,7 +312,7 @@ Painted PaintSpace()
     auto ring = [](float x, float y) {
         const float dx = x - 440, dy = y - 640;
         const float rx = dx * 0.94f + dy * 0.34f, ry = -dx * 0.34f + dy * 0.94f;
-        return std::abs(Canvas2D::EllipseDistance(rx, ry, 0, 0, 150, 34)) - 7;
+        return std::abs(PicturePainter::EllipseDistance(rx, ry, 0, 0, 150, 34)) - 7;
     };
     c.Shape(270, 560, 610, 720, Rgb(255, 214, 170, 0.75f), [&](float x, float y) { return std::max(ring(x, y), 640 - y); });
     c.Disc(440, 640, 92, Rgb(232, 126, 80));
@@ -457,12 +322,12 @@ Painted PaintSpace()
     c.Shape(270, 560, 610, 720, Rgb(255, 214, 170, 0.85f), [&](float x, float y) { return std::max(ring(x, y), y - 640); });
     c.Disc(110, 180, 26, Rgb(120, 170, 255));
     c.Disc(104, 186, 26, Rgb(6, 4, 18, 0.5f));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintGoldenHall()
 {
-    Canvas2D c(kFrameWidth, kFrameHeight, 600);
+    PicturePainter c(kFrameWidth, kFrameHeight, 600);
     c.Fill([](float x, float y) {
         const Rgba base = Mix(Rgb(70, 36, 20), Rgb(196, 140, 60), y / 800);
         const float glow = std::clamp(1 - std::hypot(x - 300, y - 640) / 380, 0.0f, 1.0f);
@@ -482,7 +347,7 @@ Painted PaintGoldenHall()
     c.Disc(300, 700, 26, Rgb(255, 240, 200));
     for (int i = 0; i < 5; ++i)
         c.Disc(230 + 35.0f * i, 676 - 14 * std::abs(2 - i), 8, Rgb(255, 250, 220));
-    return c.Result();
+    return Result(c);
 }
 
 // ---- Stickers: a 300 x 300 grid on transparent.
@@ -491,7 +356,7 @@ constexpr int kStickerSize = 300;
 
 Painted PaintSmiley()
 {
-    Canvas2D c(kStickerSize, kStickerSize, 300);
+    PicturePainter c(kStickerSize, kStickerSize, 300);
     c.Disc(150, 150, 136, Rgb(226, 150, 20));
     c.Disc(150, 150, 126, Rgb(255, 206, 48));
     c.Disc(120, 190, 36, Rgb(255, 230, 120, 0.5f));
@@ -503,26 +368,26 @@ Painted PaintSmiley()
     });
     c.Disc(82, 126, 16, Rgb(255, 120, 90, 0.5f));
     c.Disc(218, 126, 16, Rgb(255, 120, 90, 0.5f));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintHeart()
 {
-    Canvas2D c(kStickerSize, kStickerSize, 300);
+    PicturePainter c(kStickerSize, kStickerSize, 300);
     auto heart = [](float x, float y, float grow) {
         const float lobes = std::min(std::hypot(x - 100, y - 190) - 68, std::hypot(x - 200, y - 190) - 68);
-        const float point = Canvas2D::Polygon(x, y, {{40, 172}, {260, 172}, {150, 32}});
+        const float point = PicturePainter::Polygon(x, y, {{40, 172}, {260, 172}, {150, 32}});
         return std::min(lobes, point) - grow;
     };
     c.Shape(10, 10, 290, 290, Rgb(160, 16, 46), [&](float x, float y) { return heart(x, y, 8); });
     c.Shape(10, 10, 290, 290, Rgb(236, 42, 78), [&](float x, float y) { return heart(x, y, 0); });
     c.Ellipse(98, 210, 26, 18, Rgb(255, 255, 255, 0.55f));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintSunglasses()
 {
-    Canvas2D c(kStickerSize, kStickerSize, 300);
+    PicturePainter c(kStickerSize, kStickerSize, 300);
     const Rgba frame = Rgb(24, 24, 30);
     c.Line({14, 176}, {64, 166}, 12, frame);
     c.Line({286, 176}, {236, 166}, 12, frame);
@@ -533,7 +398,7 @@ Painted PaintSunglasses()
         c.Line({cx - 38, 156}, {cx - 10, 172}, 8, Rgb(255, 255, 255, 0.45f));
         c.Line({cx - 30, 132}, {cx + 10, 156}, 6, Rgb(255, 255, 255, 0.25f));
     }
-    return c.Result();
+    return Result(c);
 }
 
 std::vector<P> StarPoints(float cx, float cy, float outer, float inner)
@@ -549,18 +414,18 @@ std::vector<P> StarPoints(float cx, float cy, float outer, float inner)
 
 Painted PaintStar()
 {
-    Canvas2D c(kStickerSize, kStickerSize, 300);
+    PicturePainter c(kStickerSize, kStickerSize, 300);
     c.Shape(0, 0, 300, 300, Rgb(214, 140, 10), [v = StarPoints(150, 140, 146, 62)](float x, float y) {
-        return Canvas2D::Polygon(x, y, v) - 4;
+        return PicturePainter::Polygon(x, y, v) - 4;
     });
     c.Poly(StarPoints(150, 140, 136, 58), Rgb(255, 204, 40));
     c.Poly({{150, 276}, {150, 140}, {184, 158}}, Rgb(255, 236, 130, 0.7f));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintPartyHat()
 {
-    Canvas2D c(kStickerSize, kStickerSize, 300);
+    PicturePainter c(kStickerSize, kStickerSize, 300);
     const std::vector<P> cone{{150, 262}, {54, 34}, {246, 34}};
     c.Poly(cone, Rgb(130, 60, 210));
     // Stripes, clipped to the cone.
@@ -568,29 +433,29 @@ Painted PaintPartyHat()
     for (int i = 0; i < 3; ++i) {
         const float y = 70 + 60.0f * i;
         c.Shape(40, y - 14, 260, y + 14, stripes[i], [=](float x, float yy) {
-            return std::max(std::abs(yy - y + 0.35f * (x - 150)) - 12, Canvas2D::Polygon(x, yy, cone));
+            return std::max(std::abs(yy - y + 0.35f * (x - 150)) - 12, PicturePainter::Polygon(x, yy, cone));
         });
     }
     c.Box(150, 34, 102, 14, 12, Rgb(255, 206, 48));
     c.Disc(150, 264, 24, Rgb(255, 90, 140));
     c.Disc(142, 272, 8, Rgb(255, 200, 220));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintBalloon()
 {
-    Canvas2D c(kStickerSize, kStickerSize, 300);
+    PicturePainter c(kStickerSize, kStickerSize, 300);
     c.Line({150, 82}, {140, 40}, 4, Rgb(120, 120, 130));
     c.Line({140, 40}, {158, 6}, 4, Rgb(120, 120, 130));
     c.Poly({{150, 90}, {136, 70}, {164, 70}}, Rgb(200, 40, 110));
     c.Ellipse(150, 186, 92, 106, Rgb(240, 70, 140));
     c.Ellipse(116, 228, 22, 34, Rgb(255, 255, 255, 0.5f));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintCrown()
 {
-    Canvas2D c(kStickerSize, kStickerSize, 300);
+    PicturePainter c(kStickerSize, kStickerSize, 300);
     const Rgba gold = Rgb(250, 196, 40), goldDark = Rgb(200, 140, 20);
     c.Poly({{30, 70}, {270, 70}, {286, 226}, {220, 150}, {150, 246}, {80, 150}, {14, 226}}, goldDark);
     c.Poly({{40, 78}, {260, 78}, {272, 206}, {220, 138}, {150, 228}, {80, 138}, {28, 206}}, gold);
@@ -601,12 +466,12 @@ Painted PaintCrown()
     c.Disc(86, 112, 14, Rgb(40, 110, 230));
     c.Disc(214, 112, 14, Rgb(40, 190, 110));
     c.Disc(144, 156, 6, Rgb(255, 210, 220));
-    return c.Result();
+    return Result(c);
 }
 
 Painted PaintDiamond()
 {
-    Canvas2D c(kStickerSize, kStickerSize, 300);
+    PicturePainter c(kStickerSize, kStickerSize, 300);
     c.Poly({{80, 236}, {220, 236}, {282, 176}, {150, 20}, {18, 176}}, Rgb(40, 140, 200));
     c.Poly({{80, 236}, {220, 236}, {282, 176}, {18, 176}}, Rgb(150, 230, 255));
     c.Poly({{80, 236}, {120, 176}, {150, 236}}, Rgb(200, 245, 255));
@@ -614,7 +479,7 @@ Painted PaintDiamond()
     c.Poly({{18, 176}, {150, 20}, {120, 176}}, Rgb(70, 180, 230));
     c.Poly({{282, 176}, {150, 20}, {180, 176}}, Rgb(20, 110, 170));
     c.Disc(96, 214, 6, Rgb(255, 255, 255));
-    return c.Result();
+    return Result(c);
 }
 
 struct GroupRecipe {
