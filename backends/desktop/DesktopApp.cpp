@@ -100,6 +100,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
 
         FontEngine fonts;
         fonts.LoadFont("DejaVu Sans", FontEngine::kDejaVuSans);
+        fonts.AddFallbackFont(FontEngine::kSymbola);
         TextEngine::SetCurrent(&fonts);
         Input::Reset();
         Input::SetMouseAsFinger(MouseAsFinger::On);

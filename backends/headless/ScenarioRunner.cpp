@@ -297,6 +297,7 @@ int Runner::Run(const SceneRegistrar& registerScenes)
 
     fonts = std::make_unique<FontEngine>();
     fonts->LoadFont("DejaVu Sans", FontEngine::kDejaVuSans);
+    fonts->AddFallbackFont(FontEngine::kSymbola);
     TextEngine::SetCurrent(fonts.get());
     engine = std::make_unique<Engine>();
     UiSystem::Install(*engine);

@@ -7,6 +7,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace studio {
@@ -19,9 +20,21 @@ struct Face {
 };
 } // namespace
 
+// A glyph from a fallback font carries the fallback's place (from 1) in its top byte; font glyph
+// indices never reach 2^24.
+static constexpr uint32_t kFallbackShift = 24;
+static constexpr uint32_t kGlyphMask = (1u << kFallbackShift) - 1;
+
+// Bytes in the UTF-8 sequence that starts with lead.
+static size_t Utf8Length(unsigned char lead)
+{
+    return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+}
+
 struct FontEngine::Impl {
     FT_Library library = nullptr;
     std::vector<Face> faces;
+    std::vector<FontId> fallbacks;
     hb_buffer_t* buffer = nullptr;
 
     Face* Use(FontId id, float pixelSize)
@@ -98,9 +111,47 @@ FontMetrics FontEngine::Metrics(FontId font, float pixelSize)
 std::vector<ShapedGlyph> FontEngine::Shape(FontId font, std::string_view utf8, float pixelSize)
 {
     std::vector<ShapedGlyph> out;
+    if (!ShapeWith(font, utf8, pixelSize, out))
+        return out;
+    if (impl->fallbacks.empty())
+        return out;
+    // Characters the font lacks (glyph 0) are shaped again, one by one, with the fallbacks.
+    std::vector<ShapedGlyph> merged;
+    merged.reserve(out.size());
+    for (const ShapedGlyph& g : out) {
+        if (g.glyph != 0 || g.cluster >= utf8.size()) {
+            merged.push_back(g);
+            continue;
+        }
+        const std::string_view character =
+            utf8.substr(g.cluster, Utf8Length(static_cast<unsigned char>(utf8[g.cluster])));
+        bool replaced = false;
+        for (size_t i = 0; i < impl->fallbacks.size() && !replaced; ++i) {
+            std::vector<ShapedGlyph> alternative;
+            if (!ShapeWith(impl->fallbacks[i], character, pixelSize, alternative) || alternative.empty())
+                continue;
+            const bool complete = std::all_of(
+                alternative.begin(), alternative.end(), [](const ShapedGlyph& a) { return a.glyph != 0; });
+            if (!complete)
+                continue;
+            for (ShapedGlyph a : alternative) {
+                a.glyph |= static_cast<uint32_t>(i + 1) << kFallbackShift;
+                a.cluster += g.cluster;
+                merged.push_back(a);
+            }
+            replaced = true;
+        }
+        if (!replaced)
+            merged.push_back(g);
+    }
+    return merged;
+}
+
+bool FontEngine::ShapeWith(FontId font, std::string_view utf8, float pixelSize, std::vector<ShapedGlyph>& out)
+{
     Face* f = impl->Use(font, pixelSize);
     if (!f || utf8.empty())
-        return out;
+        return false;
     hb_buffer_t* buffer = impl->buffer;
     hb_buffer_reset(buffer);
     hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
@@ -109,15 +160,30 @@ std::vector<ShapedGlyph> FontEngine::Shape(FontId font, std::string_view utf8, f
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-    out.reserve(count);
+    out.reserve(out.size() + count);
     for (unsigned i = 0; i < count; ++i)
         out.push_back({info[i].codepoint, info[i].cluster, static_cast<float>(pos[i].x_advance) / 64.0f,
                        static_cast<float>(pos[i].x_offset) / 64.0f, static_cast<float>(pos[i].y_offset) / 64.0f});
-    return out;
+    return true;
+}
+
+bool FontEngine::AddFallbackFont(const std::string& path)
+{
+    const FontId id = LoadFont(path);
+    if (id == kNoFont)
+        return false;
+    impl->fallbacks.push_back(id);
+    return true;
 }
 
 bool FontEngine::Rasterize(FontId font, uint32_t glyph, float pixelSize, GlyphBitmap& out)
 {
+    if (const uint32_t fallback = glyph >> kFallbackShift; fallback != 0) {
+        if (fallback > impl->fallbacks.size())
+            return false;
+        font = impl->fallbacks[fallback - 1];
+        glyph &= kGlyphMask;
+    }
     Face* f = impl->Use(font, pixelSize);
     if (!f)
         return false;

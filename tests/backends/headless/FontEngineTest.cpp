@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace studio {
@@ -65,6 +66,33 @@ TEST_F(FontEngineTest, RasterisesCoverageAboveTheBaseline)
     ASSERT_TRUE(engine.Rasterize(font, space[0].glyph, 32, bitmap));
     EXPECT_GT(space[0].advance, 0);
     EXPECT_EQ(bitmap.width * bitmap.height, 0);
+}
+
+TEST_F(FontEngineTest, MissingCharactersComeFromTheFallbackFont)
+{
+    // DejaVu Sans has no U+2B50 (the rating dialog's star); Symbola has.
+    const std::string text = "a\u2B50\u2B50b";
+    const auto alone = engine.Shape(font, text, 40);
+    ASSERT_EQ(alone.size(), 4u);
+    EXPECT_EQ(alone[1].glyph, 0u) << "the test needs a character the main font lacks";
+
+    ASSERT_TRUE(std::filesystem::exists(FontEngine::kSymbola)) << "fonts-symbola is not installed";
+    ASSERT_TRUE(engine.AddFallbackFont(FontEngine::kSymbola));
+    const auto shaped = engine.Shape(font, text, 40);
+    ASSERT_EQ(shaped.size(), 4u);
+    EXPECT_EQ(shaped[0].glyph, alone[0].glyph) << "characters the font has stay its own";
+    EXPECT_EQ(shaped[3].glyph, alone[3].glyph);
+    EXPECT_EQ(shaped[3].cluster, 7u) << "clusters stay byte offsets in the whole text";
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(shaped[i].glyph, 0u);
+        EXPECT_EQ(shaped[i].cluster, 1u + 3u * (i - 1));
+        GlyphBitmap bitmap;
+        ASSERT_TRUE(engine.Rasterize(font, shaped[i].glyph, 40, bitmap));
+        EXPECT_GT(std::count_if(bitmap.coverage.begin(), bitmap.coverage.end(), [](uint8_t c) { return c > 128; }), 100)
+            << "the star has ink";
+    }
+    EXPECT_FALSE(engine.AddFallbackFont("/no/such/font.ttf"));
 }
 
 TEST_F(FontEngineTest, BadFontFilesAreRefusedWithAMessage)
