@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/ui/CanvasRenderer.h"
+#include "engine/ui/TextInput.h"
 #include "engine/ui/UiSystem.h"
 
 #include <emscripten/emscripten.h>
@@ -24,6 +25,7 @@ void studio_console(int level, const char* text);
 void studio_frame_drawn();
 void studio_show_problem(const char* text);
 double studio_device_pixel_ratio();
+void studio_keyboard(int show);
 }
 
 namespace studio {
@@ -81,7 +83,14 @@ struct WebApp {
         lastTime = now;
         engine->Frame(dt);
         studio_frame_drawn();
+        // A focused text field brings up the phone's keyboard through a hidden page input.
+        const bool wantsKeyboard = TextInput::Focused() != nullptr;
+        if (wantsKeyboard != keyboardShown) {
+            keyboardShown = wantsKeyboard;
+            studio_keyboard(wantsKeyboard ? 1 : 0);
+        }
     }
+    bool keyboardShown = false;
 };
 
 WebApp* gApp = nullptr;
@@ -326,4 +335,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int studio_locate(const char* name, char* out, i
     std::snprintf(out, static_cast<size_t>(size), "%.2f %.2f %.2f %.2f", minX / ratio, (height - maxY) / ratio,
         (maxX - minX) / ratio, (maxY - minY) / ratio);
     return 1;
+}
+
+// Typed on the page's hidden input (phone keyboards, which send no usable key events): the
+// text inserted, UTF-8, or an editing key (0 Backspace, 1 Enter).
+extern "C" EMSCRIPTEN_KEEPALIVE void studio_keyboard_text(const char* utf8)
+{
+    if (utf8 && *utf8)
+        studio::Input::FeedText(utf8);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void studio_keyboard_key(int key)
+{
+    studio::Input::FeedKey(key == 1 ? studio::Key::Enter : studio::Key::Backspace);
 }

@@ -110,3 +110,28 @@ test('the back button asks first, and "Yes" brings the main menu back', async ()
     await context.close();
   }
 });
+
+test('a text field brings up the phone keyboard, and what it types reaches the field', async () => {
+  const { page, problems, context, touch } = await pickPhoto();
+  try {
+    // The text tool sits further along the tool bar, which scrolls sideways.
+    const bar = await locate(page, 'ToolBar');
+    const y = bar.center.y;
+    await touch.drag({ x: bar.x + bar.width * 0.85, y }, { x: bar.x + bar.width * 0.15, y }, 8);
+    await frames(page, 40);
+    await tapObject(page, touch, 'TextButton', 4);
+    const field = await tapObject(page, touch, 'TextInputField', 4);
+    assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'keyboard',
+      'the hidden input has the focus, so a phone shows its keyboard');
+    const dark = (r, g, b) => r + g + b < 200;
+    const inkBefore = countIn((await canvasShot(page)).image, field, dark);
+    // A phone keyboard sends input events without key events; insertText does the same.
+    await page.keyboard.insertText('Hello');
+    await frames(page, 4);
+    const inkAfter = countIn((await canvasShot(page)).image, field, dark);
+    assert.ok(inkAfter > inkBefore + 50, `the typed text is drawn in the field (${inkBefore} -> ${inkAfter} dark pixels)`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -186,6 +186,39 @@ var LibraryStudio = {
     else console.error(text);
   },
 
+  // Shows or hides the phone keyboard by focusing the page's hidden input. What the keyboard
+  // types arrives as input events (phone keyboards send no usable key events); physical keys,
+  // Enter included, are taken by the key handlers, which stop the browser inserting them here.
+  studio_keyboard: function (show) {
+    var input = document.getElementById('keyboard');
+    if (!input) return;
+    // One space, so a Backspace on the phone keyboard still has something to delete.
+    var reset = function () { input.value = ' '; input.setSelectionRange(1, 1); };
+    if (!input.studioWired) {
+      input.studioWired = true;
+      input.addEventListener('input', function (e) {
+        if (e.inputType === 'deleteContentBackward') {
+          _studio_keyboard_key(0);
+        } else if (e.inputType === 'insertLineBreak') {
+          _studio_keyboard_key(1);
+        } else if (e.data) {
+          var bytes = new TextEncoder().encode(e.data + '\0');
+          var ptr = _malloc(bytes.length);
+          HEAPU8.set(bytes, ptr);
+          _studio_keyboard_text(ptr);
+          _free(ptr);
+        }
+        reset();
+      });
+    }
+    if (show) {
+      reset();
+      input.focus({ preventScroll: true });
+    } else {
+      input.blur();
+    }
+  },
+
   studio_device_pixel_ratio: function () {
     return window.devicePixelRatio || 1;
   },
