@@ -9,11 +9,25 @@ import { decodePng, differingShare } from '../lib/png.js';
 import { useApp } from '../lib/suite.js';
 
 const app = useApp();
+
+// The sample promotion with its shake turned off (line 4), so the screenshot does not depend on
+// where the shake happens to be.
+const stillPromotion = () => {
+  const realFetch = window.fetch;
+  window.fetch = async (input, options) => {
+    const response = await realFetch(input, options);
+    const url = typeof input === 'string' ? input : input.url;
+    if (!url.endsWith('/promotion/promotion.txt') || !response.ok) return response;
+    const lines = (await response.text()).split('\n');
+    lines[3] = 'no';
+    return new Response(lines.join('\n'), { status: 200, headers: { 'Content-Type': 'text/plain' } });
+  };
+};
 const here = new URL('..', import.meta.url).pathname;
 
 async function compare(name, scene) {
   const reference = `${here}reference/${name}.png`;
-  const { page, problems, context } = await openApp(app.browser, app.server.url, { scene });
+  const { page, problems, context } = await openApp(app.browser, app.server.url, { scene, init: stillPromotion });
   try {
     // Let start-up animations and fades settle.
     await page.waitForTimeout(1500);
