@@ -7,7 +7,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { openApp, frames, Touch } from '../lib/harness.js';
-import { useApp } from '../lib/suite.js';
+import { useApp, locate, tapObject } from '../lib/suite.js';
+import { writeTestPhoto } from '../lib/photo.js';
+import { tmpdir } from 'node:os';
 
 const app = useApp();
 const figures = {};
@@ -62,6 +64,31 @@ test('frames per second while two fingers pinch and twist', async () => {
     figures.gestureFps = Math.round(((end[0] - start[0]) * 1000) / (end[1] - start[1]));
     figures.gestureFrames = end[0] - start[0];
     assert.ok(figures.gestureFrames > 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('frames per second while two fingers pinch and twist a photo in the editor, over the catalogue layers', async () => {
+  const { page, context, problems } = await openApp(app.browser, app.server.url);
+  try {
+    await page.waitForTimeout(800);
+    const touch = await Touch.on(page);
+    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+    await tapObject(page, touch, 'GalleryButton', 0);
+    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-metrics-photo-${process.pid}.png`));
+    await page.waitForTimeout(1200);
+    // A sticker on top of the background, the photo and the costume frame.
+    await tapObject(page, touch, 'StickerButton', 10);
+    await tapObject(page, touch, 'StickerSelectionItem_0_0', 10);
+    const photo = await locate(page, 'UserImageContainer');
+    assert.ok(photo, 'the photo is placed');
+    const start = await page.evaluate(() => [studioPage.frames, performance.now()]);
+    await touch.pinch(photo.center, 100, 160, 45, 120, () => Promise.resolve());
+    const end = await page.evaluate(() => [studioPage.frames, performance.now()]);
+    figures.editorGestureFps = Math.round(((end[0] - start[0]) * 1000) / (end[1] - start[1]));
+    assert.ok(end[0] > start[0]);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
