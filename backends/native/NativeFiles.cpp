@@ -143,12 +143,7 @@ std::string NativeFiles::DesktopPath() { return Ensure(settings.desktopDir); }
 
 bool NativeFiles::WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes)
 {
-    std::string error;
-    const bool ok = WriteFileAtomically(path, bytes, &error);
-    if (!ok)
-        Log::Error("Couldn't write {}: {}", path, error);
-    ServiceLog::Record("file", { { "op", "write" }, { "path", path }, { "bytes", bytes.size() }, { "ok", ok } });
-    return ok;
+    return WriteAllBytesRecorded(path, bytes);
 }
 
 bool NativeFiles::OpenUrl(const std::string& url)

@@ -1,6 +1,7 @@
 #include "engine/services/Files.h"
 
 #include "engine/core/Log.h"
+#include "engine/services/ServiceLog.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -103,6 +104,16 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         return fail("cannot move the file into place", err);
     }
     return true;
+}
+
+bool WriteAllBytesRecorded(const std::string& path, std::span<const uint8_t> bytes)
+{
+    std::string error;
+    const bool ok = WriteFileAtomically(path, bytes, &error);
+    if (!ok)
+        Log::Error("Couldn't write {}: {}", path, error);
+    ServiceLog::Record("file", { { "op", "write" }, { "path", path }, { "bytes", bytes.size() }, { "ok", ok } });
+    return ok;
 }
 
 } // namespace studio

@@ -509,12 +509,7 @@ std::string RecordingFiles::DesktopPath() { return Folder("desktop"); }
 
 bool RecordingFiles::WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes)
 {
-    std::string error;
-    const bool ok = WriteFileAtomically(path, bytes, &error);
-    if (!ok)
-        Log::Error("Couldn't write {}: {}", path, error);
-    ServiceLog::Record("file", { { "op", "write" }, { "path", path }, { "bytes", bytes.size() }, { "ok", ok } });
-    return ok;
+    return WriteAllBytesRecorded(path, bytes);
 }
 
 bool RecordingFiles::OpenUrl(const std::string& url)
