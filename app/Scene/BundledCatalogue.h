@@ -6,7 +6,7 @@
 // so every scene load owns its own textures.
 #pragma once
 
-#include "Scripts/Image Select Menu/ImagesContainerSO.h"
+#include "Scripts/ImageSelectMenu/ImagesContainerSO.h"
 
 #include <memory>
 

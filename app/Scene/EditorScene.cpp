@@ -20,7 +20,7 @@
 #include "Scripts/SetUserImage.h"
 #include "Scripts/ToolCursor.h"
 #include "Scripts/ToolsPanel.h"
-#include "Scripts/Touch Zoom/TouchZoom.h"
+#include "Scripts/TouchZoom/TouchZoom.h"
 #include "Scripts/TouchImageController.h"
 #include "Scripts/UserImageProminent.h"
 #include "engine/ui/ScrollView.h"

@@ -2,7 +2,7 @@
 
 #include "Scripts/CorvaneUtilityClasses/CorvaneUIUtility.h"
 #include "Scripts/ToolCursor.h"
-#include "Scripts/Touch Zoom/TouchZoom.h"
+#include "Scripts/TouchZoom/TouchZoom.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/GraphicsDevice.h"

@@ -3,7 +3,7 @@
 #include "Scripts/Ads/AdsManager.h"
 #include "Scripts/FirebaseManager.h"
 #include "Scripts/MainMenu.h"
-#include "Scripts/Rate Us/RateUsPrompt.h"
+#include "Scripts/RateUs/RateUsPrompt.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Picture.h"

@@ -1,6 +1,6 @@
 #include "Scripts/EraserTool.h"
 #include "Scripts/ToolCursor.h"
-#include "Scripts/Touch Zoom/TouchZoom.h"
+#include "Scripts/TouchZoom/TouchZoom.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"

@@ -1,4 +1,4 @@
-#include "Scripts/Touch Zoom/TouchZoom.h"
+#include "Scripts/TouchZoom/TouchZoom.h"
 #include "Scripts/ToolCursor.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/UiFixture.h"

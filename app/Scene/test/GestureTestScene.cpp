@@ -6,7 +6,7 @@
 #include "Scripts/Movement/ScaleRotateWithGrabAndDragManager.h"
 #include "Scripts/ToolCursor.h"
 #include "Scripts/ToolsPanel.h"
-#include "Scripts/Touch Zoom/TouchZoom.h"
+#include "Scripts/TouchZoom/TouchZoom.h"
 #include "Scripts/TouchImageController.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"

@@ -1,7 +1,7 @@
 // Sharing beside the export menu: the direct WhatsApp intent, the app's own recommendation and
 // the share sheet sample.
-#include "Scripts/Image Sharing/ShareImage.h"
-#include "Scripts/Image Sharing/ShareSheetTest.h"
+#include "Scripts/ImageSharing/ShareImage.h"
+#include "Scripts/ImageSharing/ShareSheetTest.h"
 #include "Scripts/MainMenu.h"
 
 #include "engine/services/ServiceLog.h"

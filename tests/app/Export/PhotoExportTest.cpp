@@ -6,8 +6,8 @@
 #include "Scripts/FirebaseManager.h"
 #include "Scripts/MainMenu.h"
 #include "Scripts/PhotoExportMenu.h"
-#include "Scripts/Rate Us/RateUs.h"
-#include "Scripts/Rate Us/RateUsPrompt.h"
+#include "Scripts/RateUs/RateUs.h"
+#include "Scripts/RateUs/RateUsPrompt.h"
 
 #include "engine/services/ServiceLog.h"
 #include "engine/services/scripted/ScriptedServices.h"

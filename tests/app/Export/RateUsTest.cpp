@@ -1,7 +1,7 @@
 // The rating prompt's dialog and reply, and the in-app review it leads to.
-#include "Scripts/Rate Us/RateUs.h"
+#include "Scripts/RateUs/RateUs.h"
 #include "Scripts/FirebaseManager.h"
-#include "Scripts/Rate Us/RateUsPrompt.h"
+#include "Scripts/RateUs/RateUsPrompt.h"
 
 #include "engine/services/ServiceLog.h"
 #include "engine/services/scripted/ScriptedServices.h"

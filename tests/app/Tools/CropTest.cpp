@@ -1,5 +1,5 @@
-#include "Scripts/Image Crop/CropSelection.h"
-#include "Scripts/Image Crop/ImageCropper.h"
+#include "Scripts/ImageCrop/CropSelection.h"
+#include "Scripts/ImageCrop/ImageCropper.h"
 #include "engine/core/Log.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/UiFixture.h"

@@ -1,4 +1,4 @@
-#include "Scripts/Image Flip/ImageFlipperWithPixels.h"
+#include "Scripts/ImageFlip/ImageFlipperWithPixels.h"
 #include "Scripts/ImageFlip.h"
 #include "Scripts/TouchImageController.h"
 #include "engine/core/Log.h"

@@ -1,4 +1,4 @@
-#include "Scripts/Image Sharing/ShareSheetTest.h"
+#include "Scripts/ImageSharing/ShareSheetTest.h"
 
 #include "Scripts/PhotoExportMenu.h"
 #include "engine/core/Log.h"

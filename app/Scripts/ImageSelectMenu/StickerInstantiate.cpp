@@ -1,4 +1,4 @@
-#include "Scripts/Image Select Menu/StickerInstantiate.h"
+#include "Scripts/ImageSelectMenu/StickerInstantiate.h"
 
 #include "engine/core/Log.h"
 #include "engine/ui/RawImage.h"

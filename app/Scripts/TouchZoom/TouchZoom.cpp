@@ -1,4 +1,4 @@
-#include "Scripts/Touch Zoom/TouchZoom.h"
+#include "Scripts/TouchZoom/TouchZoom.h"
 
 #include "engine/gfx/Graphics.h"
 #include "engine/input/Input.h"

@@ -8,8 +8,8 @@
 // selection hides the menu and sets imageToSet, and nothing more.
 #pragma once
 
-#include "Scripts/Image Select Menu/ImagesContainerSO.h"
-#include "Scripts/Image Select Menu/ObjectTemplate.h"
+#include "Scripts/ImageSelectMenu/ImagesContainerSO.h"
+#include "Scripts/ImageSelectMenu/ObjectTemplate.h"
 #include "engine/core/Component.h"
 #include "engine/ui/Image.h"
 

@@ -1,4 +1,4 @@
-#include "Scripts/Image Crop/CropSelection.h"
+#include "Scripts/ImageCrop/CropSelection.h"
 
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"

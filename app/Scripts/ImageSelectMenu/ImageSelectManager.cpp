@@ -1,9 +1,9 @@
-#include "Scripts/Image Select Menu/ImageSelectManager.h"
+#include "Scripts/ImageSelectMenu/ImageSelectManager.h"
 
 #include "Scripts/Ads/AdsManager.h"
 #include "Scripts/FirebaseManager.h"
-#include "Scripts/Image Select Menu/ImageItem.h"
-#include "Scripts/Image Select Menu/StickerInstantiate.h"
+#include "Scripts/ImageSelectMenu/ImageItem.h"
+#include "Scripts/ImageSelectMenu/StickerInstantiate.h"
 #include "Scripts/PhotoImportFromGallery.h"
 #include "engine/core/Log.h"
 

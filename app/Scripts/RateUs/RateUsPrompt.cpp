@@ -1,7 +1,7 @@
-#include "Scripts/Rate Us/RateUsPrompt.h"
+#include "Scripts/RateUs/RateUsPrompt.h"
 
 #include "Scripts/FirebaseManager.h"
-#include "Scripts/Rate Us/RateUs.h"
+#include "Scripts/RateUs/RateUs.h"
 #include "engine/core/Log.h"
 #include "engine/services/Services.h"
 

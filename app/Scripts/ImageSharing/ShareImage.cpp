@@ -1,4 +1,4 @@
-#include "Scripts/Image Sharing/ShareImage.h"
+#include "Scripts/ImageSharing/ShareImage.h"
 
 #include "engine/core/Log.h"
 #include "engine/gfx/PngEncoder.h"

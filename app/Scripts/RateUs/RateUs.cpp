@@ -1,6 +1,6 @@
-#include "Scripts/Rate Us/RateUs.h"
+#include "Scripts/RateUs/RateUs.h"
 
-#include "Scripts/Rate Us/RateUsPrompt.h"
+#include "Scripts/RateUs/RateUsPrompt.h"
 #include "engine/core/Log.h"
 #include "engine/services/Services.h"
 

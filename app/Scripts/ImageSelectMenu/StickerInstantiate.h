@@ -2,7 +2,7 @@
 // template, showing a picture's whole texture at its native pixel size.
 #pragma once
 
-#include "Scripts/Image Select Menu/ObjectTemplate.h"
+#include "Scripts/ImageSelectMenu/ObjectTemplate.h"
 #include "engine/core/Component.h"
 #include "engine/gfx/Picture.h"
 

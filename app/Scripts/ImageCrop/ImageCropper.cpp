@@ -1,4 +1,4 @@
-#include "Scripts/Image Crop/ImageCropper.h"
+#include "Scripts/ImageCrop/ImageCropper.h"
 
 #include "engine/core/Log.h"
 #include "engine/ui/RawImage.h"

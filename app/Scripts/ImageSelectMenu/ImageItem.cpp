@@ -1,4 +1,4 @@
-#include "Scripts/Image Select Menu/ImageItem.h"
+#include "Scripts/ImageSelectMenu/ImageItem.h"
 
 #include "engine/core/Log.h"
 
