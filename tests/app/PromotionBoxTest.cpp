@@ -65,7 +65,7 @@ TEST(PromotionFile, ParsesTheFirstFiveTrimmedLinesAndComparesTheFlagsExactly)
 
 TEST(PromotionFile, TheBundledSampleIsAValidPromotion)
 {
-    const auto folder = std::filesystem::path(__FILE__).parent_path() / "../../assets/promotion";
+    const auto folder = std::filesystem::path(STUDIO_ASSETS) / "promotion";
     std::ifstream in(folder / "promotion.txt", std::ios::binary);
     ASSERT_TRUE(in) << "assets/promotion/promotion.txt is missing";
     std::stringstream body;

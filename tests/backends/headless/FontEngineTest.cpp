@@ -99,7 +99,7 @@ TEST_F(FontEngineTest, BadFontFilesAreRefusedWithAMessage)
 {
     LogCapture log;
     EXPECT_EQ(engine.LoadFont("/nonexistent/font.ttf"), kNoFont);
-    EXPECT_EQ(engine.LoadFont(__FILE__), kNoFont); // not a font
+    EXPECT_EQ(engine.LoadFont(STUDIO_TEST_DATA "/../FontEngineTest.cpp"), kNoFont); // not a font
     EXPECT_EQ(log.Lines().size(), 2u);
     // Unknown names fall back to the first font; shaping an unknown id gives nothing.
     EXPECT_EQ(engine.FindFont("No Such Font"), font);
