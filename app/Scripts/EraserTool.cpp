@@ -207,6 +207,28 @@ size_t EraseHistory::Bytes() const
     return total;
 }
 
+// ---- Working copy size ----
+
+WorkingSize WorkingCopySize(OutputResolution mode, Vector2 elementSize, int scaleFactor, int sourceWidth,
+                            int sourceHeight, int maxSide, int64_t maxPixels)
+{
+    const float divisor = static_cast<float>(std::max(scaleFactor, 1));
+    const WorkingSize screen{TruncToInt(elementSize.x / divisor, kMaxCoordinate),
+                             TruncToInt(elementSize.y / divisor, kMaxCoordinate)};
+    if (mode == OutputResolution::Screen || sourceWidth <= 0 || sourceHeight <= 0)
+        return screen;
+    double scale = 1.0;
+    if (maxSide > 0)
+        scale = std::min({scale, static_cast<double>(maxSide) / sourceWidth, static_cast<double>(maxSide) / sourceHeight});
+    if (maxPixels > 0)
+        scale = std::min(scale, std::sqrt(static_cast<double>(maxPixels) / (static_cast<double>(sourceWidth) * sourceHeight)));
+    WorkingSize own{std::max(1, static_cast<int>(sourceWidth * scale)), std::max(1, static_cast<int>(sourceHeight * scale))};
+    if (screen.width > 0 && screen.height > 0 &&
+        static_cast<int64_t>(own.width) * own.height < static_cast<int64_t>(screen.width) * screen.height)
+        return screen;
+    return own;
+}
+
 // ---- EraserTool ----
 
 void EraserTool::Awake()
@@ -243,17 +265,25 @@ void EraserTool::InitializeTexture()
     }
     image->SetEnabled(true);
     const studio::Rect r = image->Rect().LocalRect();
-    const float divisor = static_cast<float>(std::max(scaleFactor, 1));
-    const int w = TruncToInt(r.width / divisor, kMaxCoordinate);
-    const int h = TruncToInt(r.height / divisor, kMaxCoordinate);
+    // Holding the source keeps it alive through the copy, also when it is the working image itself.
+    const std::shared_ptr<Texture> source = image->texture;
+    const OutputResolution mode = ReadOutputResolution(PrefsKeys::kEditResolution);
+    const WorkingSize size = WorkingCopySize(mode, {r.width, r.height}, scaleFactor, source ? source->Width() : 0,
+                                             source ? source->Height() : 0, Graphics::MaxTextureSize());
+    const int w = size.width, h = size.height;
     if (w <= 0 || h <= 0) {
         Log::Warning("EraserTool: the image to erase is {}x{} units, too small for a working copy.", r.width, r.height);
         return;
     }
+    if (w > Graphics::MaxTextureSize() || h > Graphics::MaxTextureSize()) {
+        Log::Warning("EraserTool: a {}x{} working copy is larger than this GPU's largest texture.", w, h);
+        return;
+    }
 
-    // Holding the source keeps it alive through the copy, also when it is the working image itself.
-    const std::shared_ptr<Texture> source = image->texture;
-    auto copy = std::make_shared<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
+    // At Best the copy is usually larger than its place on the screen: a mip chain keeps it from
+    // shimmering there, and exports sample it.
+    const MipChain mips = mode == OutputResolution::Best ? MipChain::Full : MipChain::None;
+    auto copy = std::make_shared<PixelImage>(w, h, PixelFormat::RGBA32, mips, Readable::Yes);
     if (GraphicsDevice::Current()) {
         auto renderTexture = std::make_unique<RenderTarget>(w, h, PixelFormat::RGBA32, DepthBuffer::None);
         if (source)
@@ -263,16 +293,31 @@ void EraserTool::InitializeTexture()
         copy->ReadPixels({0, 0, w, h}, 0, 0);
         RenderTarget::SetActive(previous == renderTexture.get() ? nullptr : previous);
     } else if (const auto* pixels = dynamic_cast<const PixelImage*>(source.get());
-               pixels && pixels->Width() > 0 && pixels->Height() > 0) {
+               pixels && pixels->Width() > 0 && pixels->Height() > 0 && pixels->ByteSize() > 0) {
         // Without a GPU (unit tests), sample texel centres: an exact copy at equal sizes.
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                copy->SetPixel(x, y, pixels->GetPixel(x * pixels->Width() / w, y * pixels->Height() / h));
+                copy->SetPixel(x, y, pixels->GetPixel(static_cast<int>(int64_t(x) * pixels->Width() / w),
+                                                      static_cast<int>(int64_t(y) * pixels->Height() / h)));
     }
     copy->Apply();
     image->texture = copy;
     scaledTextureCopy = std::move(copy);
+    editResolution = mode;
     history.Initialize(w, h);
+}
+
+int EraserTool::BrushDiameter(float s) const
+{
+    if (editResolution == OutputResolution::Screen || !scaledTextureCopy)
+        return TruncToInt(brushSize / s, static_cast<float>(kMaxDiameter));
+    const RawImage* image = imageToErase.Get();
+    const float width = image ? image->Rect().LocalRect().width : 0;
+    if (!(width > 0))
+        return TruncToInt(brushSize / s, static_cast<float>(kMaxDiameter));
+    // Working texels per texel of a Screen copy of this element.
+    const float density = static_cast<float>(scaledTextureCopy->Width()) * static_cast<float>(std::max(scaleFactor, 1)) / width;
+    return TruncToInt(brushSize * density / s, static_cast<float>(kMaxDiameter));
 }
 
 void EraserTool::Activate()
@@ -379,8 +424,7 @@ void EraserTool::Update()
     const Vector2 n = CorvaneUtilityClasses::CorvaneUIUtility::PointToUnclampedNormalized(image->Rect().LocalRect(), *local);
     const int x = TruncToInt(n.x * static_cast<float>(scaledTextureCopy->Width()), kMaxCoordinate);
     const int y = TruncToInt(n.y * static_cast<float>(scaledTextureCopy->Height()), kMaxCoordinate);
-    const float s = image->Rect().LossyScale().x;
-    const int d = TruncToInt(brushSize / s, static_cast<float>(kMaxDiameter));
+    const int d = BrushDiameter(image->Rect().LossyScale().x);
 
     if (!lastErasePosition) {
         SaveCurrentState();

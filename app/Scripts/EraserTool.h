@@ -1,5 +1,10 @@
 // The eraser: a round, hard-edged brush that rubs texels of the user image out to transparent
-// black, on a working copy 1/scaleFactor the element's displayed size, with undo, redo and reset.
+// black, on a working copy of the user image, with undo, redo and reset.
+//
+// The working copy's size follows the "edit_resolution" setting. Best (the default): the photo's
+// own pixels, within a budget (WorkingCopySize); the copy then carries a mip chain so the
+// screen shows it smoothly, and the brush keeps the size on the screen that it has at Screen.
+// Screen: the element's displayed size over scaleFactor, as the eraser always sized it.
 //
 // The working copy is kept on the CPU (scaledTextureCopy, straight alpha) and is the source of
 // truth; the element shows it directly. A stamp clears its disc in the CPU pixels, touching only
@@ -14,6 +19,7 @@
 #pragma once
 
 #include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
+#include "Scripts/OutputResolution.h"
 #include "engine/core/Component.h"
 #include "engine/gfx/PixelImage.h"
 
@@ -95,6 +101,24 @@ private:
     size_t cursor = 0;
 };
 
+// The working copy's budget at Best: 16 MP (4096 x 4096), which holds a 12 MP phone photo at its
+// own resolution. At 4 bytes a texel that is 64 MiB on the CPU and as much again on the GPU (plus
+// a third for the mip chain); the history holds only changed 16 x 16 tiles on top.
+inline constexpr int64_t kEditBudgetPixels = int64_t(1) << 24;
+
+struct WorkingSize {
+    int width = 0;
+    int height = 0;
+    friend constexpr bool operator==(const WorkingSize&, const WorkingSize&) = default;
+};
+
+// The working copy's size in texels. Screen: elementSize / scaleFactor, truncated. Best: the
+// source picture's size, made smaller (aspect kept) until it fits maxSide on each side and
+// maxPixels in all, but never below Screen's size, so a small photo is not edited coarser than
+// before. A zero side means no working copy can be made.
+WorkingSize WorkingCopySize(OutputResolution mode, Vector2 elementSize, int scaleFactor, int sourceWidth,
+                            int sourceHeight, int maxSide, int64_t maxPixels = kEditBudgetPixels);
+
 class EraserTool : public Component {
 public:
     // Settings, set in the scene.
@@ -133,6 +157,12 @@ public:
     size_t RedoCount() const { return history.RedoCount(); }
     size_t HistoryBytes() const { return history.Bytes(); }
     std::optional<Vector2> LastErasePosition() const { return lastErasePosition; }
+    // The resolution the current working copy was made at.
+    OutputResolution EditResolution() const { return editResolution; }
+    // The stamp's diameter in working texels for the brush size at the element's accumulated
+    // scale s: brushSize / s at Screen; at Best scaled by the copy's texels per Screen texel,
+    // so the disc covers the same part of the screen.
+    int BrushDiameter(float s) const;
 
 protected:
     void Awake() override;
@@ -144,6 +174,7 @@ private:
     bool isActive = false;
     EraseHistory history;
     bool stateSavedForCurrentStroke = false;
+    OutputResolution editResolution = OutputResolution::Best;
 };
 
 } // namespace studio

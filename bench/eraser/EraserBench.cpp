@@ -1,16 +1,24 @@
 // The eraser on the headless GLES device (llvmpipe).
 //
-// Stamp: one radius-25 stamp on working images from 250 x 375 to 2000 x 3000, through the
-// eraser itself (CPU copy, clear the disc's box, upload the box), against the full round trip
-// (read the whole render target back, clear the disc in a colour array, upload it all, blit it
-// back). Before timing, both run the same random stamps and their texels are compared.
+// Stamp: one radius-25 stamp on working images from 250 x 375 to 3000 x 4000 (a 12 MP photo at
+// its own resolution, with its mip chain), through the eraser itself (CPU copy, clear the disc's
+// box, upload the box), against the full round trip (read the whole render target back, clear
+// the disc in a colour array, upload it all, blit it back). Before timing, both run the same
+// random stamps and their texels are compared.
 //
-// History: the bytes held after 50 strokes, each a drag of 20 radius-25 stamps over 300 texels
-// at a random place on 500 x 750, against stacks of full captures.
+// Frame: what a frame of erasing costs at each edit resolution for a 12 MP photo shown 1500 x
+// 2000 units at scale 0.5: one stamp of brush 50 (the same disc on the screen), then the copy
+// drawn at 1080 x 1440 (which rebuilds the mip chain at Best): Best (3000 x 4000, d 400) against
+// Screen (750 x 1000, d 100).
+//
+// History: the bytes held after 50 strokes, each a drag of 20 stamps at a random place, against
+// stacks of full captures: radius 25 over 300 texels on 500 x 750, and the same strokes on the
+// screen at Best, radius 150 over 1800 texels on 3000 x 4000.
 #include "Scripts/EraserTool.h"
 #include "backends/headless/HeadlessContext.h"
 #include "engine/core/Engine.h"
 #include "engine/gfx/Graphics.h"
+#include "engine/services/Services.h"
 #include "engine/ui/RawImage.h"
 
 #include <benchmark/benchmark.h>
@@ -51,8 +59,9 @@ std::shared_ptr<PixelImage> Picture(int w, int h)
 
 // The eraser on a user image whose working copy is w x h.
 struct EraserRig {
-    EraserRig(int w, int h)
+    EraserRig(int w, int h, OutputResolution mode = OutputResolution::Best)
     {
+        Services::Prefs().SetInt(PrefsKeys::kEditResolution, static_cast<int>(mode));
         SceneObject& o = engine.GetScene().CreateObject("UserImage");
         o.Rect().sizeDelta = {2.0f * w, 2.0f * h};
         image = &o.AddComponent<RawImage>();
@@ -128,7 +137,7 @@ bool SameAsRoundTrip(int w, int h)
     return GpuTexels(cpu) == expected && std::memcmp(cpu.Data(), expected.data(), expected.size()) == 0;
 }
 
-const int kSizes[][2] = {{250, 375}, {500, 750}, {1000, 1500}, {2000, 3000}};
+const int kSizes[][2] = {{250, 375}, {500, 750}, {1000, 1500}, {2000, 3000}, {3000, 4000}};
 
 void StampOurs(benchmark::State& state)
 {
@@ -179,15 +188,47 @@ void StampRoundTrip(benchmark::State& state)
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
 }
 
-// 50 strokes of 20 stamps along 300 texels at random places and directions on 500 x 750.
+// One frame of erasing a 12 MP photo shown 1500 x 2000 units: a stamp, then the copy drawn.
+void Frame(benchmark::State& state, OutputResolution mode)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    // The rig's element is twice the picture; a 12 MP picture in a 1500 x 2000 element.
+    EraserRig rig(1500, 2000, mode);
+    auto photo = Picture(3000, 4000);
+    rig.image->texture = photo;
+    rig.image->Rect().sizeDelta = {1500, 2000};
+    rig.eraser->InitializeTexture();
+    const PixelImage& working = *rig.eraser->WorkingImage();
+    const int w = working.Width(), h = working.Height();
+    const int d = rig.eraser->BrushDiameter(0.5f);
+    RenderTarget screen(1080, 1440);
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> px(d, w - d), py(d, h - d);
+    int64_t n = 0;
+    for (auto _ : state) {
+        if (++n % 20 == 0)
+            rig.eraser->SaveCurrentState();
+        rig.eraser->EraseAt(px(rng), py(rng), d);
+        Graphics::Blit(working, &screen);
+        Context()->Device().Finish();
+    }
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " d " + std::to_string(d));
+}
+void FrameBest(benchmark::State& state) { Frame(state, OutputResolution::Best); }
+void FrameScreen(benchmark::State& state) { Frame(state, OutputResolution::Screen); }
+
+// 50 strokes of 20 stamps along 300 k texels at random places and directions on 500 k x 750 k.
 template <typename Stroke>
-void FiftyStrokes(Stroke&& stroke)
+void FiftyStrokes(float k, Stroke&& stroke)
 {
     std::mt19937 rng(50);
     std::uniform_real_distribution<float> ux(150, 350), uy(150, 600), angle(0, 6.2831853f);
     for (int s = 0; s < 50; ++s) {
-        const float x0 = ux(rng), y0 = uy(rng), a = angle(rng);
-        stroke(x0, y0, std::cos(a) * 300.0f, std::sin(a) * 300.0f);
+        const float x0 = ux(rng) * k, y0 = uy(rng) * k, a = angle(rng);
+        stroke(x0, y0, std::cos(a) * 300.0f * k, std::sin(a) * 300.0f * k);
     }
 }
 
@@ -197,13 +238,16 @@ void HistoryBytes(benchmark::State& state)
         state.SkipWithError("no EGL context");
         return;
     }
+    // k = 1: 500 x 750, radius 25; k = 6: 3000 x 4000 (the height rounded), radius 150.
+    const int k = static_cast<int>(state.range(0));
+    const int w = 500 * k, h = k == 1 ? 750 : 4000, d = 50 * k;
     size_t ours = 0, full = 0;
     for (auto _ : state) {
-        EraserRig rig(500, 750);
-        FiftyStrokes([&](float x0, float y0, float dx, float dy) {
+        EraserRig rig(w, h);
+        FiftyStrokes(static_cast<float>(k), [&](float x0, float y0, float dx, float dy) {
             rig.eraser->SaveCurrentState();
             for (int i = 0; i < 20; ++i)
-                rig.eraser->EraseAt(static_cast<int>(x0 + dx * i / 19.0f), static_cast<int>(y0 + dy * i / 19.0f), 50);
+                rig.eraser->EraseAt(static_cast<int>(x0 + dx * i / 19.0f), static_cast<int>(y0 + dy * i / 19.0f), d);
         });
         rig.eraser->Undo(); // the end of the last stroke, as the per-frame step would compact it
         rig.eraser->Redo();
@@ -211,27 +255,30 @@ void HistoryBytes(benchmark::State& state)
 
         // Stacks of full captures: one at initialisation, one at every stroke start.
         std::vector<std::vector<uint8_t>> undoStack;
-        PixelImage working(500, 750);
+        PixelImage working(w, h);
         auto capture = [&] { undoStack.emplace_back(working.Data(), working.Data() + working.ByteSize()); };
         capture();
-        FiftyStrokes([&](float x0, float y0, float dx, float dy) {
+        FiftyStrokes(static_cast<float>(k), [&](float x0, float y0, float dx, float dy) {
             capture();
             for (int i = 0; i < 20; ++i)
-                BrushStamp{static_cast<int>(x0 + dx * i / 19.0f), static_cast<int>(y0 + dy * i / 19.0f), 50}.Clear(working);
+                BrushStamp{static_cast<int>(x0 + dx * i / 19.0f), static_cast<int>(y0 + dy * i / 19.0f), d}.Clear(working);
         });
         full = 0;
         for (const auto& entry : undoStack)
             full += entry.capacity();
         benchmark::DoNotOptimize(full);
     }
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
     state.counters["ours_bytes"] = static_cast<double>(ours);
     state.counters["full_bytes"] = static_cast<double>(full);
     state.counters["ours_percent"] = 100.0 * static_cast<double>(ours) / static_cast<double>(full);
 }
 
-BENCHMARK(StampOurs)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(StampRoundTrip)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(HistoryBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StampOurs)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StampRoundTrip)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameBest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HistoryBytes)->Arg(1)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace studio {
@@ -89,6 +90,9 @@ struct GlesDevice::State {
     std::vector<uint8_t> scratch;
     std::vector<Vertex> vertices;
     std::unordered_map<GLuint, std::unordered_map<std::string, GLint>> uniforms;
+    // Pictures whose mip chain lags a region upload: rebuilt once, when next sampled, so many
+    // small uploads in a frame (brush stamps) cost one rebuild.
+    std::unordered_set<GLuint> staleMips;
 };
 
 std::unique_ptr<GlesDevice> GlesDevice::Create()
@@ -215,6 +219,7 @@ void GlesDevice::Upload(PixelImage& image)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     if (image.HasMipChain()) {
         glGenerateMipmap(GL_TEXTURE_2D);
+        state->staleMips.erase(name);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -253,7 +258,7 @@ void GlesDevice::UploadRegion(PixelImage& image, RectInt region)
         glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
     }
     if (image.HasMipChain())
-        glGenerateMipmap(GL_TEXTURE_2D);
+        state->staleMips.insert(name);
 }
 
 void GlesDevice::ReadPixels(RectInt source, PixelImage& into, int destX, int destY)
@@ -293,8 +298,10 @@ void GlesDevice::ReadPixels(RectInt source, PixelImage& into, int destX, int des
 void GlesDevice::Release(PixelImage& image)
 {
     uint32_t& name = NameOf(image);
-    if (name && Owns(EpochOf(image)))
+    if (name && Owns(EpochOf(image))) {
+        state->staleMips.erase(name);
         glDeleteTextures(1, &name);
+    }
     name = 0;
 }
 
@@ -480,7 +487,16 @@ uint32_t GlesDevice::SampleName(const Texture* texture)
         const bool fromThisDevice = Owns(EpochOf(*image));
         if (!fromThisDevice || (!image->GpuTexture() && image->GpuStale()))
             Upload(*const_cast<PixelImage*>(image));
-        return image->GpuTexture() && Owns(EpochOf(*image)) ? image->GpuTexture() : 0;
+        const GLuint name = image->GpuTexture() && Owns(EpochOf(*image)) ? image->GpuTexture() : 0;
+        if (name && !state->staleMips.empty() && state->staleMips.erase(name)) {
+            // Callers bind what they sample after this; keep whatever is bound meanwhile.
+            GLint bound = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        }
+        return name;
     }
     if (auto* target = dynamic_cast<const RenderTarget*>(texture)) {
         Create(*const_cast<RenderTarget*>(target));

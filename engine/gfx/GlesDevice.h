@@ -37,7 +37,7 @@ public:
     void Finish() override;
 
     // GL's largest texture side.
-    int MaxTextureSize() const;
+    int MaxTextureSize() const override;
 
 private:
     struct State;

@@ -44,4 +44,10 @@ int Graphics::ScreenHeight()
     return d ? d->ScreenHeight() : 0;
 }
 
+int Graphics::MaxTextureSize()
+{
+    const GraphicsDevice* d = GraphicsDevice::Current();
+    return d ? d->MaxTextureSize() : kNoDeviceTextureLimit;
+}
+
 } // namespace studio

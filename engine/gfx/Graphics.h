@@ -24,6 +24,10 @@ public:
     // The screen's size in pixels, 0 without a device.
     static int ScreenWidth();
     static int ScreenHeight();
+    // The device's largest texture side; without a device, kNoDeviceTextureLimit (CPU pictures
+    // have no such limit, and tests of sizing rules still see one).
+    static constexpr int kNoDeviceTextureLimit = 16384;
+    static int MaxTextureSize();
 };
 
 } // namespace studio

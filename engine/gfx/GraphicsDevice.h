@@ -50,6 +50,8 @@ public:
     virtual void SetScreen(uint32_t framebuffer, int width, int height) = 0;
     virtual int ScreenWidth() const = 0;
     virtual int ScreenHeight() const = 0;
+    // The largest texture or render target side this device makes.
+    virtual int MaxTextureSize() const = 0;
     // Waits until the GPU has finished everything submitted (tests and measurements).
     virtual void Finish() = 0;
 

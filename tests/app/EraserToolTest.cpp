@@ -4,9 +4,13 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/services/Services.h"
 #include "engine/ui/UiFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
 
 namespace studio {
 namespace {
@@ -21,6 +25,12 @@ size_t Transparent(const PixelImage& image)
             n += image.GetPixel(x, y).a == 0;
     return n;
 }
+
+// The "edit_resolution" setting for one test.
+struct EditResolution {
+    explicit EditResolution(int value) { Services::Prefs().SetInt("edit_resolution", value); }
+    ~EditResolution() { Services::Reset(); }
+};
 
 // The eraser on a 400 x 400 user image at the screen's centre (x 340..740, y 760..1160), inside
 // a 600 x 600 editing area, with its slider, label, cursor and magnifier.
@@ -83,6 +93,7 @@ TEST(EraserTool, CreationSetsUpSliderAndCursorButNotTheLabel)
 
 TEST(EraserTool, WorkingCopyIsTheDisplayedSizeOverScaleFactor)
 {
+    EditResolution screen(1);
     struct Case {
         Vector2 size;
         int scaleFactor;
@@ -110,6 +121,7 @@ TEST(EraserTool, WorkingCopyIsTheDisplayedSizeOverScaleFactor)
 
 TEST(EraserTool, StrokesFollowTheFingerInsideTheEditingArea)
 {
+    EditResolution screen(1);
     EraserWorld w;
     w.eraser->InitializeTexture();
     const PixelImage& working = *w.eraser->WorkingImage();
@@ -160,6 +172,7 @@ TEST(EraserTool, StrokesFollowTheFingerInsideTheEditingArea)
 
 TEST(EraserTool, BrushDiameterIsDividedByTheAccumulatedScale)
 {
+    EditResolution screen(1);
     EraserWorld w({0.5f, 0.5f, 1});
     w.eraser->InitializeTexture();
     w.eraser->Activate();
@@ -172,6 +185,67 @@ TEST(EraserTool, BrushDiameterIsDividedByTheAccumulatedScale)
             expected += BrushStamp::Covers(i, j, 50);
     EXPECT_EQ(Transparent(*w.eraser->WorkingImage()), expected);
     w.ui.Release();
+}
+
+TEST(WorkingCopySize, BestKeepsThePhotosPixelsWithinTheBudget)
+{
+    constexpr auto Best = OutputResolution::Best;
+    constexpr auto Screen = OutputResolution::Screen;
+    struct Case {
+        OutputResolution mode;
+        Vector2 element;
+        int sourceW, sourceH, maxSide;
+        WorkingSize expected;
+    } cases[] = {
+        {Screen, {1000, 1500}, 3000, 4000, 4096, {500, 750}},
+        {Best, {1000, 1500}, 3000, 4000, 4096, {3000, 4000}},    // a 12 MP photo at its own size
+        {Best, {700, 933}, 6000, 8000, 16384, {3547, 4729}},     // 48 MP: the 16 MP budget, aspect kept
+        {Best, {700, 933}, 3000, 4000, 2048, {1536, 2048}},      // the GPU's largest texture
+        {Best, {700, 933}, 300, 400, 4096, {350, 466}},          // never coarser than Screen
+        {Best, {700, 933}, 0, 0, 4096, {350, 466}},              // no picture: Screen's size
+        {Best, {1, 1}, 0, 0, 4096, {0, 0}},
+        {Best, {10, 10}, 100000, 1, 4096, {4096, 1}},            // a sliver keeps one texel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceW << "x" << c.sourceH << " max " << c.maxSide);
+        const WorkingSize got = WorkingCopySize(c.mode, c.element, 2, c.sourceW, c.sourceH, c.maxSide);
+        EXPECT_EQ(got.width, c.expected.width);
+        EXPECT_EQ(got.height, c.expected.height);
+        EXPECT_LE(int64_t(got.width) * got.height, kEditBudgetPixels);
+    }
+}
+
+TEST(EraserTool, BestEditsThePhotosPixelsAndTheBrushKeepsItsScreenSize)
+{
+    // A 800 x 800 photo in the 400 x 400 element: Screen makes 200 x 200, Best 800 x 800.
+    for (const int setting : {-1, 0, 7}) { // missing, 0 and unknown values all read as Best
+        SCOPED_TRACE(setting);
+        std::optional<EditResolution> pref;
+        if (setting >= 0)
+            pref.emplace(setting);
+        EraserWorld w({0.5f, 0.5f, 1});
+        w.image->texture = std::make_shared<PixelImage>(800, 800);
+        std::memset(std::static_pointer_cast<PixelImage>(w.image->texture)->Data(), 200, 800 * 800 * 4);
+        w.eraser->InitializeTexture();
+        const PixelImage& working = *w.eraser->WorkingImage();
+        ASSERT_EQ(working.Width(), 800);
+        EXPECT_EQ(w.eraser->EditResolution(), OutputResolution::Best);
+        EXPECT_TRUE(working.HasMipChain());
+        w.eraser->Activate();
+        w.ui.StepFrames(1);
+        w.ui.Press({540, 960});
+        // Screen's disc here is d = 100 of 200 texels (see above); Best's covers the same half
+        // of the element: d = 400, r = 200 of 800 texels.
+        EXPECT_EQ(working.GetPixel(400 + 200, 400).a, 0);
+        EXPECT_NE(working.GetPixel(400 + 201, 400).a, 0);
+        EXPECT_EQ(working.GetPixel(400, 400 - 200).a, 0);
+        w.ui.Release();
+        w.ui.StepFrames(1);
+        w.eraser->Undo();
+        EXPECT_EQ(Transparent(working), 0u) << "the history works in the copy's texels";
+        w.eraser->Reset();
+        EXPECT_EQ(w.eraser->WorkingImage()->Width(), 800) << "Reset keeps the resolution";
+    }
 }
 
 } // namespace
