@@ -106,6 +106,11 @@ void EraseHistory::Initialize(int w, int h)
 void EraseHistory::SaveCurrentState()
 {
     pairs.resize(cursor);
+    // The oldest step goes first; the current state and the step being started always stay.
+    while (cursor > 1 && Bytes() > budgetBytes) {
+        pairs.erase(pairs.begin());
+        --cursor;
+    }
     pairs.emplace_back();
     ++cursor;
 }

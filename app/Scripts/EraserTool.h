@@ -65,6 +65,9 @@ struct BrushStamp {
 class EraseHistory {
 public:
     static constexpr int kTile = 16;
+    // The history's budget: at a new stroke the oldest steps are let go while it holds more.
+    // 256 MiB keeps about seventy broad strokes over a 12 MP photo (bench/eraser).
+    static constexpr size_t kBudgetBytes = size_t(256) << 20;
 
     // One entry holding the image as it is: undo 1, redo 0.
     void Initialize(int width, int height);
@@ -83,6 +86,7 @@ public:
     size_t RedoCount() const { return pairs.size() - cursor; }
     // Bytes held: tile pixels and their index.
     size_t Bytes() const;
+    void SetBudget(size_t bytes) { budgetBytes = bytes; }
 
 private:
     struct Pair {
@@ -99,6 +103,7 @@ private:
     // pairs[i] sits between state i and state i + 1; the current state is `cursor`.
     std::vector<Pair> pairs;
     size_t cursor = 0;
+    size_t budgetBytes = kBudgetBytes;
 };
 
 // The working copy's budget at Best: 16 MP (4096 x 4096), which holds a 12 MP phone photo at its

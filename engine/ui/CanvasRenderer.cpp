@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/gfx/RenderTarget.h"
 #include "engine/gfx/TextEngine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -124,6 +125,70 @@ void CanvasRenderer::Render(const Scene& scene, RenderTarget* target, std::optio
     renderer.Flush();
 }
 
+void CanvasRenderer::RenderLayers(const Scene& scene, std::span<const SceneObject* const> layers, Rect area,
+                                  RenderTarget& target, Color clear, const SkipPredicate& skip)
+{
+    if (!(area.width > 0) || !(area.height > 0))
+        return;
+    const float sx = static_cast<float>(target.Width()) / area.width;
+    const float sy = static_cast<float>(target.Height()) / area.height;
+    // Screen pixels to target pixels.
+    const Matrix4 toTarget = glm::scale(Matrix4(1.0f), Vector3(sx, sy, 1.0f)) *
+                             glm::translate(Matrix4(1.0f), Vector3(-area.x, -area.y, 0.0f));
+    const auto layerOf = [&](const SceneObject* object) -> int {
+        for (const SceneObject* o = object; o; o = o->Parent()) {
+            if (skip && skip(*o))
+                return -1;
+            for (size_t i = 0; i < layers.size(); ++i)
+                if (layers[i] == o)
+                    return static_cast<int>(i);
+        }
+        return -1;
+    };
+
+    ++frame;
+    rasterBoost = std::max(sx, sy);
+    std::vector<std::vector<const GraphicDraw*>> byLayer(layers.size());
+    const std::vector<CanvasDraw> canvases = CollectDrawList(scene);
+    for (const CanvasDraw& canvas : canvases)
+        for (const GraphicDraw& draw : canvas.graphics)
+            if (const int layer = layerOf(&draw.graphic->Object()); layer >= 0)
+                byLayer[static_cast<size_t>(layer)].push_back(&draw);
+
+    renderer.Begin(&target, clear);
+    renderer.Flush();
+    std::vector<DrawQuad> one;
+    for (const auto& graphics : byLayer) {
+        for (const GraphicDraw* draw : graphics) {
+            std::optional<Rect> clip;
+            if (draw->clip)
+                clip = Rect{(draw->clip->x - area.x) * sx, (draw->clip->y - area.y) * sy, draw->clip->width * sx,
+                            draw->clip->height * sy};
+            const std::optional<RectInt> scissor = ScissorOf(clip);
+            if (scissor && scissor->IsEmpty())
+                continue;
+            one.clear();
+            if (auto* image = dynamic_cast<const Image*>(draw->graphic))
+                AddImage(*image, scissor, one);
+            else if (auto* raw = dynamic_cast<const RawImage*>(draw->graphic))
+                AddRawImage(*raw, scissor, one);
+            else if (auto* label = dynamic_cast<const TextLabel*>(draw->graphic))
+                AddText(*label, scissor, one);
+            if (one.empty())
+                continue;
+            atlas.Upload();
+            renderer.Begin(&target);
+            for (DrawQuad& q : one) {
+                q.transform = toTarget * q.transform;
+                renderer.Add(q);
+            }
+            renderer.Flush();
+        }
+    }
+    rasterBoost = 1;
+    std::erase_if(textCache, [this](const auto& entry) { return entry.second.frame != frame; });
+}
+
 void CanvasRenderer::AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out)
 {
     DrawQuad q;
@@ -166,7 +231,7 @@ void CanvasRenderer::AddText(const TextLabel& label, const std::optional<RectInt
     if (style.font == kNoFont)
         return;
     // Rasterise at the size the label has on screen.
-    style.rasterScale = std::max(std::abs(label.Rect().LossyScale().x), 0.01f);
+    style.rasterScale = std::max(std::abs(label.Rect().LossyScale().x) * rasterBoost, 0.01f);
     const Rect box = label.Rect().LocalRect();
 
     const HandleId id = label.Handle();

@@ -8,13 +8,19 @@
 // hides it. Screen-space canvases only: world space is screen pixels.
 //
 // Install adds the draw to the engine's Render phase: clear the screen, draw, done.
+//
+// RenderLayers draws chosen objects (each with its children) of a scene into an off-screen
+// target, mapping a rectangle of the screen onto the whole target: text is laid out and
+// rasterised at the target's scale, not magnified from screen glyphs.
 #pragma once
 
 #include "engine/core/Ref.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/TextLayout.h"
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,12 +29,17 @@ namespace studio {
 
 class Engine;
 class Scene;
+class SceneObject;
 class Image;
 class RawImage;
 class TextLabel;
 
 class CanvasRenderer {
 public:
+    // Draws text from the shared atlas, or from the given one (which must outlive the renderer).
+    CanvasRenderer() : atlas(GlyphAtlas::Shared()) {}
+    explicit CanvasRenderer(GlyphAtlas& ownAtlas) : atlas(ownAtlas) {}
+
     // Draws the engine's scene every frame into the screen, cleared first to clearColor. Also
     // installs the label measurer when a text engine is current. Once per engine.
     static void Install(Engine& engine, Color clearColor = Color::Black());
@@ -40,6 +51,16 @@ public:
 
     // The atlas text is drawn from.
     GlyphAtlas& Atlas() { return atlas; }
+
+    // Which objects an off-screen pass leaves out, with their children.
+    using SkipPredicate = std::function<bool(const SceneObject&)>;
+    // Draws the graphics under each layer (the layer and its children, in draw order), layer after
+    // layer, into target, with the screen rectangle area (pixels, origin bottom-left) filling the
+    // whole target; cleared first to clear. Graphics on objects outside the layers, or under an
+    // object skip accepts, are not drawn. Each graphic is drawn before the next is collected, so
+    // text too large to share the atlas still draws.
+    void RenderLayers(const Scene& scene, std::span<const SceneObject* const> layers, Rect area, RenderTarget& target,
+                      Color clear, const SkipPredicate& skip = {});
 
 private:
     void CollectOnce(const Scene& scene, std::vector<DrawQuad>& out);
@@ -54,7 +75,9 @@ private:
         TextLayout layout;
         uint64_t frame = 0;
     };
-    GlyphAtlas& atlas = GlyphAtlas::Shared();
+    GlyphAtlas& atlas;
+    // Target pixels per screen pixel in an off-screen pass; text rasterises that much larger.
+    float rasterBoost = 1;
     std::unordered_map<uint64_t, CachedText> textCache;
     uint64_t frame = 0;
     Renderer renderer;

@@ -305,5 +305,33 @@ TEST(EraserHistory, RandomSequencesAgreeWithFullCaptures)
     }
 }
 
+TEST(EraserHistory, OldestStepsGoWhenTheBudgetIsFull)
+{
+    // Every stroke clears the whole 64 x 64 picture: 16 tiles a step, 16 KiB on each side.
+    PixelImage image(64, 64);
+    std::memset(image.Data(), 255, image.ByteSize());
+    EraseHistory history;
+    history.SetBudget(100 * 1024);
+    history.Initialize(64, 64);
+    Pixels before;
+    for (int stroke = 0; stroke < 12; ++stroke) {
+        history.SaveCurrentState();
+        history.BeforeChange(image, {0, 0, 64, 64});
+        before = Of(image);
+        for (size_t i = 0; i < image.ByteSize(); i += 4)
+            image.Data()[i] = static_cast<uint8_t>(stroke);
+        EXPECT_LE(history.Bytes(), 100 * 1024 + 40 * 1024) << "one step over the budget at most";
+    }
+    EXPECT_LT(history.UndoCount(), 12u);
+    EXPECT_GE(history.UndoCount(), 2u);
+    // What is kept still undoes exactly: the first undo brings back the picture before the last stroke.
+    RectInt changed;
+    ASSERT_TRUE(history.Undo(image, changed));
+    EXPECT_EQ(Of(image), before);
+    while (history.Undo(image, changed)) {
+    }
+    EXPECT_EQ(history.UndoCount(), 0u);
+}
+
 } // namespace
 } // namespace studio
