@@ -90,6 +90,34 @@ RectInt BrushStamp::Clear(PixelImage& image) const
     return box;
 }
 
+// ---- BrushPath ----
+
+bool BrushPath::ClipToReach(Vector2 from, Vector2 to, int radius, int width, int height, double& t0, double& t1)
+{
+    // Liang-Barsky against the image grown by the radius and one texel for the truncation.
+    const double grow = static_cast<double>(radius) + 1;
+    const double lo[2] = {-grow, -grow};
+    const double hi[2] = {width + grow, height + grow};
+    const double p0[2] = {from.x, from.y};
+    const double d[2] = {static_cast<double>(to.x) - from.x, static_cast<double>(to.y) - from.y};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (p0[axis] < lo[axis] || p0[axis] > hi[axis])
+                return false;
+            continue;
+        }
+        double a = (lo[axis] - p0[axis]) / d[axis];
+        double b = (hi[axis] - p0[axis]) / d[axis];
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
 // ---- EraseHistory ----
 
 void EraseHistory::Initialize(int w, int h)
@@ -328,6 +356,7 @@ int EraserTool::BrushDiameter(float s) const
 void EraserTool::Activate()
 {
     lastErasePosition.reset();
+    pathStart.reset();
     isActive = true;
     if (ToolCursor* cursor = eraserCursor.Get())
         cursor->Object().SetActive(true);
@@ -339,6 +368,7 @@ void EraserTool::Activate()
 void EraserTool::Deactivate()
 {
     lastErasePosition.reset();
+    pathStart.reset();
     isActive = false;
     if (ToolCursor* cursor = eraserCursor.Get())
         cursor->Object().SetActive(false);
@@ -405,6 +435,25 @@ void EraserTool::EraseAt(int x, int y, int brushDiameter)
     scaledTextureCopy->ApplyRegion(box);
 }
 
+void EraserTool::EraseAlong(Vector2 from, Vector2 to, int brushDiameter)
+{
+    if (!scaledTextureCopy)
+        return;
+    PixelImage& working = *scaledTextureCopy;
+    RectInt changed;
+    BrushPath::ForEachStamp(from, to, brushDiameter, working.Width(), working.Height(), [&](int x, int y) {
+        const BrushStamp stamp{x, y, brushDiameter};
+        const RectInt box = stamp.Bounds(working.Width(), working.Height());
+        if (box.IsEmpty())
+            return;
+        history.BeforeChange(working, box);
+        stamp.Clear(working);
+        changed = Union(changed, box);
+    });
+    if (!changed.IsEmpty())
+        working.ApplyRegion(changed);
+}
+
 void EraserTool::Update()
 {
     if (!isActive)
@@ -412,14 +461,17 @@ void EraserTool::Update()
     const bool touching = Input::touchCount() > 0;
     if (!touching && !Input::GetMouseButton(MouseButton::Primary)) {
         lastErasePosition.reset();
+        pathStart.reset();
         stateSavedForCurrentStroke = false;
         history.Compact();
         return;
     }
     const Vector2 p = touching ? Input::GetTouch(0).position : Input::mousePosition();
     const UiRect* section = mainSection.Get();
-    if (!section || !CorvaneUtilityClasses::CorvaneUIUtility::IsPointInRect(*section, p))
+    if (!section || !CorvaneUtilityClasses::CorvaneUIUtility::IsPointInRect(*section, p)) {
+        pathStart.reset();
         return;
+    }
     RawImage* image = imageToErase.Get();
     if (!image || !scaledTextureCopy)
         return;
@@ -431,14 +483,20 @@ void EraserTool::Update()
     const int y = TruncToInt(n.y * static_cast<float>(scaledTextureCopy->Height()), kMaxCoordinate);
     const int d = BrushDiameter(image->Rect().LossyScale().x);
 
+    const Vector2 here(static_cast<float>(x), static_cast<float>(y));
     if (!lastErasePosition) {
         SaveCurrentState();
         stateSavedForCurrentStroke = true;
         EraseAt(x, y, d);
     } else if (stateSavedForCurrentStroke) {
-        EraseAt(x, y, d);
+        // Stamps along the way from the last frame's touch, so a fast stroke stays one line.
+        if (pathStart)
+            EraseAlong(*pathStart, here, d);
+        else
+            EraseAt(x, y, d);
     }
-    lastErasePosition = Vector2(static_cast<float>(x), static_cast<float>(y));
+    lastErasePosition = here;
+    pathStart = here;
 }
 
 } // namespace studio

@@ -23,6 +23,8 @@
 #include "engine/core/Component.h"
 #include "engine/gfx/PixelImage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -51,6 +53,42 @@ struct BrushStamp {
     RectInt Clear(PixelImage& image) const;
     // Whether the disc includes offset (i, j) from its centre.
     static bool Covers(int i, int j, int radius);
+};
+
+// Where a brush of a given diameter stamps along one step of a stroke, so a finger that moves
+// far between two frames still leaves an unbroken line rather than separate discs. Centres are
+// spaced at most a quarter of the radius apart (one texel at least), `from` excluded (it was
+// stamped by the step before) and `to` included. Only the part of the step whose discs can reach
+// a width x height image is walked, so the count is bounded by the image, not by the step.
+struct BrushPath {
+    static constexpr float kSpacingOfRadius = 0.25f;
+
+    // Calls stamp(x, y) for each centre in order, in texels (truncated toward zero).
+    template <typename StampAt>
+    static void ForEachStamp(Vector2 from, Vector2 to, int diameter, int width, int height, StampAt&& stamp)
+    {
+        // Double precision, so a wild step far outside the image still lands its centres exactly.
+        double t0 = 0, t1 = 1;
+        const int r = diameter / 2;
+        if (!ClipToReach(from, to, r, width, height, t0, t1))
+            return;
+        const double dx = static_cast<double>(to.x) - from.x, dy = static_cast<double>(to.y) - from.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double spacing = std::max(1.0, static_cast<double>(kSpacingOfRadius) * r);
+        // Centres at from + k * spacing along the step, k >= 1, inside [t0, t1], then `to`.
+        const double first = std::floor(t0 * length / spacing) + 1;
+        const double last = std::ceil(t1 * length / spacing) - 1;
+        for (double k = std::max(first, 1.0); k <= last; ++k) {
+            const double t = k * spacing / length;
+            stamp(static_cast<int>(from.x + dx * t), static_cast<int>(from.y + dy * t));
+        }
+        if (t1 >= 1)
+            stamp(static_cast<int>(to.x), static_cast<int>(to.y));
+    }
+
+private:
+    // The parameter range [t0, t1] of the step within a radius (plus a texel) of the image.
+    static bool ClipToReach(Vector2 from, Vector2 to, int radius, int width, int height, double& t0, double& t1);
 };
 
 // Undo history over an RGBA32 working image, equivalent to stacks of full captures.
@@ -155,6 +193,8 @@ public:
     void RestoreTexture(const PixelImage& image);
     // One brush stamp at texel (x, y) with the given diameter in texels.
     void EraseAt(int x, int y, int brushDiameter);
+    // The stamps of one step of a stroke (see BrushPath), uploaded as one region.
+    void EraseAlong(Vector2 from, Vector2 to, int brushDiameter);
 
     // The working image (null before the first initialisation).
     const std::shared_ptr<PixelImage>& WorkingImage() const { return scaledTextureCopy; }
@@ -176,6 +216,9 @@ protected:
 private:
     std::shared_ptr<PixelImage> scaledTextureCopy;
     std::optional<Vector2> lastErasePosition;
+    // Where the next step of the stroke starts; empty when the finger left the editing area, so
+    // the line does not jump across what lies outside it.
+    std::optional<Vector2> pathStart;
     bool isActive = false;
     EraseHistory history;
     bool stateSavedForCurrentStroke = false;

@@ -138,5 +138,45 @@ TEST(BrushStamp, HugeDiscsStayExactAndBounded)
     EXPECT_EQ(box, (RectInt{0, 0, 40, 30}));
 }
 
+TEST(BrushPath, StepsAreUnbrokenAndBoundedByTheImage)
+{
+    struct Case {
+        Vector2 from, to;
+        int diameter;
+    } cases[] = {
+        {{10, 10}, {90, 10}, 50},         // along a row, spacing 25 / 4
+        {{10, 10}, {80, 70}, 8},          // diagonal, small brush
+        {{5, 5}, {6, 5}, 50},             // shorter than the spacing: only the end
+        {{50, 50}, {50, 50}, 20},         // no movement: the end once
+        {{-1e9f, 50}, {1e9f, 50}, 10},    // a wild jump across: only the reachable part
+        {{-500, -500}, {-400, -400}, 10}, // nowhere near the image: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y);
+        std::vector<Vector2> centres;
+        BrushPath::ForEachStamp(c.from, c.to, c.diameter, 100, 100, [&](int x, int y) {
+            centres.emplace_back(static_cast<float>(x), static_cast<float>(y));
+        });
+        const float r = static_cast<float>(c.diameter / 2);
+        const float spacing = std::max(1.0f, r / 4);
+        const bool reaches = c.to.x > -r - 1 && c.to.x < 100 + r + 1 && c.to.y > -r - 1 && c.to.y < 100 + r + 1;
+        if (reaches) {
+            ASSERT_FALSE(centres.empty());
+            EXPECT_EQ(centres.back(), Vector2(static_cast<int>(c.to.x), static_cast<int>(c.to.y)));
+        }
+        // Neighbouring centres no further apart than the spacing (and a texel of truncation), so
+        // the discs overlap into one line.
+        for (size_t i = 1; i < centres.size(); ++i)
+            EXPECT_LE(glm::length(centres[i] - centres[i - 1]), spacing + 1.5f) << i;
+        EXPECT_LE(centres.size(), static_cast<size_t>((100 + 2 * (r + 1)) * 1.5f / spacing) + 2);
+        if (c.from.x < -1000) {
+            EXPECT_GT(centres.size(), 50u) << "the line still crosses the image";
+        }
+        if (c.from.x == -500) {
+            EXPECT_TRUE(centres.empty());
+        }
+    }
+}
+
 } // namespace
 } // namespace studio

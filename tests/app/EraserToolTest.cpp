@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -142,14 +143,15 @@ TEST(EraserTool, StrokesFollowTheFingerInsideTheEditingArea)
     EXPECT_EQ(working.GetPixel(125, 100).a, 0);
     EXPECT_NE(working.GetPixel(126, 100).a, 0);
     const size_t disc = Transparent(working);
-    // Leaving the editing area neither erases nor ends the stroke.
+    // Leaving the editing area neither erases nor ends the stroke, and the line does not jump
+    // across what lies outside it.
     w.ui.MoveTo({1000, 960});
     EXPECT_EQ(Transparent(working), disc);
     ASSERT_TRUE(w.eraser->LastErasePosition());
     w.ui.MoveTo({739, 960});
     EXPECT_EQ(w.eraser->UndoCount(), 2u) << "the same stroke goes on";
-    EXPECT_EQ(working.GetPixel(199, 100).a, 0) << "one stamp a frame, at the touch";
-    EXPECT_NE(working.GetPixel(150, 100).a, 0) << "no stamps in between";
+    EXPECT_EQ(working.GetPixel(199, 100).a, 0);
+    EXPECT_NE(working.GetPixel(150, 100).a, 0) << "no line through the outside";
     w.ui.Release();
     w.ui.StepFrames(1);
     EXPECT_FALSE(w.eraser->LastErasePosition());
@@ -168,6 +170,37 @@ TEST(EraserTool, StrokesFollowTheFingerInsideTheEditingArea)
     EXPECT_EQ(working.GetPixel(100, 100).a, 0);
     EXPECT_EQ(working.GetPixel(199, 100).a, 0);
     EXPECT_NE(working.GetPixel(50, 150).a, 0) << "the second stroke stays undone";
+}
+
+TEST(EraserTool, AFastStrokeIsOneLineOfExactDiscsAndOneUndoStep)
+{
+    EditResolution screen(1);
+    EraserWorld w;
+    w.eraser->InitializeTexture();
+    const PixelImage& working = *w.eraser->WorkingImage();
+    w.eraser->Activate();
+    w.ui.StepFrames(1);
+    // Texel 100 to texel 150 of row 100 in one frame, brush radius 25.
+    w.ui.Press({540, 960});
+    w.ui.MoveTo({640, 960});
+    w.ui.Release();
+    w.ui.StepFrames(1);
+    // What a disc swept along the line clears: within 25 of the segment, by the discs' own test.
+    size_t outsideSweep = 0;
+    for (int y = 0; y < working.Height(); ++y)
+        for (int x = 0; x < working.Width(); ++x) {
+            const int nearestX = std::clamp(x, 100, 150);
+            const bool inSweep = BrushStamp::Covers(x - nearestX, y - 100, 25);
+            if (working.GetPixel(x, y).a == 0 && !inSweep)
+                ++outsideSweep;
+        }
+    EXPECT_EQ(outsideSweep, 0u) << "each stamp is still the exact disc";
+    // Between the two ends, where separate discs at 100 and 150 would leave a notch.
+    for (int x = 100; x <= 150; ++x)
+        EXPECT_EQ(working.GetPixel(x, 124).a, 0) << x;
+    EXPECT_EQ(w.eraser->UndoCount(), 2u);
+    w.eraser->Undo();
+    EXPECT_EQ(Transparent(working), 0u) << "the whole stroke is one undo step";
 }
 
 TEST(EraserTool, BrushDiameterIsDividedByTheAccumulatedScale)
