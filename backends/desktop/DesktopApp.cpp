@@ -3,6 +3,7 @@
 #include "backends/native/FontEngine.h"
 #include "backends/native/NativeServices.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/gfx/GlesDevice.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
@@ -11,6 +12,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace studio {
@@ -121,11 +124,31 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                 exitCode = 1;
             }
             SDL_StartTextInput();
+            // Work posted from any thread (a finished download) wakes the event wait below.
+            const Uint32 wakeEvent = SDL_RegisterEvents(1);
+            if (wakeEvent != static_cast<Uint32>(-1))
+                MainThread::SetWaker([wakeEvent] {
+                    SDL_Event wake{};
+                    wake.type = wakeEvent;
+                    SDL_PushEvent(&wake);
+                });
             uint64_t last = SDL_GetPerformanceCounter();
             for (int frame = 0; exitCode == 0 && (options.frames < 0 || frame < options.frames); ++frame) {
                 bool quit = false;
                 SDL_Event e;
-                while (SDL_PollEvent(&e)) {
+                // Frames on demand: with nothing to draw, sleep until an event or the time the next
+                // waiting routine is due.
+                bool waited = false;
+                float maxDelta = 0.1f;
+                const double idle = options.frames < 0 ? engine.SecondsUntilFrameNeeded() : 0;
+                if (idle > 0) {
+                    waited = std::isinf(idle) ? SDL_WaitEvent(&e) == 1
+                                              : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(idle * 1000))) == 1;
+                    // A timed sleep lets time advance by what was slept, so the routine is due.
+                    if (!std::isinf(idle))
+                        maxDelta = std::max(maxDelta, static_cast<float>(idle) + 0.02f);
+                }
+                for (bool first = waited; first || SDL_PollEvent(&e); first = false) {
                     switch (e.type) {
                     case SDL_QUIT: quit = true; break;
                     case SDL_MOUSEMOTION: {
@@ -160,7 +183,10 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                     case SDL_KEYDOWN: FeedModifiers(); FeedKey(e.key.keysym.sym); break;
                     case SDL_KEYUP: FeedModifiers(); break;
                     case SDL_WINDOWEVENT:
-                        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                            Engine::RequestFrame();
+                        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                            Engine::RequestFrame();
                             SDL_GL_GetDrawableSize(window, &dw, &dh);
                             device->SetScreen(0, dw, dh);
                             Screen::Set(dw, dh, dpi);
@@ -186,12 +212,13 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                 float dt = static_cast<float>(now - last) / static_cast<float>(SDL_GetPerformanceFrequency());
                 last = now;
                 // A stall (a dragged window, a debugger) must not fast-forward every timer at once.
-                dt = std::min(dt, 0.1f);
+                dt = std::min(dt, maxDelta);
                 engine.Frame(dt);
                 SDL_GL_SwapWindow(window);
                 if (!vsync)
                     SDL_Delay(16);
             }
+            MainThread::SetWaker(nullptr);
             SDL_StopTextInput();
         }
         TextEngine::SetCurrent(nullptr);

@@ -4,6 +4,7 @@
 #include "backends/web/WebTextEngine.h"
 #include "backends/web/WebZlibCompressor.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/gfx/GlesDevice.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -72,6 +74,59 @@ struct WebApp {
         Screen::Set(width, height, static_cast<float>(kCssDpi * ratio));
     }
 
+    // Frames on demand: an animation frame is requested only while the engine needs frames;
+    // otherwise the page sleeps until an event calls Wake, or a timeout at the time the next
+    // waiting routine is due.
+    bool frameRequested = false;
+    long timer = 0;
+    // The longest step of time the next frame may take: a timed sleep lets time advance by
+    // what was slept, so the routine it waited for is due.
+    double maxDelta = 0.1;
+
+    void Wake()
+    {
+        if (frameRequested || contextLost)
+            return;
+        if (timer) {
+            emscripten_clear_timeout(timer);
+            timer = 0;
+        }
+        frameRequested = true;
+        emscripten_request_animation_frame(
+            [](double, void* data) {
+                auto* app = static_cast<WebApp*>(data);
+                app->frameRequested = false;
+                app->Frame();
+                app->ScheduleNext();
+                return EM_FALSE;
+            },
+            this);
+    }
+
+    void ScheduleNext()
+    {
+        if (contextLost)
+            return;
+        const double wait = engine->SecondsUntilFrameNeeded();
+        if (wait <= 0) {
+            Wake();
+            return;
+        }
+        if (std::isinf(wait)) {
+            // Woken by an event after any pause: the next frame is an ordinary step.
+            lastTime = 0;
+            return;
+        }
+        maxDelta = std::max(0.1, wait + 0.02);
+        timer = emscripten_set_timeout(
+            [](void* data) {
+                auto* app = static_cast<WebApp*>(data);
+                app->timer = 0;
+                app->Wake();
+            },
+            wait * 1000.0, this);
+    }
+
     void Frame()
     {
         if (contextLost)
@@ -79,7 +134,9 @@ struct WebApp {
         FitCanvas();
         const double now = emscripten_get_now();
         // A background tab or a debugger pause must not fast-forward every timer at once.
-        const float dt = lastTime > 0 ? static_cast<float>(std::min((now - lastTime) / 1000.0, 0.1)) : 1.0f / 60.0f;
+        const float dt =
+            lastTime > 0 ? static_cast<float>(std::min((now - lastTime) / 1000.0, maxDelta)) : 1.0f / 60.0f;
+        maxDelta = 0.1;
         lastTime = now;
         engine->Frame(dt);
         studio_frame_drawn();
@@ -110,6 +167,7 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*)
         const Vector2 p = gApp->ToScreen(t.targetX, t.targetY);
         Input::FeedTouch(static_cast<int>(t.identifier), p.x, p.y, kind);
     }
+    gApp->Wake();
     // Handled: the browser neither scrolls, zooms nor sends the mouse events it emulates.
     return EM_TRUE;
 }
@@ -125,6 +183,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*)
                                                     : MouseButton::Primary;
         Input::FeedMouseButton(button, type == EMSCRIPTEN_EVENT_MOUSEDOWN ? ButtonAction::Down : ButtonAction::Up);
     }
+    gApp->Wake();
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
 }
 
@@ -136,6 +195,7 @@ EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void*)
     // One notch is about 100 pixels or 3 lines in every browser; positive is away from the user.
     const double perNotch = e->deltaMode == DOM_DELTA_PIXEL ? 100.0 : e->deltaMode == DOM_DELTA_LINE ? 3.0 : 1.0;
     Input::FeedMouseWheel(static_cast<float>(-e->deltaY / perNotch));
+    gApp->Wake();
     // Handled, so a trackpad pinch (ctrl + wheel) does not zoom the page.
     return EM_TRUE;
 }
@@ -170,6 +230,7 @@ bool IsOneCharacter(const char* key)
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*)
 {
     Input::FeedModifiers(Modifiers(e->shiftKey, e->ctrlKey, e->altKey));
+    gApp->Wake();
     if (type != EMSCRIPTEN_EVENT_KEYDOWN)
         return EM_FALSE;
     // Shortcuts of the browser (reload, copy, developer tools) stay the browser's.
@@ -191,12 +252,14 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*)
         gApp->lastTime = 0;
     }
     NotifyWebVisibility(e->hidden);
+    gApp->Wake();
     return EM_FALSE;
 }
 
 EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*)
 {
     Input::CancelAllTouches();
+    gApp->Wake();
     return EM_FALSE;
 }
 
@@ -222,11 +285,24 @@ void RegisterInput()
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnBlur);
+    // A new size (rotation, a resized window, a zoomed page) is drawn by the next frame.
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE,
+        [](int, const EmscriptenUiEvent*, void*) {
+            Engine::RequestFrame();
+            gApp->Wake();
+            return EM_FALSE;
+        });
     emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE,
         [](int type, const void* reserved, void* data) { return OnContextLost(type, reserved, data); });
 }
 
 } // namespace
+
+void WakeWebApp()
+{
+    if (gApp)
+        gApp->Wake();
+}
 
 bool StartWebApp(const WebOptions& options, const std::function<void(Engine&)>& registerScenes)
 {
@@ -288,7 +364,8 @@ bool StartWebApp(const WebOptions& options, const std::function<void(Engine&)>& 
         studio_show_problem("The app's scene could not be loaded.");
         return false;
     }
-    emscripten_set_main_loop_arg([](void* data) { static_cast<WebApp*>(data)->Frame(); }, app, 0, EM_FALSE);
+    MainThread::SetWaker([] { gApp->Wake(); });
+    app->Wake();
     return true;
 }
 
@@ -343,9 +420,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void studio_keyboard_text(const char* utf8)
 {
     if (utf8 && *utf8)
         studio::Input::FeedText(utf8);
+    studio::WakeWebApp();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void studio_keyboard_key(int key)
 {
     studio::Input::FeedKey(key == 1 ? studio::Key::Enter : studio::Key::Backspace);
+    studio::WakeWebApp();
 }

@@ -2,9 +2,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Tween.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace studio {
@@ -67,6 +69,7 @@ bool Engine::LoadSceneNow(int buildIndex)
     const SceneBuilder builder = entry->builder;
     scene.UnloadForReload();
     activeIndex = buildIndex;
+    settleFrames = 2;
     {
         Scene::BuildScope scope(scene);
         builder(scene);
@@ -77,11 +80,44 @@ bool Engine::LoadSceneNow(int buildIndex)
     return true;
 }
 
+double Engine::DemandAfterFrame() const
+{
+    if (frameRequested || pendingLoad >= 0 || !MainThread::Empty() || scene.HasStartsDue())
+        return 0;
+    // A tween on a hidden element (a closed sheet's shaking picture) waits for it to be shown.
+    const bool tweening = tweens->Count() > 0 && tweens->AnimatesShown([](HandleId id) {
+        Handled* target = Handled::Resolve(id);
+        if (!target)
+            return false;
+        if (auto* object = dynamic_cast<SceneObject*>(target))
+            return object->ActiveInHierarchy();
+        if (auto* component = dynamic_cast<Component*>(target))
+            return component->IsActiveAndEnabled();
+        return true;
+    });
+    if (tweening)
+        return 0;
+    double soonest = scene.Routines().SecondsUntilDue(Time::now);
+    for (const auto& demand : demands)
+        soonest = std::min(soonest, demand());
+    return soonest;
+}
+
+double Engine::SecondsUntilFrameNeeded() const
+{
+    if (settleFrames > 0)
+        return 0;
+    return DemandAfterFrame();
+}
+
 void Engine::Frame(float deltaSeconds)
 {
     Time::delta = deltaSeconds;
     Time::now += deltaSeconds;
     ++Time::frames;
+    // Whether this frame has work, now that its time has come (a routine it was woken for).
+    const bool hadWork = DemandAfterFrame() == 0;
+    frameRequested = false;
     hooks[static_cast<size_t>(FramePhase::BeginFrame)].Invoke();
     MainThread::Drain();
 
@@ -103,6 +139,10 @@ void Engine::Frame(float deltaSeconds)
         LoadSceneNow(index);
     }
     hooks[static_cast<size_t>(FramePhase::Present)].Invoke();
+    if (hadWork || DemandAfterFrame() == 0)
+        settleFrames = 2;
+    else if (settleFrames > 0)
+        --settleFrames;
 }
 
 void SceneManager::LoadScene(int buildIndex)

@@ -10,6 +10,14 @@
 //   7. routines waiting for the end of the frame resume; EndOfFrame hooks
 //   8. requested destroys are carried out, a requested scene load runs (and the destroys its
 //      objects asked for while being built); Present hooks
+//
+// Frames on demand: a platform loop runs a frame only while SecondsUntilFrameNeeded() is 0, and
+// otherwise sleeps until then or until an event (input, a MainThread post, a resize) wakes it.
+// A frame is needed while routines are due, tweens animate something shown, work is posted, a component waits for its
+// Start, a demand (AddFrameDemand: input held down, say) asks for one, or something called
+// RequestFrame; and for two more frames after the last such frame, so what one frame changed
+// settles before the loop sleeps. The frame order above is the same for every frame that runs.
+//
 // One Engine is current at a time; components reach it through their scene.
 #pragma once
 
@@ -43,6 +51,14 @@ public:
     TweenRunner& GetTweens() { return *tweens; }
     void Frame(float deltaSeconds);
 
+    // Seconds until a frame must run: 0 for the next one, infinity when only an event can change
+    // what is shown.
+    double SecondsUntilFrameNeeded() const;
+    // Something changed what is shown outside what the engine tracks: the next frame runs.
+    static void RequestFrame() { frameRequested = true; }
+    // A subsystem's own demand, in the seconds of SecondsUntilFrameNeeded.
+    void AddFrameDemand(std::function<double()> demand) { demands.push_back(std::move(demand)); }
+
     SubscriptionId AddHook(FramePhase phase, std::function<void()> hook);
     void RemoveHook(FramePhase phase, SubscriptionId id);
 
@@ -69,6 +85,11 @@ private:
     std::vector<SceneEntry> scenes;
     int activeIndex = -1;
     int pendingLoad = -1;
+    std::vector<std::function<double()>> demands;
+    // Frames still to run after the last one that had work, so its changes settle.
+    int settleFrames = 2;
+    double DemandAfterFrame() const;
+    static inline bool frameRequested = true;
     static inline Engine* current = nullptr;
 };
 

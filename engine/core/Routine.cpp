@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace studio {
@@ -139,6 +140,26 @@ void RoutineScheduler::ResumeFrameWaits(double now, uint64_t frame)
         Resume(*r);
     }
     Collect();
+}
+
+double RoutineScheduler::SecondsUntilDue(double now) const
+{
+    double soonest = std::numeric_limits<double>::infinity();
+    for (const auto& r : routines) {
+        if (r->done)
+            continue;
+        switch (r->wait) {
+        case RoutineWait::Seconds: soonest = std::min(soonest, std::max(0.0, r->wakeTime - now)); break;
+        case RoutineWait::Async:
+            if (r->ready && r->ready())
+                return 0;
+            break;
+        case RoutineWait::NextFrame:
+        case RoutineWait::EndOfFrame:
+        case RoutineWait::None: return 0;
+        }
+    }
+    return soonest;
 }
 
 void RoutineScheduler::ResumeEndOfFrame(uint64_t frame)

@@ -260,6 +260,9 @@ public:
     void ResumeFrameWaits(double now, uint64_t frame);
     // Step 7: end-of-frame waits.
     void ResumeEndOfFrame(uint64_t frame);
+    // Seconds from `now` until some routine is due: 0 when one resumes in the next frame,
+    // infinity when every routine waits for an answer that has not come.
+    double SecondsUntilDue(double now) const;
 
 private:
     void Resume(RoutineState& state);

@@ -259,6 +259,14 @@ void Scene::RunStarts()
     }
 }
 
+bool Scene::HasStartsDue() const
+{
+    for (const Component* c : all)
+        if (!c->started && c->awoken && c->IsActiveAndEnabled())
+            return true;
+    return false;
+}
+
 void Scene::RunUpdates()
 {
     // Components added during this pass first update next frame, after their Start.

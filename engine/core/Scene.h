@@ -77,9 +77,12 @@ public:
     bool DeliverMessage(const std::string& objectName, const std::string& method, const std::string& argument);
 
     RoutineScheduler& Routines() { return routines; }
+    const RoutineScheduler& Routines() const { return routines; }
 
     // Frame steps, run by the Engine.
     void RunStarts();
+    // Whether a component waits for its Start.
+    bool HasStartsDue() const;
     void RunUpdates();
     void RunLateUpdates();
     void ProcessDestroys();

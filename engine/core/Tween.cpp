@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace studio {
 
@@ -128,6 +129,9 @@ public:
     virtual double LoopDuration() const = 0;
     virtual bool Alive() const { return true; }
     virtual bool Targets(HandleId) const { return false; }
+    // Whether what it animates may be seen (shown() holds for its target); empty when it has no
+    // target (an interval).
+    virtual std::optional<bool> AnimatesShown(const std::function<bool(HandleId)>&) const { return std::nullopt; }
     virtual Node* Find(TweenId wanted) { return wanted == id ? this : nullptr; }
     virtual void Begin() {}
     // Shows the state at time `to` of the current loop, having been at `from`.
@@ -158,6 +162,10 @@ public:
     double LoopDuration() const override { return duration; }
     bool Alive() const override { return Handled::Resolve(target) != nullptr; }
     bool Targets(HandleId id) const override { return id == target; }
+    std::optional<bool> AnimatesShown(const std::function<bool(HandleId)>& shown) const override
+    {
+        return shown(target);
+    }
     void Begin() override { start = getter(); }
     void Advance(double, double to) override
     {
@@ -187,6 +195,10 @@ public:
     double LoopDuration() const override { return duration; }
     bool Alive() const override { return Handled::Resolve(target) != nullptr; }
     bool Targets(HandleId id) const override { return id == target; }
+    std::optional<bool> AnimatesShown(const std::function<bool(HandleId)>& shown) const override
+    {
+        return shown(target);
+    }
     void Begin() override
     {
         start = getter();
@@ -285,6 +297,18 @@ public:
     bool Alive() const override
     {
         return std::all_of(steps.begin(), steps.end(), [](const auto& s) { return s->Alive(); });
+    }
+    // Shown when a step's target is; a sequence of intervals only counts as shown by nobody.
+    std::optional<bool> AnimatesShown(const std::function<bool(HandleId)>& shown) const override
+    {
+        std::optional<bool> any;
+        for (const auto& s : steps)
+            if (const std::optional<bool> step = s->AnimatesShown(shown)) {
+                if (*step)
+                    return true;
+                any = false;
+            }
+        return any;
     }
     bool Targets(HandleId id) const override
     {
@@ -394,6 +418,13 @@ void TweenRunner::Sweep()
     if (updating > 0)
         return;
     std::erase_if(nodes, [](const auto& n) { return !n || n->Done(); });
+}
+
+bool TweenRunner::AnimatesShown(const std::function<bool(HandleId)>& shown) const
+{
+    // A tween with no target at all (a delay with a callback) always counts.
+    return std::any_of(nodes.begin(), nodes.end(),
+        [&shown](const auto& n) { return n && !n->Done() && n->AnimatesShown(shown).value_or(true); });
 }
 
 size_t TweenRunner::Count() const

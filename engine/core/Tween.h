@@ -116,6 +116,9 @@ public:
 
     void Update(double deltaSeconds, uint64_t frame);
     size_t Count() const;
+    // Whether a live tween animates something shown(target) says may be seen (or animates no
+    // target at all): only those need frames while nothing else happens.
+    bool AnimatesShown(const std::function<bool(HandleId)>& shown) const;
     // Kills every tween and sequence that animates target.
     int Kill(HandleId target, KillMode mode = KillMode::Stay);
     void KillAll();

@@ -309,6 +309,19 @@ void Input::BeginFrame()
     s.pendingKeys.clear();
 }
 
+bool Input::NeedsFrame()
+{
+    const State& s = S();
+    if (!s.pending.empty() || !s.tracked.empty() || s.gesture != MouseGesture::None || s.pendingWheel != 0 ||
+        s.wheel != 0 || !s.pendingText.empty() || !s.text.empty() || !s.pendingKeys.empty() || !s.keys.empty() ||
+        s.pendingMouse != s.mouse)
+        return true;
+    for (size_t i = 0; i < s.buttonQueue.size(); ++i)
+        if (!s.buttonQueue[i].empty() || s.held[i] || s.down[i] || s.up[i])
+            return true;
+    return false;
+}
+
 void Input::Reset() { S() = State{}; }
 
 void Input::SetMouseAsFinger(MouseAsFinger mode)

@@ -67,6 +67,9 @@ public:
     static void CancelAllTouches();
     // Builds this frame's snapshot from everything fed since the last call.
     static void BeginFrame();
+    // Whether input is under way or waiting: a finger or button down, a gesture, events or a
+    // mouse move not yet handed over, keys or text of this frame. Idle input needs no frames.
+    static bool NeedsFrame();
     // Forgets every touch, button, key and pending event and turns mouse-as-finger off (tests).
     static void Reset();
 

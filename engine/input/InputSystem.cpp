@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 
+#include <limits>
 #include <memory>
 
 namespace studio {
@@ -21,6 +22,7 @@ void InputSystem::Install(Engine& engine)
     auto token = std::make_shared<InstallToken>();
     installed = token;
     engine.AddHook(FramePhase::BeginFrame, [token] { Input::BeginFrame(); });
+    engine.AddFrameDemand([] { return Input::NeedsFrame() ? 0.0 : std::numeric_limits<double>::infinity(); });
 }
 
 } // namespace studio

@@ -44,6 +44,44 @@ TEST_F(InputTest, TapBetweenTwoFramesShowsBeganThenEnded)
     EXPECT_EQ(Input::touchCount(), 0);
 }
 
+// Idle input lets the loop sleep; anything under way or waiting asks for frames.
+TEST_F(InputTest, FramesAreNeededWhileInputIsUnderWayOrWaiting)
+{
+    EXPECT_FALSE(Input::NeedsFrame());
+    struct Case {
+        const char* what;
+        void (*feed)();
+        int framesBusy; // frames until none is needed: the last one shows the input gone
+    } cases[] = {
+        {"a tap", [] { Input::FeedTouch(1, 10, 10, RawTouch::Down); Input::FeedTouch(1, 10, 10, RawTouch::Up); }, 3},
+        {"a click", [] {
+             Input::FeedMouseButton(MouseButton::Primary, ButtonAction::Down);
+             Input::FeedMouseButton(MouseButton::Primary, ButtonAction::Up);
+         }, 3},
+        {"a mouse move", [] { Input::FeedMouseMove(50, 60); }, 1},
+        {"typed text", [] { Input::FeedText("a"); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.feed();
+        int frames = 0;
+        while (Input::NeedsFrame() && frames < 10) {
+            Input::BeginFrame();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.framesBusy);
+    }
+    // A finger held still keeps asking until it lifts.
+    Input::FeedTouch(2, 10, 10, RawTouch::Down);
+    for (int i = 0; i < 5; ++i)
+        Input::BeginFrame();
+    EXPECT_TRUE(Input::NeedsFrame());
+    Input::FeedTouch(2, 10, 10, RawTouch::Up);
+    for (int i = 0; i < 3; ++i)
+        Input::BeginFrame();
+    EXPECT_FALSE(Input::NeedsFrame());
+}
+
 TEST_F(InputTest, MovedAndStationaryFollowThePosition)
 {
     Input::FeedTouch(0, 10, 10, RawTouch::Down);
