@@ -527,6 +527,12 @@ std::shared_ptr<ImagesContainerSO> BundledForegrounds()
     return Make(groups);
 }
 
+FrameFaceOpening BundledFaceOpening()
+{
+    // On the 600 x 800 grid: a face box 190 wide and 200 tall, standing on the neck at y = 430.
+    return {300.0f / kFrameWidth, 540.0f / kFrameHeight, 190.0f / kFrameWidth, 200.0f / kFrameHeight};
+}
+
 std::shared_ptr<ImagesContainerSO> BundledBackgrounds()
 {
     static const std::vector<GroupRecipe> groups{

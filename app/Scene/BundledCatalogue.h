@@ -14,6 +14,12 @@ namespace studio {
 
 // Costume frames, 3:4 like the composition; transparent above the collar.
 std::shared_ptr<ImagesContainerSO> BundledForegrounds();
+// Where the face goes on every bundled costume frame, as fractions of the frame (x right, y up):
+// the face box's centre and size. The frames share one neck line, so they share the opening.
+struct FrameFaceOpening {
+    float centreX, centreY, width, height;
+};
+FrameFaceOpening BundledFaceOpening();
 // Backdrops, 3:4, opaque.
 std::shared_ptr<ImagesContainerSO> BundledBackgrounds();
 // Stickers, square, each filling its own texture.

@@ -4,6 +4,7 @@
 #include "Scene/AppPictures.h"
 #include "Scene/CatalogueUi.h"
 #include "Scene/ExportUi.h"
+#include "Scene/FaceFitUi.h"
 #include "Scene/PanelToggle.h"
 #include "Scene/PromotionUi.h"
 #include "Scene/SceneWidgets.h"
@@ -478,6 +479,7 @@ void BuildEditorScene(Scene& scene)
     BuildCatalogueUi(scene, *e.canvas);
     BuildExportUi(scene, *e.canvas);
     BuildToolsUi(scene, *e.canvas);
+    BuildFaceFitUi(scene, *e.canvas);
 
     // The main menu over it all.
     MainMenuParts m = BuildMainMenuCanvas(scene);

@@ -47,6 +47,7 @@ void SetUserImage::SetImage(std::shared_ptr<Texture> picture)
     rect.SetLocalEulerAngles({0, 0, 0});
     if (auto* eraser = GetComponent<EraserTool>())
         eraser->InitializeTexture();
+    onImagePlaced.Invoke();
 }
 
 void SetUserImage::UpdateAspectRatioFitter(RawImage& rawImage)

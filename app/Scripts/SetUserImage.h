@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/gfx/Texture.h"
 
 #include <memory>
@@ -19,6 +20,8 @@ public:
     // Set in the scene.
     Ref<RawImage> userImage;
     Ref<PhotoImportFromGallery> photoImportFromGallery;
+    // Raised after a picture has been placed and handed to the eraser.
+    Event<> onImagePlaced;
 
     // The editor's replace-photo button: picks a photo and places it; the main menu is not touched.
     void Select();

@@ -78,7 +78,9 @@ add_custom_target(site ALL
     -DASSETS_DIR=${PROJECT_SOURCE_DIR}/assets
     -DFONTS=${STUDIO_WEB_FONTS}
     -DSITE_DIR=${STUDIO_SITE}
+    -DFACE_MODEL=${STUDIO_FACE_MODEL}
     -P "${web_dir}/site/assemble.cmake"
   DEPENDS studio-web "${fflate_js}" "${pictures_stamp}" ${site_inputs}
   COMMENT "Assembling the site in ${STUDIO_SITE}"
   VERBATIM)
+add_dependencies(site face_model)

@@ -73,6 +73,13 @@ if(IS_DIRECTORY "${ASSETS_DIR}")
   endforeach()
 endif()
 
+# The face detector's model, fetched when the fit is first used; not precached, so a first visit
+# does not download it unasked.
+if(FACE_MODEL AND EXISTS "${FACE_MODEL}")
+  file(MAKE_DIRECTORY "${SITE_DIR}/assets/models")
+  file(COPY_FILE "${FACE_MODEL}" "${SITE_DIR}/assets/models/face_detection_back_256x256.onnx" ONLY_IF_DIFFERENT)
+endif()
+
 set(STUDIO_BUILD_JSON "{\"js\":\"${js_name}\",\"wasm\":\"${wasm_name}\",\"fonts\":[${font_json}]}")
 set(STUDIO_FFLATE "${fflate_name}")
 set(STUDIO_BOOT "${boot_name}")
