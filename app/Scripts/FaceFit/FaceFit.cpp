@@ -65,10 +65,6 @@ void FaceFit::Update()
 {
     if (hintShownAt < 0)
         return;
-    if (Time::time() - hintShownAt >= kHintSeconds) {
-        DismissHint();
-        return;
-    }
     // A press anywhere else means the user went on without it (and the hint must not end up in
     // an export of the screen). Presses on the hint reach its buttons.
     SceneObject* h = hint.Get();
@@ -85,12 +81,26 @@ void FaceFit::OfferFit()
     if (SceneObject* h = hint.Get()) {
         h->SetActive(true);
         hintShownAt = Time::time();
+        if (hintRoutine)
+            StopRoutine(*hintRoutine);
+        hintRoutine = StartRoutine(HideHintLater());
     }
+}
+
+Routine FaceFit::HideHintLater()
+{
+    co_await WaitForSeconds{static_cast<float>(kHintSeconds)};
+    hintRoutine.reset();
+    DismissHint();
 }
 
 void FaceFit::DismissHint()
 {
     hintShownAt = -1;
+    if (hintRoutine) {
+        StopRoutine(*hintRoutine);
+        hintRoutine.reset();
+    }
     if (SceneObject* h = hint.Get())
         h->SetActive(false);
 }

@@ -68,12 +68,14 @@ protected:
 
 private:
     Routine LoadAndFit();
+    Routine HideHintLater();
     void FitWithDetector();
 
     std::shared_ptr<vision::FaceDetector> detector;
     bool loading = false;
     bool modelFailed = false;
     double hintShownAt = -1;
+    std::optional<RoutineId> hintRoutine;
 };
 
 } // namespace studio
