@@ -1,0 +1,47 @@
+// "Fit face" in the browser: the model is fetched from the site on the first fit, run in
+// WebAssembly, and the photo's face ends up in the costume's opening.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { fileURLToPath } from 'node:url';
+import { openApp, frames, Touch } from '../lib/harness.js';
+import { useApp, locate, tapObject } from '../lib/suite.js';
+
+const app = useApp();
+const astronaut = fileURLToPath(new URL('../../tests/scenarios/photos/astronaut.jpg', import.meta.url));
+// Where a person sees the astronaut's face in the 512 x 512 photo, as fractions (y down).
+const face = { x: 222 / 512, y: 128 / 512 };
+// The bundled costumes' face box: centre and width as fractions of the frame (y up), as the app's
+// catalogue says (BundledFaceOpening).
+const opening = { x: 0.5, y: 540 / 800, width: 190 / 600 };
+
+test('the face fit fetches its model and puts the face in the costume opening', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    await page.waitForTimeout(800);
+    const touch = await Touch.on(page);
+    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+    await tapObject(page, touch, 'GalleryButton', 0);
+    await (await chooser).setFiles(astronaut);
+    await page.waitForTimeout(1200);
+    assert.ok(await locate(page, 'FaceFitHint'), 'the hint is offered once the photo is placed');
+    const placed = await locate(page, 'UserImageContainer');
+
+    const model = page.waitForResponse((r) => r.url().includes('/assets/models/') && r.ok(), { timeout: 15000 });
+    await tapObject(page, touch, 'FaceFitHintFitButton', 2);
+    await model;
+    // The detector runs on the frame after the model arrives.
+    for (let i = 0; i < 40 && (await locate(page, 'UserImageContainer')).width < placed.width * 1.5; i++)
+      await frames(page, 2);
+
+    const photo = await locate(page, 'UserImageContainer');
+    const frame = await locate(page, 'Foreground');
+    assert.ok(photo.width > placed.width * 1.5, `the photo was scaled up to fill the opening (${placed.width} -> ${photo.width})`);
+    const faceAt = { x: photo.x + face.x * photo.width, y: photo.y + face.y * photo.height };
+    const openAt = { x: frame.x + opening.x * frame.width, y: frame.y + (1 - opening.y) * frame.height };
+    const off = Math.hypot(faceAt.x - openAt.x, faceAt.y - openAt.y);
+    assert.ok(off < 0.12 * opening.width * frame.width, `face ${JSON.stringify(faceAt)} vs opening ${JSON.stringify(openAt)}`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
