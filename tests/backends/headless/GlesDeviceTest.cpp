@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace studio {
 namespace {
@@ -75,6 +76,18 @@ protected:
 }
 
 constexpr Color32 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255};
+
+// LeakSanitizer's exit-time check can crash on a driver thread that is exiting as it stops the
+// world: the test main keeps Mesa from starting any (rasteriser pool, shader cache queue).
+TEST_F(GlesDeviceTest, DrawingStartsNoThreadsBesideTheCallingOne)
+{
+    auto picture = Solid(4, 4, kRed);
+    const DrawQuad q = Quad(picture.get(), {10, 10, 20, 20});
+    Renderer::Draw(std::span(&q, 1));
+    EXPECT_TRUE(Near(ScreenPixel(20, 20), kRed));
+    const auto tasks = std::distance(std::filesystem::directory_iterator("/proc/self/task"), {});
+    EXPECT_EQ(tasks, 1) << "threads running in the test process after drawing";
+}
 
 TEST_F(GlesDeviceTest, RotatedScaledPictureLandsOnExpectedPixels)
 {
