@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/gfx/PixelImage.h"
+#include "engine/services/AndroidBridge.h"
 
 #include <memory>
 #include <string>
@@ -15,9 +16,9 @@ namespace studio {
 class PhotoImportFromGallery;
 class SetUserImage;
 
-// The address of the app's own page in the app store: the link of every share text. A scene
-// setting; the scene may replace it before any share.
-inline std::string StorePageUrl = "https://play.google.com/store/apps/details?id=studio.montage.editor";
+// The address of the app's own page in the app store (for its one package identifier): the link
+// of every share text. A scene setting; the scene may replace it before any share.
+inline std::string StorePageUrl = "https://play.google.com/store/apps/details?id=" + std::string(ApplicationId);
 
 class MainMenu : public Component {
 public:

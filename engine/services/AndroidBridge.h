@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -41,5 +42,9 @@ public:
     // The application identifier (package name), as FileProvider authorities use it.
     virtual std::string ApplicationIdentifier() const = 0;
 };
+
+// The app's one package identifier: the store page's link and the FileProvider authority both
+// derive from it, so they cannot drift apart.
+inline constexpr std::string_view ApplicationId = "studio.montage.editor";
 
 } // namespace studio

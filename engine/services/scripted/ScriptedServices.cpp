@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -496,11 +497,20 @@ std::string RecordingFiles::Folder(const char* name)
             root = pattern;
         else
             root = CombinePath(base, "studio-files-" + std::to_string(getpid()));
+        madeRoot = true;
     }
     ::mkdir(root.c_str(), 0755);
     const std::string path = CombinePath(root, name);
     ::mkdir(path.c_str(), 0755);
     return path;
+}
+
+RecordingFiles::~RecordingFiles()
+{
+    if (madeRoot) {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
 }
 
 std::string RecordingFiles::TemporaryCachePath() { return Folder("cache"); }

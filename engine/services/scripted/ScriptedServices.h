@@ -94,7 +94,7 @@ public:
 class RecordingAndroidBridge : public AndroidBridge {
 public:
     bool isAndroid = false;
-    std::string applicationId = "com.montagestudio.editor";
+    std::string applicationId { ApplicationId };
     std::set<std::string> grantedPermissions;
 
     bool IsAndroid() const override { return isAndroid; }
@@ -192,11 +192,15 @@ public:
 };
 
 // Writes for real, into folders a test chooses (by default fresh ones under the system's
-// temporary folder), so that what is written can be read back; URLs are only recorded.
+// temporary folder, removed with everything in them when this goes), so that what is written
+// can be read back; URLs are only recorded.
 class RecordingFiles : public Files {
 public:
     // root/cache, root/data and root/desktop; made on first use.
     explicit RecordingFiles(std::string root = {});
+    ~RecordingFiles() override;
+    RecordingFiles(const RecordingFiles&) = delete;
+    RecordingFiles& operator=(const RecordingFiles&) = delete;
 
     std::string TemporaryCachePath() override;
     std::string PersistentDataPath() override;
@@ -210,6 +214,7 @@ public:
 private:
     std::string Folder(const char* name);
     std::string root;
+    bool madeRoot = false;
     std::vector<std::string> opened;
 };
 

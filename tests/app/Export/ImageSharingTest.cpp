@@ -107,7 +107,7 @@ TEST_F(ImageSharingTest, OnAndroidTheIntentGoesToWhatsAppThroughTheFileProvider)
         const ServiceFields& f = call.fields;
         if (f.value("method", "") == "getUriForFile") {
             EXPECT_EQ(f["class"], "androidx.core.content.FileProvider");
-            EXPECT_EQ(f["args"][1], "com.montagestudio.editor.fileprovider");
+            EXPECT_EQ(f["args"][1], std::string(ApplicationId) + ".fileprovider");
         } else if (f.value("method", "") == "setPackage") {
             EXPECT_EQ(f["args"][0], "com.whatsapp");
         } else if (f.value("method", "") == "setType") {
@@ -141,6 +141,8 @@ TEST_F(ImageSharingTest, ShareAppThanksOnlyForACompletedShare)
         EXPECT_EQ(shares[0].fields["file"], "");
         EXPECT_EQ(shares[0].fields["target"], "");
         EXPECT_EQ(shares[0].fields["sharedText"], "Download Now! " + StorePageUrl);
+        // The store page is the page of the package the shares name as their own.
+        EXPECT_EQ(StorePageUrl.substr(StorePageUrl.rfind("?id=") + 4), Services::Android().ApplicationIdentifier());
         const auto toasts = calls.OfKind("toast");
         if (result == ShareResult::Shared) {
             ASSERT_EQ(toasts.size(), 1u);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -180,6 +181,26 @@ TEST(AtomicWriteTest, ReplacesWholeFilesAndLeavesNothingOnFailure)
     EXPECT_FALSE(error.empty());
     std::remove(path.c_str());
     EXPECT_EQ(rmdir(folder), 0) << "no temporary file may be left in the folder";
+}
+
+TEST(RecordingFilesTest, ItsOwnTemporaryFolderGoesWithItAndAChosenOneStays)
+{
+    char chosen[] = "/tmp/studio-chosen-XXXXXX";
+    ASSERT_NE(mkdtemp(chosen), nullptr);
+    std::string made;
+    {
+        RecordingFiles own, given(chosen);
+        made = own.Root();
+        ASSERT_TRUE(made.empty()) << "made on first use only";
+        ASSERT_TRUE(own.WriteAllBytes(own.PersistentDataPath() + "/a.png", std::vector<uint8_t>(10, 1)));
+        own.TemporaryCachePath();
+        made = own.Root();
+        ASSERT_TRUE(std::filesystem::exists(made + "/data/a.png"));
+        ASSERT_TRUE(given.WriteAllBytes(given.DesktopPath() + "/b.png", std::vector<uint8_t>(10, 2)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(made)) << made << " is left behind";
+    EXPECT_TRUE(std::filesystem::exists(std::string(chosen) + "/desktop/b.png"));
+    std::filesystem::remove_all(chosen);
 }
 
 } // namespace
