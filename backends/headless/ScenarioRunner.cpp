@@ -6,6 +6,7 @@
 #include "backends/native/ImageDecoder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/gfx/PictureFit.h"
 #include "engine/gfx/PngEncoder.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
@@ -307,7 +308,7 @@ int Runner::Run(const SceneRegistrar& registerScenes)
     // captures show them, and answered by the scenario's reply steps.
     services.gallery->loader = [](const std::string& path, const PictureLoadOptions& o, std::string& error) {
         ImageLoadOptions options;
-        options.maxSize = o.maxSize;
+        options.maxSize = DevicePictureLimits().Side(o.maxSize);
         options.readable = o.readable;
         options.mips = o.mips;
         options.colorSpace = o.linear ? ColorSpace::Linear : ColorSpace::Srgb;
@@ -320,6 +321,9 @@ int Runner::Run(const SceneRegistrar& registerScenes)
         error = decoded.error;
         return std::move(decoded.image);
     };
+    // What the app writes (exports, shares, its data) goes beside the log, for a person to look
+    // at, and nothing is left in the temporary folder.
+    services.files = std::make_shared<RecordingFiles>((fs::path(options.outDir) / "files").string());
     services.Configure(scenario.settings, scenario.baseDir);
     services.Install();
     SetPlatformZlibCompressor(std::make_shared<DeflateCompressor>());

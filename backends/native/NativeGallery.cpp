@@ -5,6 +5,7 @@
 #include "backends/native/NativeFiles.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/gfx/PictureFit.h"
 #include "engine/gfx/PngEncoder.h"
 #include "engine/services/ServiceLog.h"
 
@@ -146,7 +147,8 @@ GalleryPermission NativeGallery::PickImage(
 std::unique_ptr<PixelImage> NativeGallery::LoadImageAtPath(const std::string& path, const PictureLoadOptions& options)
 {
     ImageLoadOptions load;
-    load.maxSize = options.maxSize;
+    // Decoded straight to what the device takes; the decoder keeps to the pixel budget.
+    load.maxSize = DevicePictureLimits().Side(options.maxSize);
     load.readable = options.readable;
     load.mips = options.mips;
     load.colorSpace = options.linear ? ColorSpace::Linear : ColorSpace::Srgb;

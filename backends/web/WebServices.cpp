@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneObject.h"
+#include "engine/gfx/PictureFit.h"
 #include "engine/gfx/PngEncoder.h"
 #include "engine/services/EngineDialogs.h"
 #include "engine/services/EngineReview.h"
@@ -45,32 +46,6 @@ std::unique_ptr<PixelImage> FromTopFirst(const uint8_t* rgba, int width, int hei
     return image;
 }
 
-// A smaller copy whose longest side is maxSize, each pixel the average of the box it covers.
-std::unique_ptr<PixelImage> Shrunk(const PixelImage& source, int maxSize, Readable readable, MipChain mips)
-{
-    const int w = source.Width(), h = source.Height();
-    const double scale = static_cast<double>(maxSize) / std::max(w, h);
-    const int nw = std::max(1, static_cast<int>(std::lround(w * scale))), nh = std::max(1, static_cast<int>(std::lround(h * scale)));
-    auto out = std::make_unique<PixelImage>(nw, nh, PixelFormat::RGBA32, mips, readable);
-    const uint8_t* in = source.Data();
-    uint8_t* o = out->Data();
-    for (int y = 0; y < nh; ++y) {
-        const int y0 = y * h / nh, y1 = std::max(y0 + 1, (y + 1) * h / nh);
-        for (int x = 0; x < nw; ++x) {
-            const int x0 = x * w / nw, x1 = std::max(x0 + 1, (x + 1) * w / nw);
-            uint32_t sum[4] = {};
-            for (int sy = y0; sy < y1; ++sy)
-                for (int sx = x0; sx < x1; ++sx)
-                    for (int c = 0; c < 4; ++c)
-                        sum[c] += in[(static_cast<size_t>(sy) * w + sx) * 4 + c];
-            const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
-            for (int c = 0; c < 4; ++c)
-                o[(static_cast<size_t>(y) * nw + x) * 4 + c] = static_cast<uint8_t>(sum[c] / n);
-        }
-    }
-    return out;
-}
-
 class WebGallery final : public Gallery {
 public:
     GalleryPermission PickImage(
@@ -92,8 +67,15 @@ public:
         }
         const PixelImage& source = *it->second;
         std::unique_ptr<PixelImage> image;
-        if (options.maxSize > 0 && std::max(source.Width(), source.Height()) > options.maxSize) {
-            image = Shrunk(source, options.maxSize, options.readable, options.mips);
+        // Within the caller's side, the GPU's largest texture and the pixel budget.
+        PictureLimits limits = DevicePictureLimits();
+        limits.maxSide = limits.Side(options.maxSize);
+        const PictureSize size = FitPictureSize(source.Width(), source.Height(), limits);
+        if (size != PictureSize {source.Width(), source.Height()}) {
+            image = std::make_unique<PixelImage>(size.width, size.height, PixelFormat::RGBA32, options.mips, options.readable);
+            const std::vector<uint8_t> shrunk
+                = ShrinkPixels(source.Data(), {source.Width(), source.Height()}, size, PixelFormat::RGBA32);
+            std::memcpy(image->Data(), shrunk.data(), shrunk.size());
         } else {
             image = std::make_unique<PixelImage>(source.Width(), source.Height(), PixelFormat::RGBA32, options.mips, options.readable);
             std::memcpy(image->Data(), source.Data(), static_cast<size_t>(source.Width()) * source.Height() * 4);

@@ -1,6 +1,7 @@
 #include "engine/gfx/GlesDevice.h"
 
 #include "engine/core/Log.h"
+#include "engine/gfx/PictureFit.h"
 
 #include <GLES3/gl3.h>
 
@@ -186,14 +187,16 @@ void GlesDevice::Upload(PixelImage& image)
     const int w = image.Width(), h = image.Height();
     if (w == 0 || h == 0)
         return;
+    // A picture larger than the GPU takes is uploaded scaled down to fit (texture coordinates
+    // are relative, so it draws the same), rather than left blank. The placement path fits
+    // photos beforehand; this covers every other picture.
+    std::vector<uint8_t> fitted;
+    PictureSize upload {w, h};
     if (w > state->maxTextureSize || h > state->maxTextureSize) {
-        Log::Error("Graphics: a {}x{} picture is larger than this GPU's largest texture ({}); scale it down first.", w,
-                   h, state->maxTextureSize);
-        if (!Owns(EpochOf(image)))
-            NameOf(image) = 0;
-        EpochOf(image) = epoch;
-        MarkUploaded(image); // no retry on every draw
-        return;
+        upload = FitPictureSize(w, h, {state->maxTextureSize, 0});
+        Log::Info("Graphics: a {}x{} picture is larger than this GPU's largest texture ({}); uploaded at {}x{}.", w, h,
+                  state->maxTextureSize, upload.width, upload.height);
+        fitted = ShrinkPixels(image.Data(), {w, h}, upload, image.Format());
     }
     uint32_t& name = NameOf(image);
     if (!Owns(EpochOf(image)))
@@ -205,14 +208,15 @@ void GlesDevice::Upload(PixelImage& image)
     glBindTexture(GL_TEXTURE_2D, name);
 
     const bool rgba = image.Format() == PixelFormat::RGBA32;
-    const uint8_t* pixels = image.Data();
+    const uint8_t* pixels = fitted.empty() ? image.Data() : fitted.data();
     if (rgba) {
-        state->scratch.resize(image.ByteSize());
-        PremultiplyRow(image.Data(), state->scratch.data(), w * h);
+        state->scratch.resize(size_t(upload.width) * upload.height * 4);
+        PremultiplyRow(pixels, state->scratch.data(), upload.width * upload.height);
         pixels = state->scratch.data();
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, rgba ? 4 : 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, w, h, 0, rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, upload.width, upload.height, 0, rgba ? GL_RGBA : GL_RGB,
+                 GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -230,7 +234,9 @@ void GlesDevice::Upload(PixelImage& image)
 void GlesDevice::UploadRegion(PixelImage& image, RectInt region)
 {
     uint32_t& name = NameOf(image);
-    if (!name || !Owns(EpochOf(image))) {
+    // A picture uploaded scaled down has no texels at its own coordinates: upload it whole.
+    const bool scaled = image.Width() > state->maxTextureSize || image.Height() > state->maxTextureSize;
+    if (!name || !Owns(EpochOf(image)) || scaled) {
         Upload(image);
         return;
     }

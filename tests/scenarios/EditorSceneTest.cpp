@@ -83,6 +83,38 @@ TEST(EditorScenario, MainMenuToAPlacedPhotoAndAReplacement)
     EXPECT_GT(wall.g, 150);
 }
 
+// A 17000 x 900 panorama is wider than the GPU's largest texture: it is placed scaled down to
+// fit, its bands shown end to end, rather than as a blank layer.
+TEST(EditorScenario, APictureWiderThanTheDeviceIsPlacedScaledDown)
+{
+    auto played = Play("editor-panorama.json");
+    ASSERT_EQ(played.exitCode, 0);
+    json load;
+    for (const auto& r : played.OfKind("gallery"))
+        if (r.value("op", "") == "load")
+            load = r;
+    ASSERT_EQ(load.value("loaded", false), true) << load.dump();
+    const int w = load["width"], h = load["height"];
+    EXPECT_LT(w, 17000);
+    EXPECT_NEAR(double(w) / h, 17000.0 / 900.0, 0.05);
+    for (const auto& line : played.OfKind("log"))
+        EXPECT_EQ(line.value("text", "").find("largest texture"), std::string::npos) << line.dump();
+
+    const auto photo = played.Probes("UserImageContainer");
+    ASSERT_EQ(photo.size(), 1u);
+    const json& r = photo[0]["screenRect"];
+    auto shot = played.Capture("editor");
+    ASSERT_TRUE(shot);
+    const int y = static_cast<int>(F(r[1]) + F(r[3]) / 2);
+    // Dragged above the costume, where all of it shows: red, green and blue bands.
+    const int x0 = static_cast<int>(F(r[0])), width = static_cast<int>(F(r[2]));
+    const Color32 left = shot->GetPixel(x0 + 3, y), middle = shot->GetPixel(x0 + width / 2, y),
+                  right = shot->GetPixel(x0 + width - 3, y);
+    EXPECT_TRUE(left.r > 150 && left.g < 100 && left.b < 100) << int(left.r) << "," << int(left.g) << "," << int(left.b);
+    EXPECT_TRUE(middle.g > 150 && middle.r < 100) << int(middle.r) << "," << int(middle.g) << "," << int(middle.b);
+    EXPECT_TRUE(right.b > 150 && right.r < 100) << int(right.r) << "," << int(right.g) << "," << int(right.b);
+}
+
 TEST(EditorScenario, ACancelledPickKeepsTheMenu)
 {
     auto played = Play("editor-cancel-pick.json");

@@ -11,9 +11,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace studio::testing {
@@ -23,6 +25,21 @@ public:
     int exitCode = -1;
     std::filesystem::path outDir;
     std::vector<nlohmann::json> records;
+
+    Played() = default;
+    Played(Played&& other) noexcept
+        : exitCode(other.exitCode), outDir(std::exchange(other.outDir, {})), records(std::move(other.records))
+    {
+    }
+    Played& operator=(Played&&) = delete;
+    // The run's folder goes with the test (set STUDIO_KEEP_SCENARIOS to keep it for a look).
+    ~Played()
+    {
+        if (!outDir.empty() && !std::getenv("STUDIO_KEEP_SCENARIOS")) {
+            std::error_code ignored;
+            std::filesystem::remove_all(outDir, ignored);
+        }
+    }
 
     // Every record of a kind, in order.
     std::vector<nlohmann::json> OfKind(const std::string& kind) const

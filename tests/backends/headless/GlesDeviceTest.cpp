@@ -309,6 +309,33 @@ TEST_F(GlesDeviceTest, BrokenShaderIsLoggedByNameAndDrawsPlain)
     EXPECT_EQ(back.GetPixel(1, 1), kRed);
 }
 
+// Wider than llvmpipe's largest texture (16384): drawn from a scaled-down upload, not blank,
+// and a later region upload (as the eraser makes) does not fail on texel coordinates.
+TEST_F(GlesDeviceTest, APictureBeyondTheLargestTextureIsDrawnScaledDown)
+{
+    const int wide = context->Device().MaxTextureSize() + 616;
+    auto picture = std::make_shared<PixelImage>(wide, 2);
+    for (int x = 0; x < wide; ++x)
+        for (int y = 0; y < 2; ++y)
+            picture->SetPixel(x, y, x < wide / 2 ? kRed : kBlue);
+    LogCapture log;
+    picture->Apply();
+    const DrawQuad q = Quad(picture.get(), {0, 40, 100, 20});
+    Renderer::Draw(std::span(&q, 1));
+    EXPECT_TRUE(Near(ScreenPixel(10, 50), kRed));
+    EXPECT_TRUE(Near(ScreenPixel(90, 50), kBlue));
+
+    for (int x = 0; x < wide / 2; ++x)
+        picture->SetPixel(x, 1, kGreen);
+    picture->ApplyRegion({0, 1, wide / 2, 1});
+    context->Device().Clear(nullptr, Color::Black());
+    Renderer::Draw(std::span(&q, 1));
+    EXPECT_TRUE(Near(ScreenPixel(10, 58), kGreen, 40));
+    EXPECT_TRUE(Near(ScreenPixel(90, 58), kBlue, 40));
+    for (const auto& line : log.Lines())
+        EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
 TEST_F(GlesDeviceTest, BlitIntoItselfGoesThroughACopy)
 {
     auto shader = std::make_shared<Shader>("Halve", "void main() { fragColor = texture(_MainTex, vUv) * 0.5; }");

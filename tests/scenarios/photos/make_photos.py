@@ -54,8 +54,25 @@ def stripes(w, h):
     return pixel
 
 
+def write_banded_png(path, width, height, bands):
+    """A picture of vertical bands, every row alike: the rows after the first are stored as
+    "same as above" (PNG filter 2), so even a very large picture is a small file."""
+    first = bytearray([0])
+    for x in range(width):
+        first.extend(bands[x * len(bands) // width])
+    rows = bytes(first) + (b"\x02" + bytes(width * 3)) * (height - 1)
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
 if __name__ == "__main__":
     write_png("portrait.png", 480, 640, portrait(480, 640))
     write_png("wide.png", 1000, 500, stripes(1000, 500))
+    # Wider than any GPU's largest texture (16384 at most on common ones).
+    write_banded_png("panorama.png", 17000, 900, [(200, 40, 40), (40, 200, 40), (40, 40, 200)])
     with open("broken.jpg", "wb") as f:
         f.write(b"\xff\xd8\xff\xe0 this is not the rest of a JPEG file" * 4)
