@@ -411,6 +411,8 @@ const char* AboutCreditsText()
            "Text: DejaVu Sans, by the DejaVu fonts team, from the Bitstream Vera fonts. Free licence "
            "that allows use, change and redistribution (Bitstream Vera licence, Arev additions public "
            "domain).\n\n"
+           "Face detection: MediaPipe BlazeFace, by Google, converted to ONNX by Katsuya Hyodo and "
+           "Keijiro Takahashi; Apache License 2.0.\n\n"
            "The studio background, the costume frames, the catalogue's backgrounds and its stickers are "
            "drawn by Montage Studio's own code and are part of the app.";
 }

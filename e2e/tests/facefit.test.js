@@ -18,6 +18,8 @@ test('the face fit fetches its model and puts the face in the costume opening', 
   const { page, problems, context } = await openApp(app.browser, app.server.url);
   try {
     await page.waitForTimeout(800);
+    const detections = [];
+    page.on('console', (m) => { if (m.text().includes('Face detection:')) detections.push(m.text()); });
     const touch = await Touch.on(page);
     const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
     await tapObject(page, touch, 'GalleryButton', 0);
@@ -40,6 +42,9 @@ test('the face fit fetches its model and puts the face in the costume opening', 
     const openAt = { x: frame.x + opening.x * frame.width, y: frame.y + (1 - opening.y) * frame.height };
     const off = Math.hypot(faceAt.x - openAt.x, faceAt.y - openAt.y);
     assert.ok(off < 0.12 * opening.width * frame.width, `face ${JSON.stringify(faceAt)} vs opening ${JSON.stringify(openAt)}`);
+    assert.ok(detections.length === 1, `one detection reported: ${detections}`);
+    // The detection's own time in WebAssembly, for the record.
+    console.log(`# ${detections[0]}`);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

@@ -447,8 +447,28 @@ bool Conv(const OnnxNode& node, const Tensor& x, const Tensor& w, const Tensor* 
     const int64_t sy = strides[0], sx = strides[1];
     if (kH == 1 && kW == 1 && sy == 1 && sx == 1 && group == 1 && padT == 0 && padL == 0 && padB == 0 &&
         padR == 0) {
-        // Pointwise: Y[m] += W[m][c] * X[c], with whole contiguous planes as the inner loop.
-        for (int64_t m = 0; m < M; ++m) {
+        // Pointwise: Y[m] += W[m][c] * X[c], with whole contiguous planes as the inner loop; four
+        // output channels at a time, so each input value is loaded once for four of them.
+        int64_t m = 0;
+        for (; m + 4 <= M; m += 4) {
+            float* y0 = Y + m * plane;
+            float* y1 = y0 + plane;
+            float* y2 = y1 + plane;
+            float* y3 = y2 + plane;
+            for (int64_t c = 0; c < C; ++c) {
+                const float k0 = Wt[m * C + c], k1 = Wt[(m + 1) * C + c], k2 = Wt[(m + 2) * C + c],
+                            k3 = Wt[(m + 3) * C + c];
+                const float* xc = X + c * plane;
+                for (int64_t i = 0; i < plane; ++i) {
+                    const float v = xc[i];
+                    y0[i] += k0 * v;
+                    y1[i] += k1 * v;
+                    y2[i] += k2 * v;
+                    y3[i] += k3 * v;
+                }
+            }
+        }
+        for (; m < M; ++m) {
             float* y = Y + m * plane;
             for (int64_t c = 0; c < C; ++c) {
                 const float k = Wt[m * C + c];

@@ -9,6 +9,9 @@
 #include "engine/ui/RawImage.h"
 #include "engine/vision/FaceDetector.h"
 
+#include <fmt/format.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -190,7 +193,11 @@ void FaceFit::FitWithDetector()
     }
     const vision::RgbaView view{pixels, picture->Width(), picture->Height(), vision::RowOrder::BottomFirst};
     std::string error;
+    const auto started = std::chrono::steady_clock::now();
     const auto faces = detector->Detect(view, error);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    Log::Info(fmt::format("Face detection: {} face(s) in {:.0f} ms on {} x {}", faces.size(), ms, picture->Width(),
+                          picture->Height()));
     if (!error.empty())
         Log::Error("Face detection failed: " + error);
     const auto opening = Opening();
