@@ -2,11 +2,14 @@
 
 #include "Scene/AppPictures.h"
 #include "Scene/PicturePainter.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace studio {
@@ -482,26 +485,55 @@ Painted PaintDiamond()
     return Result(c);
 }
 
-struct GroupRecipe {
-    const char* name;
-    std::vector<Painted> pictures;
+// One picture of the catalogue: its size, known before it is painted, and its painter.
+struct Recipe {
+    int width, height;
+    std::function<Painted()> paint;
+    std::optional<Painted> painted; // once per process
 };
 
-std::shared_ptr<ImagesContainerSO> Make(const std::vector<GroupRecipe>& groups)
+struct GroupRecipe {
+    const char* name;
+    std::vector<Recipe> pictures;
+};
+
+// Pictures handed out before their recipe was painted, waiting for PaintPendingCataloguePictures.
+struct PendingPicture {
+    std::weak_ptr<PixelImage> image;
+    Recipe* recipe;
+};
+std::vector<PendingPicture>& Pending()
+{
+    static std::vector<PendingPicture> pending;
+    return pending;
+}
+
+void Fill(PixelImage& image, const Painted& painted)
+{
+    image.SetPixels(painted.pixels);
+    image.Apply();
+}
+
+std::shared_ptr<ImagesContainerSO> Make(std::vector<GroupRecipe>& groups)
 {
     auto catalogue = std::make_shared<ImagesContainerSO>();
-    for (const GroupRecipe& recipe : groups) {
+    for (GroupRecipe& recipe : groups) {
         ImageGroup group{recipe.name, {}};
-        for (const Painted& painted : recipe.pictures) {
-            auto image = std::make_shared<PixelImage>(painted.width, painted.height, PixelFormat::RGBA32);
-            image->SetPixels(painted.pixels);
-            image->Apply();
+        for (Recipe& picture : recipe.pictures) {
+            auto image = std::make_shared<PixelImage>(picture.width, picture.height, PixelFormat::RGBA32);
+            if (picture.painted)
+                Fill(*image, *picture.painted);
+            else
+                Pending().push_back({image, &picture});
             group.Images.push_back(Picture::Whole(std::move(image)));
         }
         catalogue->ImageGroups.push_back(std::move(group));
     }
     return catalogue;
 }
+
+Recipe Frame(std::function<Painted()> paint) { return {kFrameWidth, kFrameHeight, std::move(paint), std::nullopt}; }
+Recipe Sticker(std::function<Painted()> paint) { return {kStickerSize, kStickerSize, std::move(paint), std::nullopt}; }
 
 SuitLook Tuxedo()
 {
@@ -519,10 +551,11 @@ SuitLook NavySuit()
 
 std::shared_ptr<ImagesContainerSO> BundledForegrounds()
 {
-    static const std::vector<GroupRecipe> groups{
-        {"Suits", {FromPicture(PaintCostumeFramePicture(kFrameWidth)), PaintSuit(Tuxedo()), PaintSuit(NavySuit())}},
-        {"Costumes", {PaintAstronaut(), PaintSuperhero()}},
-        {kPremiumSuitsGroup, {PaintKing(), PaintGeneral()}},
+    static std::vector<GroupRecipe> groups{
+        {"Suits", {Frame([] { return FromPicture(PaintCostumeFramePicture(kFrameWidth)); }),
+                      Frame([] { return PaintSuit(Tuxedo()); }), Frame([] { return PaintSuit(NavySuit()); })}},
+        {"Costumes", {Frame(PaintAstronaut), Frame(PaintSuperhero)}},
+        {kPremiumSuitsGroup, {Frame(PaintKing), Frame(PaintGeneral)}},
     };
     return Make(groups);
 }
@@ -535,22 +568,51 @@ FrameFaceOpening BundledFaceOpening()
 
 std::shared_ptr<ImagesContainerSO> BundledBackgrounds()
 {
-    static const std::vector<GroupRecipe> groups{
-        {"Studio", {FromPicture(PaintBackgroundPicture(kFrameWidth)), PaintWarmStudio()}},
-        {"Outdoors", {PaintBeach(), PaintMountains(), PaintCityNight()}},
-        {kPremiumBackgroundsGroup, {PaintSpace(), PaintGoldenHall()}},
+    static std::vector<GroupRecipe> groups{
+        {"Studio", {Frame([] { return FromPicture(PaintBackgroundPicture(kFrameWidth)); }), Frame(PaintWarmStudio)}},
+        {"Outdoors", {Frame(PaintBeach), Frame(PaintMountains), Frame(PaintCityNight)}},
+        {kPremiumBackgroundsGroup, {Frame(PaintSpace), Frame(PaintGoldenHall)}},
     };
     return Make(groups);
 }
 
 std::shared_ptr<ImagesContainerSO> BundledStickers()
 {
-    static const std::vector<GroupRecipe> groups{
-        {"Fun", {PaintSmiley(), PaintHeart(), PaintSunglasses(), PaintStar()}},
-        {"Party", {PaintPartyHat(), PaintBalloon()}},
-        {kPremiumStickersGroup, {PaintCrown(), PaintDiamond()}},
+    static std::vector<GroupRecipe> groups{
+        {"Fun", {Sticker(PaintSmiley), Sticker(PaintHeart), Sticker(PaintSunglasses), Sticker(PaintStar)}},
+        {"Party", {Sticker(PaintPartyHat), Sticker(PaintBalloon)}},
+        {kPremiumStickersGroup, {Sticker(PaintCrown), Sticker(PaintDiamond)}},
     };
     return Make(groups);
+}
+
+int PaintPendingCataloguePictures()
+{
+    int painted = 0;
+    for (const PendingPicture& pending : std::exchange(Pending(), {})) {
+        const std::shared_ptr<PixelImage> image = pending.image.lock();
+        if (!image)
+            continue; // its scene is gone
+        Recipe& recipe = *pending.recipe;
+        if (!recipe.painted)
+            recipe.painted = recipe.paint();
+        if (recipe.painted->width != image->Width() || recipe.painted->height != image->Height()) {
+            Log::Error("A bundled picture came out {}x{} instead of {}x{}; it stays empty.", recipe.painted->width,
+                recipe.painted->height, image->Width(), image->Height());
+            continue;
+        }
+        Fill(*image, *recipe.painted);
+        ++painted;
+    }
+    return painted;
+}
+
+void CataloguePainting::Start() { StartRoutine(PaintAfterTheFirstFrame()); }
+
+Routine CataloguePainting::PaintAfterTheFirstFrame()
+{
+    co_await NextFrame{};
+    PaintPendingCataloguePictures();
 }
 
 } // namespace studio

@@ -2,11 +2,15 @@
 // stickers, a few groups of each, the last group of each kind premium. Every picture is painted
 // by this code (no picture files), so the web build needs nothing fetched to show it.
 //
-// Painting happens once per process; each call hands out fresh pictures made from those pixels,
-// so every scene load owns its own textures.
+// Painting happens once per process, and not before the first frame: the calls hand out pictures
+// of the right size at once (empty until painted) and PaintPendingCataloguePictures paints them,
+// which CataloguePainting does in the frame after the first, so start-up shows its first screen
+// without waiting for the catalogue. Each call hands out fresh pictures made from the painted
+// pixels, so every scene load owns its own textures.
 #pragma once
 
 #include "Scripts/ImageSelectMenu/ImagesContainerSO.h"
+#include "engine/core/Component.h"
 
 #include <memory>
 
@@ -24,6 +28,18 @@ FrameFaceOpening BundledFaceOpening();
 std::shared_ptr<ImagesContainerSO> BundledBackgrounds();
 // Stickers, square, each filling its own texture.
 std::shared_ptr<ImagesContainerSO> BundledStickers();
+
+// Paints every picture handed out but not yet painted; returns how many it filled.
+int PaintPendingCataloguePictures();
+
+// Paints the catalogue's pictures in the frame after the first one (see above).
+class CataloguePainting : public Component {
+protected:
+    void Start() override;
+
+private:
+    Routine PaintAfterTheFirstFrame();
+};
 
 // The groups that a premium wall covers: the last group of each bundled catalogue.
 inline constexpr const char* kPremiumSuitsGroup = "Premium Suits";

@@ -279,6 +279,8 @@ void BuildCatalogueUi(Scene& scene, SceneObject& editorCanvas)
     if (!scene.FindObjectOfType<ScaleRotateWithGrabAndDragManager>(IncludeInactive::Yes))
         scene.CreateObject("ScaleRotateWithGrabAndDragManager").AddComponent<ScaleRotateWithGrabAndDragManager>();
 
+    if (!scene.FindObjectOfType<CataloguePainting>(IncludeInactive::Yes))
+        scene.CreateObject("CataloguePainting").AddComponent<CataloguePainting>();
     const MenuKind kinds[] = {
         {"ForegroundSelection", "Foreground", "Outfits", "Outfit", glyph::kTshirt, BundledForegrounds(), foregroundImage,
             kPremiumSuitsGroup, PremiumType::Suits, 3, {276, 368}},
