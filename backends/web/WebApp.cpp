@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/gfx/GlesDevice.h"
+#include "engine/gfx/GlyphAtlas.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/ui/CanvasRenderer.h"
@@ -412,6 +413,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int studio_locate(const char* name, char* out, i
     std::snprintf(out, static_cast<size_t>(size), "%.2f %.2f %.2f %.2f", minX / ratio, (height - maxY) / ratio,
         (maxX - minX) / ratio, (maxY - minY) / ratio);
     return 1;
+}
+
+// A font the page fetched when text first used it has arrived: text drawn in its fallback so
+// far is laid out and rasterised again.
+extern "C" EMSCRIPTEN_KEEPALIVE void studio_fonts_changed()
+{
+    studio::GlyphAtlas::Shared().Clear();
+    studio::Engine::RequestFrame();
+    studio::WakeWebApp();
 }
 
 // Typed on the page's hidden input (phone keyboards, which send no usable key events): the

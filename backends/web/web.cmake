@@ -21,7 +21,7 @@ target_link_options(studio-web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_studio_encode_png_for_measurement,_studio_picked,_studio_shared,_studio_fetched_text,_studio_fetched_image,_studio_locate,_studio_keyboard_text,_studio_keyboard_key
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_studio_encode_png_for_measurement,_studio_picked,_studio_shared,_studio_fetched_text,_studio_fetched_image,_studio_locate,_studio_keyboard_text,_studio_keyboard_key,_studio_fonts_changed
   -sEXPORTED_RUNTIME_METHODS=addRunDependency,removeRunDependency,HEAPU8
   -sFORCE_FILESYSTEM=1
   "--js-library=${web_dir}/js/library_studio.js")
@@ -54,8 +54,10 @@ add_custom_command(OUTPUT "${pictures_stamp}"
 set(STUDIO_WEB_FONTS
   /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
-  /usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf
-  # The text tool's font list (app/Scene/ToolsUi.cpp, TextToolFonts).
+  /usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf)
+# The text tool's font list (app/Scene/ToolsUi.cpp, TextToolFonts): fetched when text first uses
+# one, so start-up does not wait for them.
+set(STUDIO_WEB_LAZY_FONTS
   /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf
   /usr/share/fonts/truetype/open-sans/OpenSans-Semibold.ttf
   /usr/share/fonts/truetype/lato/Lato-Black.ttf
@@ -64,7 +66,25 @@ set(STUDIO_WEB_FONTS
   /usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Bold.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf
   /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf)
+# The first screen's fonts, cut to what it draws (Debian's fontTools, python3-fonttools); the
+# page keeps each whole font as a face it fetches only for a character the cut lacks.
+find_program(STUDIO_FONT_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT STUDIO_FONT_PYTHON)
+  set(STUDIO_FONT_PYTHON "${STUDIO_PYTHON}")
+endif()
+set(subset_dir "${CMAKE_BINARY_DIR}/site-fonts")
+set(subset_stamp "${subset_dir}/.stamp")
+file(GLOB_RECURSE subset_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/app/*.cpp" "${PROJECT_SOURCE_DIR}/app/*.h"
+  "${PROJECT_SOURCE_DIR}/engine/*.cpp" "${PROJECT_SOURCE_DIR}/engine/*.h")
+add_custom_command(OUTPUT "${subset_stamp}"
+  COMMAND "${STUDIO_FONT_PYTHON}" "${web_dir}/site/subset_fonts.py" "${subset_dir}"
+    "${PROJECT_SOURCE_DIR}/app" "${PROJECT_SOURCE_DIR}/engine" -- ${STUDIO_WEB_FONTS}
+  COMMAND "${CMAKE_COMMAND}" -E touch "${subset_stamp}"
+  DEPENDS "${web_dir}/site/subset_fonts.py" ${subset_sources}
+  COMMENT "Cutting the first screen's fonts down"
+  VERBATIM)
 string(REPLACE ";" "," STUDIO_WEB_FONTS "${STUDIO_WEB_FONTS}")
+string(REPLACE ";" "," STUDIO_WEB_LAZY_FONTS "${STUDIO_WEB_LAZY_FONTS}")
 
 # The site: hashed copies of the app and scripts, the shell, the service worker's list, fonts,
 # icons, the sample promotion and the catalogue assets. Always re-run; it rewrites only what changed.
@@ -77,10 +97,12 @@ add_custom_target(site ALL
     -DPICTURES_DIR=${CMAKE_BINARY_DIR}/site-pictures
     -DASSETS_DIR=${PROJECT_SOURCE_DIR}/assets
     -DFONTS=${STUDIO_WEB_FONTS}
+    -DLAZY_FONTS=${STUDIO_WEB_LAZY_FONTS}
+    -DSUBSET_DIR=${subset_dir}
     -DSITE_DIR=${STUDIO_SITE}
     -DFACE_MODEL=${STUDIO_FACE_MODEL}
     -P "${web_dir}/site/assemble.cmake"
-  DEPENDS studio-web "${fflate_js}" "${pictures_stamp}" ${site_inputs}
+  DEPENDS studio-web "${fflate_js}" "${pictures_stamp}" "${subset_stamp}" ${site_inputs}
   COMMENT "Assembling the site in ${STUDIO_SITE}"
   VERBATIM)
 add_dependencies(site face_model)

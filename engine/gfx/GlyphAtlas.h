@@ -30,6 +30,9 @@ public:
     // Uploads what was packed since the last call (only that rectangle).
     void Upload();
     uint32_t Generation() const { return generation; }
+    // Forgets every glyph, so labels are laid out and rasterised again (a font's outlines changed:
+    // a web font finished loading after text was drawn in its fallback).
+    void Clear() { Reset(); }
 
     // The atlas labels draw from.
     static GlyphAtlas& Shared();

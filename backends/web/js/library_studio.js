@@ -13,6 +13,12 @@ var LibraryStudio = {
     init: function () {
       StudioText.glyphIds = new Map();
       StudioText.glyphs.push(''); // id 0 is "no glyph"
+      // A whole font the browser fetched for a character its cut lacked: draw text again.
+      if (typeof document !== 'undefined' && document.fonts && document.fonts.addEventListener)
+        document.fonts.addEventListener('loadingdone', function () {
+          StudioText.lastRaster = null;
+          if (typeof _studio_fonts_changed === 'function') _studio_fonts_changed();
+        });
     },
     ctx: function () {
       if (!StudioText.context) {
@@ -22,9 +28,27 @@ var LibraryStudio = {
       }
       return StudioText.context;
     },
+    // A lazy font is fetched the first time text uses it; until it is there the browser draws
+    // its fallback, and once it is the app lays its text out again.
+    ensureFont: function (font) {
+      var family = StudioText.fonts[font];
+      var lazy = Module['studioLazyFonts'];
+      var url = lazy && lazy[family];
+      if (!url) return;
+      delete lazy[family];
+      if (!window.FontFace) return;
+      new FontFace(family, 'url(' + url + ')').load().then(function (loaded) {
+        document.fonts.add(loaded);
+        StudioText.lastRaster = null;
+        _studio_fonts_changed();
+      }, function (e) { console.warn('Font ' + url + ' did not load: ' + e); });
+    },
     setFont: function (font, size) {
+      StudioText.ensureFont(font);
       var ctx = StudioText.ctx();
-      ctx.font = size + 'px "' + StudioText.fonts[font] + '", sans-serif';
+      var family = StudioText.fonts[font];
+      var full = (Module['studioFullFonts'] || {})[family];
+      ctx.font = size + 'px "' + family + '"' + (full ? ', "' + full + '"' : '') + ', sans-serif';
       ctx.textBaseline = 'alphabetic';
       ctx.textAlign = 'left';
       return ctx;

@@ -8,9 +8,14 @@ foreach(v APP_JS FFLATE_JS SOURCE_DIR PICTURES_DIR ASSETS_DIR FONTS SITE_DIR)
 endforeach()
 
 # FONTS: the font files the app names (by their path on a Debian machine), ";"-separated. Each
-# goes to fonts/ under its own name; the page loads them all before the app starts, and the
-# text engine finds each by either path.
+# goes to fonts/ under its own name; the page loads them before the app starts, and the text
+# engine finds each by either path. LAZY_FONTS (optional) are listed the same way but marked
+# lazy: the page fetches one when text first uses it.
 string(REPLACE "," ";" fonts "${FONTS}")
+set(lazy_fonts "")
+if(DEFINED LAZY_FONTS)
+  string(REPLACE "," ";" lazy_fonts "${LAZY_FONTS}")
+endif()
 
 file(REMOVE_RECURSE "${SITE_DIR}")
 file(MAKE_DIRECTORY "${SITE_DIR}/fonts" "${SITE_DIR}/icons")
@@ -36,7 +41,7 @@ copy_hashed("${SOURCE_DIR}/boot.js" boot js boot_name)
 list(APPEND precache "${js_name}" "${wasm_name}" "${fflate_name}" "${boot_name}")
 
 set(font_json "")
-foreach(native IN LISTS fonts)
+foreach(native IN LISTS fonts lazy_fonts)
   get_filename_component(file "${native}" NAME)
   get_filename_component(family "${native}" NAME_WE)
   if(NOT EXISTS "${native}")
@@ -47,8 +52,22 @@ foreach(native IN LISTS fonts)
   if(font_json)
     string(APPEND font_json ",")
   endif()
+  list(FIND lazy_fonts "${native}" lazy_index)
+  set(url "fonts/${file}")
+  set(full "")
+  if(lazy_index LESS 0 AND DEFINED SUBSET_DIR AND EXISTS "${SUBSET_DIR}/${family}.woff2")
+    # The cut face is what the page waits for; the whole file is its fallback, fetched on need.
+    copy_hashed("${SUBSET_DIR}/${family}.woff2" "fonts/${family}" woff2 cut_name)
+    list(APPEND precache "${cut_name}")
+    set(full ",\"full\":\"fonts/${file}\"")
+    set(url "${cut_name}")
+  endif()
+  set(lazy "false")
+  if(lazy_index GREATER_EQUAL 0)
+    set(lazy "true")
+  endif()
   string(APPEND font_json
-    "{\"path\":\"fonts/${file}\",\"native\":\"${native}\",\"family\":\"${family}\",\"url\":\"fonts/${file}\"}")
+    "{\"path\":\"fonts/${file}\",\"native\":\"${native}\",\"family\":\"${family}\",\"url\":\"${url}\",\"lazy\":${lazy}${full}}")
 endforeach()
 
 foreach(icon icon-192.png icon-512.png icon-maskable-512.png)

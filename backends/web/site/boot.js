@@ -1,5 +1,6 @@
-// Starts the editor: checks for WebGL2, loads the fonts, hands the engine its page (loading
-// indicator, problems, toasts) and loads the WebAssembly app. The build fills window.studioBuild
+// Starts the editor: checks for WebGL2, loads the fonts the first screen draws with (the text
+// tool's wait until text uses them), hands the engine its page (loading indicator, problems,
+// toasts) and loads the WebAssembly app; the service worker starts after the first frame. The build fills window.studioBuild
 // with the content-hashed names of what it loads.
 (function () {
   'use strict';
@@ -21,6 +22,7 @@
         status.style.display = 'none';
         document.body.dataset.ready = '1';
         if (performance.mark) performance.mark('studio-first-frame');
+        registerServiceWorker();
       }
     },
     showProblem: function (text) {
@@ -39,15 +41,9 @@
   };
   window.studioPage = page;
 
-  function hasWebGL2() {
-    try {
-      var probe = document.createElement('canvas');
-      return !!(window.WebGL2RenderingContext && probe.getContext('webgl2'));
-    } catch (e) {
-      return false;
-    }
-  }
-  if (!hasWebGL2()) {
+  // The one real probe is the app's own context: a browser without the API at all is told here,
+  // before the app is downloaded; one that has it but cannot make a context is told by the app.
+  if (!window.WebGL2RenderingContext) {
     page.showProblem('This browser cannot draw with WebGL2, which the editor needs. Try an up-to-date ' +
                      'Chrome, Firefox, Safari or Edge, or turn on hardware acceleration.');
     return;
@@ -57,10 +53,24 @@
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
   var fonts = {};
+  var lazyFonts = {}; // family -> url, fetched by the app when text first uses it
+  var fullFonts = {}; // family -> the family of its whole font, behind the cut one
   var fontLoads = (build.fonts || []).map(function (f) {
     fonts[f.path] = f.family;
     if (f.native) fonts[f.native] = f.family;
+    if (f.lazy) {
+      lazyFonts[f.family] = f.url;
+      return Promise.resolve();
+    }
     if (!window.FontFace) return Promise.resolve();
+    if (f.full) {
+      // Listed, not loaded: the browser fetches it when text needs a character the cut lacks.
+      fullFonts[f.family] = f.family + ' full';
+      // Outside what the cut holds, so text in it (or probing 'Hg' in the icon font) never asks.
+      document.fonts.add(new FontFace(f.family + ' full', 'url(' + f.full + ')', {
+        unicodeRange: 'U+0100-1FFF, U+2070-20AB, U+20AD-2121, U+2123-2211, U+2213-2714, U+2716-2B4F, U+2B51-10FFFF',
+      }));
+    }
     var face = new FontFace(f.family, 'url(' + f.url + ')');
     return face.load().then(function (loaded) { document.fonts.add(loaded); }, function (e) {
       console.warn('Font ' + f.url + ' did not load: ' + e);
@@ -73,6 +83,8 @@
     canvas: canvas,
     studioPage: page,
     studioFonts: fonts,
+    studioLazyFonts: lazyFonts,
+    studioFullFonts: fullFonts,
     arguments: scene ? [scene] : [],
     locateFile: function (path) { return path.endsWith('.wasm') ? build.wasm : path; },
     print: function (text) { console.info(text); },
@@ -92,8 +104,11 @@
   script.onerror = function () { page.showProblem('The editor could not be downloaded. Check the connection and reload.'); };
   document.body.appendChild(script);
 
-  if ('serviceWorker' in navigator && location.protocol !== 'file:' && !params.has('nosw')) {
-    navigator.serviceWorker.register('sw.js').catch(function (e) { console.warn('Offline start unavailable: ' + e); });
+  // After the first frame, so its download of the whole site does not hold the first screen up.
+  function registerServiceWorker() {
+    if ('serviceWorker' in navigator && location.protocol !== 'file:' && !params.has('nosw')) {
+      navigator.serviceWorker.register('sw.js').catch(function (e) { console.warn('Offline start unavailable: ' + e); });
+    }
   }
   page.bootMs = performance.now() - started;
 })();

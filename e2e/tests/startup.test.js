@@ -1,0 +1,69 @@
+// Start-up in the browser: the first frame waits only for the app and the cut fonts of the
+// first screen; WebGL2 is probed once, by the app's own context; the text tool's fonts come
+// when the text tool first draws with them.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { openApp, Touch } from '../lib/harness.js';
+import { writeTestPhoto } from '../lib/photo.js';
+import { useApp, tapObject, locate } from '../lib/suite.js';
+
+const app = useApp();
+
+const countContexts = () => {
+  window.studioWebGL2Contexts = 0;
+  const original = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    if (kind === 'webgl2') window.studioWebGL2Contexts++;
+    return original.call(this, kind, ...rest);
+  };
+};
+
+const fetched = (page) => page.evaluate(() => performance.getEntriesByType('resource').map((e) => ({
+  name: new URL(e.name).pathname, start: e.startTime, bytes: e.encodedBodySize,
+})));
+
+test('the first frame waits for the cut fonts only, and one WebGL2 context is made', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url, { init: countContexts });
+  try {
+    const first = await page.evaluate(() => studioPage.firstFrameMs);
+    const before = (await fetched(page)).filter((e) => e.start < first);
+    const fonts = before.filter((e) => e.name.includes('/fonts/')).map((e) => e.name.split('/').pop());
+    assert.ok(fonts.length >= 2, `fonts before the first frame: ${fonts}`);
+    for (const f of fonts) assert.match(f, /\.woff2$/, `${f} is a whole font, fetched before the first frame`);
+    assert.equal(await page.evaluate(() => window.studioWebGL2Contexts), 1);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the text tool fetches its fonts when it first shows them', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    const touch = await Touch.on(page);
+    await page.waitForTimeout(800);
+    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+    await tapObject(page, touch, 'GalleryButton', 0);
+    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-startup-${process.pid}.png`));
+    await page.waitForTimeout(1500);
+    const textFonts = async () => (await fetched(page)).filter((e) => /Roboto-Bold\.ttf|Lato-Black\.ttf/.test(e.name));
+    assert.deepEqual(await textFonts(), [], 'no text tool font before the text tool');
+    // The tool bar scrolls sideways on a phone: bring the text button into view.
+    const width = await page.evaluate(() => innerWidth);
+    for (let i = 0; i < 4; i++) {
+      const button = await locate(page, 'TextButton');
+      if (!button || button.center.x < width - 40) break;
+      await touch.drag({ x: width - 60, y: button.center.y }, { x: 60, y: button.center.y }, 10);
+      await page.waitForTimeout(600);
+    }
+    await tapObject(page, touch, 'TextButton', 3);
+    await page.waitForFunction(() => document.fonts.check('20px "Roboto-Bold"') &&
+      [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'Roboto-Bold' && f.status === 'loaded'),
+    null, { timeout: 10000 });
+    assert.ok((await textFonts()).length >= 1, 'the text tool font was fetched');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
