@@ -316,6 +316,12 @@ void EraserTool::InitializeTexture()
     // At Best the copy is usually larger than its place on the screen: a mip chain keeps it from
     // shimmering there, and exports sample it.
     const MipChain mips = mode == OutputResolution::Best ? MipChain::Full : MipChain::None;
+    // A new photo replaces the working copy: let the old one and its history go first, so a
+    // replaced photo never needs room for two working copies at once.
+    if (scaledTextureCopy && scaledTextureCopy != source) {
+        scaledTextureCopy.reset();
+        history.Initialize(0, 0);
+    }
     auto copy = std::make_shared<PixelImage>(w, h, PixelFormat::RGBA32, mips, Readable::Yes);
     if (GraphicsDevice::Current()) {
         auto renderTexture = std::make_unique<RenderTarget>(w, h, PixelFormat::RGBA32, DepthBuffer::None);

@@ -58,30 +58,50 @@ public:
         return GalleryPermission::Granted;
     }
 
+    // The picked picture is handed over, not copied: the browser decoded it straight into the
+    // buffer that is uploaded, and it is loaded once (a second load of the path finds nothing).
     std::unique_ptr<PixelImage> LoadImageAtPath(const std::string& path, const PictureLoadOptions& options) override
     {
-        auto it = decoded.find(path);
-        if (it == decoded.end()) {
-            Log::Error("The picture \"{}\" cannot be loaded: the browser decodes only pictures that were picked or fetched.", path);
+        if (!latest || latestPath != path) {
+            Log::Error("The picture \"{}\" cannot be loaded: the browser decodes only the picture just picked.", path);
             return nullptr;
         }
-        const PixelImage& source = *it->second;
-        std::unique_ptr<PixelImage> image;
+        std::unique_ptr<PixelImage> image = std::move(latest);
+        latestPath.clear();
         // Within the caller's side, the GPU's largest texture and the pixel budget.
         PictureLimits limits = DevicePictureLimits();
         limits.maxSide = limits.Side(options.maxSize);
-        const PictureSize size = FitPictureSize(source.Width(), source.Height(), limits);
-        if (size != PictureSize {source.Width(), source.Height()}) {
-            image = std::make_unique<PixelImage>(size.width, size.height, PixelFormat::RGBA32, options.mips, options.readable);
+        const PictureSize size = FitPictureSize(image->Width(), image->Height(), limits);
+        if (size != PictureSize {image->Width(), image->Height()}) {
+            auto fitted = std::make_unique<PixelImage>(size.width, size.height, PixelFormat::RGBA32, options.mips, options.readable);
             const std::vector<uint8_t> shrunk
-                = ShrinkPixels(source.Data(), {source.Width(), source.Height()}, size, PixelFormat::RGBA32);
-            std::memcpy(image->Data(), shrunk.data(), shrunk.size());
-        } else {
-            image = std::make_unique<PixelImage>(source.Width(), source.Height(), PixelFormat::RGBA32, options.mips, options.readable);
-            std::memcpy(image->Data(), source.Data(), static_cast<size_t>(source.Width()) * source.Height() * 4);
+                = ShrinkPixels(image->Data(), {image->Width(), image->Height()}, size, PixelFormat::RGBA32);
+            image.reset(); // the full-size picture goes as soon as its pixels are shrunk
+            std::memcpy(fitted->Data(), shrunk.data(), shrunk.size());
+            image = std::move(fitted);
+        } else if (options.mips != (image->HasMipChain() ? MipChain::Full : MipChain::None)) {
+            auto copy = std::make_unique<PixelImage>(image->Width(), image->Height(), PixelFormat::RGBA32, options.mips,
+                                                     options.readable);
+            std::memcpy(copy->Data(), image->Data(), image->ByteSize());
+            image = std::move(copy);
         }
+        image->SetReadable(options.readable);
         image->Apply();
         return image;
+    }
+
+    // Where the browser writes the next picked picture, bottom row first: a picture of the
+    // gallery's usual kind (mip chain, GPU only), or null when it cannot be had. Replaces (frees)
+    // a picked picture that was never loaded.
+    uint8_t* PickBuffer(int width, int height)
+    {
+        latest.reset();
+        latestPath.clear();
+        constexpr int64_t kMaxBytes = int64_t(1) << 31;
+        if (width <= 0 || height <= 0 || int64_t(width) * height * 4 >= kMaxBytes)
+            return nullptr;
+        latest = std::make_unique<PixelImage>(width, height, PixelFormat::RGBA32, MipChain::Full, Readable::No);
+        return latest->Data();
     }
 
     GallerySaveResult SaveImageToGallery(const PixelImage& image, const std::string& album, const std::string& fileName) override
@@ -126,10 +146,12 @@ public:
         return Recorded(result, album, fileName);
     }
 
-    void Picked(int request, std::optional<std::string> path, std::unique_ptr<PixelImage> image)
+    void Picked(int request, std::optional<std::string> path)
     {
-        if (path && image)
-            decoded[*path] = std::move(image);
+        if (path && latest)
+            latestPath = *path;
+        else
+            latest.reset();
         auto it = picks.find(request);
         if (it == picks.end())
             return;
@@ -148,7 +170,9 @@ private:
 
     int nextRequest = 1;
     std::map<int, std::function<void(std::optional<std::string>)>> picks;
-    std::unordered_map<std::string, std::unique_ptr<PixelImage>> decoded;
+    // The one picked picture not yet loaded, and its path.
+    std::unique_ptr<PixelImage> latest;
+    std::string latestPath;
 };
 
 class WebShareSheet final : public ShareSheet {
@@ -327,16 +351,19 @@ void NotifyWebVisibility(bool hidden)
 // Answers from the page; each runs on the main thread (the browser has only one) between frames.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void studio_picked(int request, const char* path, const uint8_t* rgba, int width, int height)
+// The page asks for the buffer to decode a picked picture into, then reports the pick (a null
+// path: cancelled or undecodable; the buffer, if any, is freed).
+EMSCRIPTEN_KEEPALIVE uint8_t* studio_pick_buffer(int width, int height)
+{
+    return studio::gGallery ? studio::gGallery->PickBuffer(width, height) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_picked(int request, const char* path)
 {
     using namespace studio;
     if (!gGallery)
         return;
-    if (!path || !rgba || width <= 0 || height <= 0) {
-        gGallery->Picked(request, std::nullopt, nullptr);
-        return;
-    }
-    gGallery->Picked(request, std::string(path), FromTopFirst(rgba, width, height, Readable::Yes, MipChain::None));
+    gGallery->Picked(request, path ? std::optional<std::string>(path) : std::nullopt);
 }
 
 EMSCRIPTEN_KEEPALIVE void studio_shared(int request, int result)

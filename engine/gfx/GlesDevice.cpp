@@ -182,6 +182,19 @@ int GlesDevice::MaxTextureSize() const { return state->maxTextureSize; }
 
 // ---- Pictures ----
 
+template <typename F>
+void GlesDevice::ForEachBand(int width, int height, F&& band)
+{
+    // At most about 4 MiB of RGBA rows at a time (one row at least).
+    constexpr size_t kBandBytes = size_t(4) << 20;
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const int rows = static_cast<int>(std::clamp<size_t>(kBandBytes / std::max<size_t>(rowBytes, 1), 1, height));
+    if (state->scratch.size() < rowBytes * rows)
+        state->scratch.resize(rowBytes * rows);
+    for (int y0 = 0; y0 < height; y0 += rows)
+        band(y0, std::min(rows, height - y0));
+}
+
 void GlesDevice::Upload(PixelImage& image)
 {
     const int w = image.Width(), h = image.Height();
@@ -209,15 +222,19 @@ void GlesDevice::Upload(PixelImage& image)
 
     const bool rgba = image.Format() == PixelFormat::RGBA32;
     const uint8_t* pixels = fitted.empty() ? image.Data() : fitted.data();
+    const int uw = upload.width, uh = upload.height;
     if (rgba) {
-        state->scratch.resize(size_t(upload.width) * upload.height * 4);
-        PremultiplyRow(pixels, state->scratch.data(), upload.width * upload.height);
-        pixels = state->scratch.data();
+        // Premultiplied band by band, so the scratch stays small whatever the picture's size.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, uw, uh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        ForEachBand(uw, uh, [&](int y0, int rows) {
+            PremultiplyRow(pixels + static_cast<size_t>(y0) * uw * 4, state->scratch.data(), uw * rows);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, uw, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
+        });
+    } else {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, uw, uh, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, rgba ? 4 : 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, upload.width, upload.height, 0, rgba ? GL_RGBA : GL_RGB,
-                 GL_UNSIGNED_BYTE, pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -257,11 +274,12 @@ void GlesDevice::UploadRegion(PixelImage& image, RectInt region)
         glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     } else {
-        state->scratch.resize(static_cast<size_t>(r.width) * r.height * 4);
-        for (int row = 0; row < r.height; ++row)
-            PremultiplyRow(image.Data() + ((static_cast<size_t>(r.y) + row) * image.Width() + r.x) * 4,
-                           state->scratch.data() + static_cast<size_t>(row) * r.width * 4, r.width);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
+        ForEachBand(r.width, r.height, [&](int y0, int rows) {
+            for (int row = 0; row < rows; ++row)
+                PremultiplyRow(image.Data() + ((static_cast<size_t>(r.y) + y0 + row) * image.Width() + r.x) * 4,
+                               state->scratch.data() + static_cast<size_t>(row) * r.width * 4, r.width);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y + y0, r.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
+        });
     }
     if (image.HasMipChain())
         state->staleMips.insert(name);
@@ -286,18 +304,18 @@ void GlesDevice::ReadPixels(RectInt source, PixelImage& into, int destX, int des
     if (r.IsEmpty())
         return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    state->scratch.resize(static_cast<size_t>(r.width) * r.height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-
     const int bpp = BytesPerPixel(into.Format());
     const int dx = destX + (r.x - source.x);
-    for (int row = 0; row < r.height; ++row) {
-        const int dy = destY + (r.y + row - source.y);
-        UnpremultiplyInto(state->scratch.data() + static_cast<size_t>(row) * r.width * 4,
-                          into.Data() + (static_cast<size_t>(dy) * into.Width() + dx) * bpp, r.width, into.Format());
-    }
+    ForEachBand(r.width, r.height, [&](int y0, int rows) {
+        glReadPixels(r.x, r.y + y0, r.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
+        for (int row = 0; row < rows; ++row) {
+            const int dy = destY + (r.y + y0 + row - source.y);
+            UnpremultiplyInto(state->scratch.data() + static_cast<size_t>(row) * r.width * 4,
+                              into.Data() + (static_cast<size_t>(dy) * into.Width() + dx) * bpp, r.width, into.Format());
+        }
+    });
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     MarkCpuChanged(into);
 }
 

@@ -43,6 +43,10 @@ private:
     struct State;
     GlesDevice();
     bool Init();
+    // Calls band(firstRow, rowCount) over the rows of a width-wide RGBA rectangle, with the
+    // scratch sized for one band: big pictures never need a scratch of their own size.
+    template <typename F>
+    void ForEachBand(int width, int height, F&& band);
     // Binds a target (null = the screen) for drawing, viewport over all of it; false if it has no pixels.
     bool BindTarget(RenderTarget* target, int& width, int& height);
     // The GL name to sample for a texture, uploading or creating its GPU side on first use.

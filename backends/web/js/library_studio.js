@@ -271,6 +271,32 @@ var LibraryStudio = {
         return { width: w, height: h, data: ctx.getImageData(0, 0, w, h).data };
       });
     },
+    // Decodes straight into the app's buffer, bottom row first (the canvas draws it upside
+    // down), so the picture is copied once on its way to the GPU. Resolves to false when the
+    // app has no room for it.
+    decodeInto: function (blob) {
+      return createImageBitmap(blob, { imageOrientation: 'from-image', premultiplyAlpha: 'none' }).then(function (b) {
+        var w = b.width, h = b.height;
+        var canvas = document.createElement('canvas');
+        canvas.width = w; canvas.height = h;
+        var ctx = canvas.getContext('2d', { willReadFrequently: true });
+        ctx.setTransform(1, 0, 0, -1, 0, h);
+        ctx.drawImage(b, 0, 0);
+        b.close();
+        var ptr = _studio_pick_buffer(w, h);
+        if (ptr) {
+          // Row bands, so the page never holds a second whole copy of the picture.
+          var band = Math.max(1, Math.floor((4 << 20) / (w * 4)));
+          for (var y = 0; y < h; y += band) {
+            var rows = Math.min(band, h - y);
+            // Canvas rows run top-down; the flipped drawing puts the picture's bottom row first.
+            HEAPU8.set(ctx.getImageData(0, y, w, rows).data, ptr + y * w * 4);
+          }
+        }
+        canvas.width = canvas.height = 0; // its backing store goes now, not at the next collection
+        return !!ptr;
+      });
+    },
     heapString: function (s) {
       var n = lengthBytesUTF8(s) + 1, p = _malloc(n);
       stringToUTF8(s, p, n);
@@ -341,27 +367,34 @@ var LibraryStudio = {
     var fresh = input.cloneNode(true); // a fresh input, so picking the same file again still reports
     input.replaceWith(fresh);
     var answered = false;
-    function answer(path, pixels) {
+    function answer(path) {
       if (answered) return;
       answered = true;
-      if (!pixels) { _studio_picked(request, 0, 0, 0, 0); return; }
+      if (!path) { _studio_picked(request, 0); return; }
       var p = StudioServices.heapString(path);
-      StudioServices.withPixels(pixels, function (ptr) { _studio_picked(request, p, ptr, pixels.width, pixels.height); });
+      _studio_picked(request, p);
       _free(p);
     }
     fresh.addEventListener('change', function () {
       var file = fresh.files && fresh.files[0];
-      if (!file) { answer(null, null); return; }
-      StudioServices.decode(file).then(function (pixels) {
+      fresh.value = ''; // the input lets go of the file
+      if (!file) { answer(null); return; }
+      StudioServices.decodeInto(file).then(function (fits) {
+        if (!fits) {
+          console.warn('The picked picture is too large to hold.');
+          StudioServices.toast('This picture cannot be opened in this browser.');
+          answer(null);
+          return;
+        }
         var name = file.name.replace(/[^A-Za-z0-9._-]+/g, '_').slice(-80) || 'picture';
-        answer('/picked/' + (++StudioServices.pickSerial) + '-' + name, pixels);
+        answer('/picked/' + (++StudioServices.pickSerial) + '-' + name);
       }, function (e) {
         console.warn('The picked file could not be decoded: ' + e);
         StudioServices.toast('This picture cannot be opened in this browser.');
-        answer(null, null);
+        answer(null);
       });
     });
-    fresh.addEventListener('cancel', function () { answer(null, null); });
+    fresh.addEventListener('cancel', function () { answer(null); });
     fresh.click();
   },
 

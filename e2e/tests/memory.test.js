@@ -1,0 +1,59 @@
+// Memory in the browser: a picked photo is held once (the working copy the eraser edits), and
+// picking it again frees what it replaces, so ten picks of a 12 MP photo hold what one does.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { openApp, Touch } from '../lib/harness.js';
+import { writeTestPhoto } from '../lib/photo.js';
+import { useApp, tapObject } from '../lib/suite.js';
+
+const app = useApp();
+
+// Until the app has drawn no frame for half a second: the pick is placed and everything settled.
+export async function settled(page, timeout = 30000) {
+  const end = Date.now() + timeout;
+  let last = -1;
+  while (Date.now() < end) {
+    const now = await page.evaluate(() => studioPage.frames);
+    if (now === last) return;
+    last = now;
+    await page.waitForTimeout(500);
+  }
+  throw new Error('the app never went idle');
+}
+
+async function pick(page, touch, button, file) {
+  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+  await tapObject(page, touch, button, 0);
+  await (await chooser).setFiles(file);
+  await page.waitForTimeout(500);
+  await settled(page);
+}
+
+async function memory(page, cdp) {
+  await cdp.send('HeapProfiler.collectGarbage');
+  const js = (await cdp.send('Runtime.getHeapUsage')).usedSize;
+  const wasm = await page.evaluate(() => Module.HEAPU8.buffer.byteLength);
+  return { wasmMB: Math.round(wasm / 2 ** 20), jsMB: Math.round(js / 2 ** 20) };
+}
+
+test('ten picks of a 12 MP photo hold the memory of one', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    const cdp = await context.newCDPSession(page);
+    const touch = await Touch.on(page);
+    const photo = writeTestPhoto(`${tmpdir()}/studio-e2e-12mp-${process.pid}.png`, 4000, 3000);
+    await page.waitForTimeout(800);
+    await pick(page, touch, 'GalleryButton', photo);
+    const one = await memory(page, cdp);
+    for (let i = 2; i <= 10; i++) await pick(page, touch, 'ReplacePhotoButton', photo);
+    const ten = await memory(page, cdp);
+    console.log(`memory after one pick ${JSON.stringify(one)}, after ten ${JSON.stringify(ten)}`);
+    // One 12 MP working copy is 46 MiB; a second one kept anywhere would show.
+    assert.ok(ten.wasmMB <= one.wasmMB, `the app's memory grew from ${one.wasmMB} to ${ten.wasmMB} MiB`);
+    assert.ok(ten.jsMB <= one.jsMB + 16, `the page's script memory grew from ${one.jsMB} to ${ten.jsMB} MiB`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
