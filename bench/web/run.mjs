@@ -1,0 +1,319 @@
+// The editor in the browser side by side with the same scene built on Konva and on Fabric.js:
+// one Chromium session, each page in turn on a phone viewport, the same photo, pinch and erase.
+// Prints one table of medians.
+//
+//   node run.mjs --site DIR --serve STUDIO_SERVE [--runs N] [--quick]
+//
+// --quick is the smoke CI runs: one run, a small photo, short waits; its figures mean little.
+import { spawn, execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { readFileSync, existsSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
+import { dirname, join, extname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { tmpdir } from 'node:os';
+import { chromium } from 'playwright-core';
+import { writeScene } from './scene.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const quick = args.includes('--quick');
+const runs = Number(option('--runs', quick ? 1 : 5));
+const site = option('--site', join(here, '../../build/web/site'));
+const serve = option('--serve', '');
+const idleSeconds = quick ? 1 : 3;
+if (!existsSync(join(site, 'index.html'))) throw new Error(`no built site in ${site}`);
+if (!serve || !existsSync(serve)) throw new Error('--serve must name a built studio-serve');
+
+const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- servers: ours is the product's own; the peers' pages come from a small one here.
+async function startStudioServe() {
+  const child = spawn(serve, ['--root', site, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (c) => {
+      text += c;
+      const m = text.match(/http:\/\/[^\s]+\//);
+      if (m) resolve(m[0]);
+    });
+    child.on('exit', (code) => reject(new Error(`studio-serve exited with ${code}`)));
+  });
+  return { url, stop: () => child.kill('SIGINT') };
+}
+
+function startPeerServer(sceneDir) {
+  const files = {
+    '/lib/konva.min.js': join(here, 'node_modules/konva/konva.min.js'),
+    '/lib/fabric.min.js': join(here, 'node_modules/fabric/dist/index.min.js'),
+  };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.png': 'image/png' };
+  const server = createServer((req, res) => {
+    const path = new URL(req.url, 'http://127.0.0.1').pathname;
+    const file = files[path] ?? (path.startsWith('/scene/') ? join(sceneDir, path.slice(7)) : join(here, 'pages', path));
+    if (!existsSync(file) || path.includes('..')) { res.writeHead(404).end(); return; }
+    const type = types[extname(file)] ?? 'application/octet-stream';
+    let body = readFileSync(file);
+    const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
+    // Compressed as the product's server compresses text.
+    if (type !== 'image/png' && /gzip/.test(req.headers['accept-encoding'] ?? '')) {
+      body = gzipSync(body);
+      headers['Content-Encoding'] = 'gzip';
+    }
+    res.writeHead(200, headers).end(body);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`, stop: () => server.close(),
+  })));
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
+}
+
+// ---- what the pages report.
+// Before any page script: when a picked file arrives, and when big pixel reads happen (the
+// decode of the photo), so the frame that first shows it can be told for every page alike.
+const instrument = () => {
+  window.benchChange = -1;
+  window.benchDecoded = -1;
+  document.addEventListener('change', () => { window.benchChange = performance.now(); }, true);
+  const read = CanvasRenderingContext2D.prototype.getImageData;
+  CanvasRenderingContext2D.prototype.getImageData = function (x, y, w, h, ...rest) {
+    const out = read.call(this, x, y, w, h, ...rest);
+    // The photo's canvas, not the small one text is rasterised on.
+    if (this.canvas.width * this.canvas.height >= 250000) window.benchDecoded = performance.now();
+    return out;
+  };
+};
+
+const targets = {
+  ours: {
+    frames: (page) => page.evaluate(() => studioPage.frames),
+    firstFrame: async (page) => {
+      await page.waitForFunction(() => window.studioPage && studioPage.firstFrameMs > 0, null, { timeout: 60000 });
+      // Every frame's time, so the first one after the photo's decode can be found.
+      await page.evaluate(() => {
+        window.benchFrameTimes = [];
+        const drawn = studioPage.frameDrawn;
+        studioPage.frameDrawn = function () { drawn(); window.benchFrameTimes.push(performance.now()); };
+      });
+      return page.evaluate(() => studioPage.firstFrameMs);
+    },
+    pick: async (page, photo, button = 'GalleryButton') => {
+      const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+      await tap(page, await locate(page, button));
+      await (await chooser).setFiles(photo);
+      await page.waitForFunction(() => window.benchDecoded > window.benchChange && window.benchChange > 0 &&
+        benchFrameTimes.some((t) => t > window.benchDecoded), null, { timeout: 60000 });
+      return page.evaluate(() => benchFrameTimes.find((t) => t > window.benchDecoded) - window.benchChange);
+    },
+    photoCentre: async (page) => (await locate(page, 'UserImageContainer')).center,
+    startErasing: async (page) => tap(page, await locate(page, 'EraserButton')),
+    heapMB: (page) => page.evaluate(() => Math.round(Module.HEAPU8.buffer.byteLength / 2 ** 20)),
+  },
+};
+for (const lib of ['konva', 'fabric'])
+  targets[lib] = {
+    page: `${lib}.html`,
+    frames: (page) => page.evaluate(() => bench.draws),
+    firstFrame: async (page) => {
+      await page.waitForFunction(() => window.bench && bench.firstFrame > 0, null, { timeout: 60000 });
+      return page.evaluate(() => bench.firstFrame);
+    },
+    pick: async (page, photo) => {
+      const drawsBefore = await page.evaluate(() => bench.draws);
+      await page.evaluate(() => { bench.shownAt = -1; const d = bench.drawn; bench.drawn = function () { d(); if (bench.photo && bench.shownAt < 0) bench.shownAt = performance.now(); }; });
+      await page.setInputFiles('#picker', photo);
+      await page.waitForFunction((n) => bench.shownAt > 0 && bench.draws > n, drawsBefore, { timeout: 60000 });
+      return page.evaluate(() => bench.shownAt - window.benchChange);
+    },
+    photoCentre: (page) => page.evaluate(() => ({ x: bench.comp.x + bench.comp.w / 2, y: bench.comp.y + bench.comp.h * 0.4 })),
+    startErasing: (page) => page.evaluate(() => { bench.mode = 'erase'; }),
+  };
+
+async function locate(page, name) {
+  const text = await page.evaluate((objectName) => {
+    const bytes = new TextEncoder().encode(objectName + '\0');
+    const inPtr = Module._malloc(bytes.length), outPtr = Module._malloc(128);
+    Module.HEAPU8.set(bytes, inPtr);
+    const found = Module._studio_locate(inPtr, outPtr, 128);
+    const out = Module.HEAPU8.subarray(outPtr, outPtr + 128);
+    const result = found ? new TextDecoder().decode(out.subarray(0, out.indexOf(0))) : '';
+    Module._free(inPtr);
+    Module._free(outPtr);
+    return result;
+  }, name);
+  if (!text) throw new Error(`the editor shows no ${name}`);
+  const [x, y, width, height] = text.split(' ').map(Number);
+  return { center: { x: x + width / 2, y: y + height / 2 } };
+}
+
+async function touch(page, type, points) {
+  const cdp = page.benchCdp;
+  await cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: i, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+
+async function tap(page, where) {
+  await touch(page, 'touchStart', [where.center]);
+  await sleep(50);
+  await touch(page, 'touchEnd', []);
+  await sleep(300);
+}
+
+// Until nothing is drawn for half a second (or the page draws all the time).
+async function settle(page, t) {
+  let last = await t.frames(page);
+  for (let i = 0; i < 20; i++) {
+    await sleep(500);
+    const now = await t.frames(page);
+    if (now === last) return;
+    last = now;
+  }
+}
+
+async function processes(browserCdp) {
+  return (await browserCdp.send('SystemInfo.getProcessInfo')).processInfo;
+}
+
+// Renderer and GPU processes' CPU seconds so far.
+async function renderCpu(browserCdp) {
+  return (await processes(browserCdp)).filter((p) => p.type === 'renderer' || p.type === 'GPU')
+    .reduce((sum, p) => sum + p.cpuTime, 0);
+}
+
+// Private memory of every process of the browser, MiB.
+async function privateMemoryMB(browserCdp) {
+  let kb = 0;
+  for (const p of await processes(browserCdp)) {
+    try {
+      const text = readFileSync(`/proc/${p.id}/smaps_rollup`, 'utf8');
+      for (const m of text.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) kb += Number(m[1]);
+    } catch { /* gone, or not ours to read */ }
+  }
+  return Math.round(kb / 1024);
+}
+
+async function measure(browser, browserCdp, name, url, photo) {
+  const t = targets[name];
+  const context = await browser.newContext(phone);
+  await context.addInitScript(instrument);
+  const page = await context.newPage();
+  page.benchCdp = await context.newCDPSession(page);
+  await page.benchCdp.send('Performance.enable');
+  const row = {};
+  try {
+    await page.goto(url + (t.page ?? ''));
+    row.firstFrame = await t.firstFrame(page);
+    row.bytes = await page.evaluate((first) => {
+      let bytes = performance.getEntriesByType('navigation')[0].encodedBodySize;
+      for (const e of performance.getEntriesByType('resource')) if (e.responseEnd <= first) bytes += e.encodedBodySize;
+      return bytes;
+    }, row.firstFrame);
+
+    // The editor with the photo placed, left alone.
+    await sleep(quick ? 500 : 1500);
+    row.pickToShown = await t.pick(page, photo);
+    await sleep(quick ? 500 : 1500);
+    await settle(page, t);
+    const f0 = await t.frames(page), c0 = await renderCpu(browserCdp);
+    await sleep(idleSeconds * 1000);
+    row.idleFps = ((await t.frames(page)) - f0) / idleSeconds;
+    row.idleCpu = ((await renderCpu(browserCdp)) - c0) / idleSeconds;
+
+    await page.benchCdp.send('HeapProfiler.collectGarbage');
+    await sleep(500);
+    row.memory = await privateMemoryMB(browserCdp);
+    if (t.heapMB) {
+      const first = await t.heapMB(page);
+      await t.pick(page, photo, 'ReplacePhotoButton');
+      await settle(page, t);
+      row.heap = `${await t.heapMB(page)} MB (from ${first})`;
+    }
+
+    await t.startErasing(page);
+    await settle(page, t);
+    const c = await t.photoCentre(page);
+    const metric = async () => (await page.benchCdp.send('Performance.getMetrics')).metrics
+      .find((m) => m.name === 'TaskDuration').value;
+    const steps = quick ? 30 : 120;
+    await touch(page, 'touchStart', [c]);
+    const e0 = await t.frames(page), m0 = await metric(), s0 = performance.now();
+    for (let i = 1; i <= steps; i++) {
+      const a = (i / steps) * Math.PI * 6;
+      await touch(page, 'touchMove', [{ x: c.x + Math.sin(a) * 120, y: c.y + (i / steps - 0.5) * 200 }]);
+      await sleep(16);
+    }
+    const e1 = await t.frames(page), m1 = await metric(), s1 = performance.now();
+    await touch(page, 'touchEnd', []);
+    row.eraseMainMs = ((m1 - m0) * 1000) / Math.max(1, e1 - e0);
+    row.eraseFps = (e1 - e0) / ((s1 - s0) / 1000);
+  } finally {
+    await context.close();
+  }
+  return row;
+}
+
+const median = (values) => {
+  const v = values.filter((x) => typeof x === 'number' && Number.isFinite(x)).sort((a, b) => a - b);
+  return v.length ? v[Math.floor((v.length - 1) / 2)] : NaN;
+};
+
+const sceneFiles = writeScene(join(tmpdir(), 'studio-bench-web-scene'));
+const photo = quick ? writeSmallPhoto() : sceneFiles.photo;
+function writeSmallPhoto() {
+  return sceneFiles.photo.replace('photo-12mp', 'background'); // a small picture is enough for a smoke
+}
+
+const ours = await startStudioServe();
+const peers = await startPeerServer(sceneFiles.dir);
+const browser = await chromium.launch({
+  executablePath: chromiumPath(), headless: true,
+  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--disable-quic',
+    '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+const browserCdp = await browser.newBrowserCDPSession();
+const results = { ours: [], konva: [], fabric: [] };
+try {
+  for (let run = 0; run < runs; run++)
+    for (const name of Object.keys(results)) {
+      const url = name === 'ours' ? ours.url : peers.url;
+      results[name].push(await measure(browser, browserCdp, name, url, photo));
+      process.stderr.write(`run ${run + 1}/${runs} ${name}: ${JSON.stringify(results[name].at(-1))}\n`);
+    }
+} finally {
+  await browser.close();
+  ours.stop();
+  peers.stop();
+}
+
+const rows = [
+  ['navigation to first drawn frame', 'firstFrame', (v) => `${Math.round(v)} ms`],
+  ['bytes before the first frame (compressed)', 'bytes', (v) => `${Math.round(v / 1024)} KB`],
+  [`idle editor: frames drawn per second (${idleSeconds} s)`, 'idleFps', (v) => `${+v.toFixed(1)}`],
+  ['idle editor: renderer + GPU CPU', 'idleCpu', (v) => `${v.toFixed(3)} cores`],
+  [`${quick ? 'small' : '12 MP'} photo: file picked to first frame showing it`, 'pickToShown', (v) => `${Math.round(v)} ms`],
+  ['erasing: main-thread time per frame', 'eraseMainMs', (v) => `${v.toFixed(1)} ms`],
+  ['erasing: frames per second', 'eraseFps', (v) => `${v.toFixed(1)}`],
+  [`private memory after one ${quick ? 'small' : '12 MP'} photo (all processes)`, 'memory', (v) => `${v} MB`],
+];
+console.log(`\n${runs} run(s), medians; Chromium, phone viewport 412 x 915 at DPR 2.625\n`);
+console.log('| measure | ours | Konva | Fabric |');
+console.log('|---|---|---|---|');
+for (const [label, key, format] of rows) {
+  const cells = Object.keys(results).map((name) => {
+    const v = median(results[name].map((r) => r[key]));
+    return Number.isFinite(v) ? format(v) : '–';
+  });
+  console.log(`| ${label} | ${cells.join(' | ')} |`);
+}
+const heaps = results.ours.map((r) => r.heap).filter(Boolean);
+console.log(`| wasm heap after a second pick of the photo | ${heaps[Math.floor((heaps.length - 1) / 2)] ?? '–'} | – | – |`);
