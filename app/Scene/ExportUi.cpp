@@ -110,6 +110,7 @@ SceneObject& BuildSavingIndicator(Scene& scene, SceneObject& canvas, const Scene
 struct ExportMenuParts {
     SceneObject* menu = nullptr;
     Image* preview = nullptr;
+    TextLabel* savedText = nullptr;
     Button* back = nullptr;
     Button* done = nullptr;
     std::vector<std::pair<Button*, const char*>> shares;
@@ -149,8 +150,8 @@ ExportMenuParts BuildExportMenu(Scene& scene, SceneObject& canvas)
 
     Label(scene, m, "ExportSavedIcon", Placement::At({ 0.5f, 1 }, { 0, -250 }, { 100, 100 }), glyphs::kCheckCircle,
         { 84, kSaved, kIconFont, TextAnchor::MiddleCenter });
-    Label(scene, m, "ExportSavedText", Placement::At({ 0.5f, 1 }, { 0, -335 }, { 900, 60 }), "Saved to your gallery",
-        { 38, palette::kMutedText, kUiFont, TextAnchor::MiddleCenter });
+    parts.savedText = &Label(scene, m, "ExportSavedText", Placement::At({ 0.5f, 1 }, { 0, -335 }, { 1000, 60 }),
+        "Saved to your gallery", { 38, palette::kMutedText, kUiFont, TextAnchor::MiddleCenter });
 
     Image& preview
         = Panel(scene, m, "ExportedImage", Placement::At({ 0.5f, 1 }, kPreviewPosition, kPreviewSize), Color::White());
@@ -203,6 +204,7 @@ void BuildExportUi(Scene& scene, SceneObject& editorCanvas)
     auto& menu = parts.menu->AddComponent<PhotoExportMenu>();
     menu.image = parts.preview;
     menu.rateUsPrompt = &prompt;
+    menu.savedText = parts.savedText;
     for (auto& [button, target] : parts.shares)
         button->onClick.AddPersistentCall(&menu, "Share", target);
     parts.back->onClick.AddPersistentCall(&menu, "BackButton");

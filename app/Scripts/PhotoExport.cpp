@@ -82,6 +82,7 @@ Routine PhotoExport::CaptureAndSave()
             "Photo saved to gallery successfully with name: {}", saved.fileName.empty() ? fileName : saved.fileName);
         if (PhotoExportMenu* menu = photoExportMenu.Get()) {
             menu->Object().SetActive(true);
+            menu->ShowSavedPlace(saved.where);
             menu->Set(std::move(picture));
         } else {
             Log::Warning("PhotoExport has no export menu to open.");

@@ -10,6 +10,7 @@
 #include "engine/gfx/PngEncoder.h"
 #include "engine/services/Services.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/TextLabel.h"
 
 #include <array>
 
@@ -77,6 +78,18 @@ void PhotoExportMenu::Set(std::shared_ptr<PixelImage> picture)
     Services::Dialogs().ShowToastMessage("Picture saved in gallery", false);
     if (AdsManager* ads = AdsManager::Instance.Get())
         ads->ShowInterstitial();
+}
+
+void PhotoExportMenu::ShowSavedPlace(const std::string& where)
+{
+    TextLabel* label = savedText.Get();
+    if (!label)
+        return;
+    if (!savedTextRead) {
+        authoredSavedText = label->text;
+        savedTextRead = true;
+    }
+    label->text = where.empty() ? authoredSavedText : where;
 }
 
 std::string PhotoExportMenu::PrepareShare()

@@ -21,6 +21,7 @@ namespace studio {
 
 class Image;
 class RateUsPrompt;
+class TextLabel;
 
 inline constexpr const char* kShareText = "I just edited this photo with this app!";
 // In the temporary cache folder; every share press writes it again.
@@ -43,9 +44,14 @@ public:
     // Set in the scene.
     Ref<Image> image;
     Ref<RateUsPrompt> rateUsPrompt;
+    // The line that says where the picture was saved; optional.
+    Ref<TextLabel> savedText;
 
     // Takes the exported picture (owned by the menu from now on) and shows it.
     void Set(std::shared_ptr<PixelImage> screenshot);
+    // Says where the picture went: `where` when the platform said (a browser download), else the
+    // line as authored.
+    void ShowSavedPlace(const std::string& where);
     // The six share buttons' action; shareTarget is one of the ShareTargets() strings.
     void Share(const std::string& shareTarget);
     // Writes the picture as PNG to the temporary share file; its full path, or empty (with the
@@ -75,6 +81,8 @@ private:
     static void SendShare(const std::string& filePath, const std::string& package);
 
     std::shared_ptr<PixelImage> screenshot;
+    std::string authoredSavedText;
+    bool savedTextRead = false;
 };
 
 } // namespace studio

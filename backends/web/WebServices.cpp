@@ -30,6 +30,7 @@ int studio_prefs_get(const char* key, int* value);
 void studio_prefs_set(const char* key, int value);
 void studio_open_url(const char* url);
 void studio_vibrate(int milliseconds);
+void studio_record(const char* kind, const char* json);
 }
 
 namespace studio {
@@ -58,10 +59,28 @@ public:
         return GalleryPermission::Granted;
     }
 
-    // The picked picture is handed over, not copied: the browser decoded it straight into the
-    // buffer that is uploaded, and it is loaded once (a second load of the path finds nothing).
     std::unique_ptr<PixelImage> LoadImageAtPath(const std::string& path, const PictureLoadOptions& options) override
     {
+        auto image = Load(path, options);
+        ServiceFields fields { { "op", "load" }, { "path", path }, { "maxSize", options.maxSize },
+            { "readable", options.readable == Readable::Yes }, { "mipmaps", options.mips == MipChain::Full },
+            { "linear", options.linear }, { "loaded", image != nullptr } };
+        if (image) {
+            fields["width"] = image->Width();
+            fields["height"] = image->Height();
+        }
+        ServiceLog::Record("gallery", std::move(fields));
+        return image;
+    }
+
+    // The picked picture is handed over, not copied: the browser decoded it straight into the
+    // buffer that is uploaded, and it is loaded once (a second load of the path finds nothing).
+    std::unique_ptr<PixelImage> Load(const std::string& path, const PictureLoadOptions& options)
+    {
+        if (!path.empty() && path == undecodablePath) {
+            Log::Warning("The browser could not decode the picked file {}.", path);
+            return nullptr;
+        }
         if (!latest || latestPath != path) {
             Log::Error("The picture \"{}\" cannot be loaded: the browser decodes only the picture just picked.", path);
             return nullptr;
@@ -143,15 +162,23 @@ public:
         result.permission = GalleryPermission::Granted;
         result.fileName = name;
         result.path = "/" + album + "/" + name;
+        // Kept in the browser's own album, which the user cannot browse: the download is what
+        // they find.
+        result.where = "Downloaded as " + name;
         return Recorded(result, album, fileName);
     }
 
+    // A path without a picture: the file was chosen but the browser could not decode it (or hold
+    // it), so the load fails as a broken file does on any other platform.
     void Picked(int request, std::optional<std::string> path)
     {
-        if (path && latest)
+        if (path && latest) {
             latestPath = *path;
-        else
+        } else {
             latest.reset();
+            if (path)
+                undecodablePath = *path;
+        }
         auto it = picks.find(request);
         if (it == picks.end())
             return;
@@ -164,7 +191,8 @@ private:
     GallerySaveResult Recorded(GallerySaveResult result, const std::string& album, const std::string& fileName)
     {
         ServiceLog::Record("gallery", {{"op", "save"}, {"album", album}, {"fileName", fileName},
-            {"permission", GalleryPermissionName(result.permission)}, {"savedAs", result.fileName}});
+            {"permission", GalleryPermissionName(result.permission)}, {"savedAs", result.fileName},
+            {"where", result.where}});
         return result;
     }
 
@@ -173,11 +201,14 @@ private:
     // The one picked picture not yet loaded, and its path.
     std::unique_ptr<PixelImage> latest;
     std::string latestPath;
+    std::string undecodablePath;
 };
 
 class WebShareSheet final : public ShareSheet {
 public:
-    bool IsAppInstalled(const std::string&) override { return false; }
+    // A page can neither see the installed apps nor aim at one: every target goes to the system
+    // share sheet, which offers whichever of them the device has.
+    bool IsAppInstalled(const std::string&) override { return true; }
     void Share(ShareRequest request) override
     {
         ServiceLog::Record("share", {{"file", request.file}, {"target", request.targetPackage},
@@ -326,6 +357,12 @@ void InstallWebServices(Engine& engine)
     gShare = std::make_shared<WebShareSheet>();
     gRequests = std::make_shared<BrowserRequests>();
     gAds = std::make_shared<HouseAds>(engine);
+    // The page keeps a journal of every service call (analytics events among them).
+    static const int journal = ServiceLog::AddObserver([](const ServiceCall& call) {
+        studio_record(call.kind.c_str(),
+            call.fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    });
+    (void)journal;
     Services::SetGallery(gGallery);
     Services::SetShare(gShare);
     Services::SetWeb(gRequests);

@@ -8,13 +8,16 @@
 //                   name, with persistent storage requested, and downloaded under the same name.
 //   WebShareSheet   the Web Share API with the file; where files cannot be shared the picture is
 //                   downloaded and a toast says so. A page cannot aim a share at one app or see
-//                   which apps are installed: IsAppInstalled answers false, every target opens the
-//                   system sheet.
+//                   which apps are installed: IsAppInstalled answers true, so every target opens
+//                   the system sheet (which offers whatever the device has) and no "not
+//                   installed" toast appears.
 //   WebRequests     fetch; pictures decoded by the browser.
 //   WebPrefsStore   localStorage, one key per setting under "studio.prefs.".
 //   WebFiles        Emscripten's in-memory file system for the temporary and data folders (gone
 //                   on reload); URLs open in a new tab, http and https only.
 //   WebHaptics      navigator.vibrate where the browser has it.
+// Every service call is also handed to the page (window.studioJournal), which is the web's local
+// record of analytics events.
 // App-state changes come from the page's visibility (InstallWebServices wires them to the ads).
 // Dialogs, adverts and the review panel are the engine-drawn ones every target shares.
 #pragma once

@@ -29,6 +29,9 @@ struct GallerySaveResult {
     // when a picture of that name was there already. Empty unless granted.
     std::string fileName;
     std::string path;
+    // Where the picture went, in words for the user when it is not the device gallery (a
+    // browser download, for one); empty: the gallery.
+    std::string where;
 };
 
 class Gallery {

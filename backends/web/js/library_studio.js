@@ -364,9 +364,13 @@ var LibraryStudio = {
   studio_pick_image__deps: ['$StudioServices'],
   studio_pick_image: function (request) {
     var input = document.getElementById('picker');
-    var fresh = input.cloneNode(true); // a fresh input, so picking the same file again still reports
+    var fresh = input.cloneNode(true);
     input.replaceWith(fresh);
+    // Emptied, so picking the same file again is a change and not a cancel.
+    fresh.value = '';
     var answered = false;
+    // No path: nothing was chosen. A path the browser wrote no picture for: the file could not be
+    // decoded (or held), and loading it fails as a broken file does.
     function answer(path) {
       if (answered) return;
       answered = true;
@@ -379,19 +383,15 @@ var LibraryStudio = {
       var file = fresh.files && fresh.files[0];
       fresh.value = ''; // the input lets go of the file
       if (!file) { answer(null); return; }
+      var name = file.name.replace(/[^A-Za-z0-9._-]+/g, '_').slice(-80) || 'picture';
+      var path = '/picked/' + (++StudioServices.pickSerial) + '-' + name;
       StudioServices.decodeInto(file).then(function (fits) {
-        if (!fits) {
-          console.warn('The picked picture is too large to hold.');
-          StudioServices.toast('This picture cannot be opened in this browser.');
-          answer(null);
-          return;
-        }
-        var name = file.name.replace(/[^A-Za-z0-9._-]+/g, '_').slice(-80) || 'picture';
-        answer('/picked/' + (++StudioServices.pickSerial) + '-' + name);
+        if (!fits) console.warn('The picked picture ' + file.name + ' is too large to hold.');
+        answer(path);
       }, function (e) {
-        console.warn('The picked file could not be decoded: ' + e);
-        StudioServices.toast('This picture cannot be opened in this browser.');
-        answer(null);
+        console.warn('The browser could not decode ' + file.name + ': ' + e);
+        _studio_pick_buffer(0, 0); // lets go of any earlier picture, so none is taken for this one
+        answer(path);
       });
     });
     fresh.addEventListener('cancel', function () { answer(null); });
@@ -430,7 +430,9 @@ var LibraryStudio = {
     }, 'image/jpeg', 0.92);
   },
 
-  // Shares while the tap's user activation is still valid (the frame right after it).
+  // Shares while the tap's user activation is still valid (the frame right after it). A page
+  // cannot aim a share at one app: every share opens the system sheet. Where the browser cannot
+  // share the picture (no Web Share, no file sharing, or it refuses), it is downloaded instead.
   studio_share__deps: ['$StudioServices'],
   studio_share: function (request, pathPtr, textPtr, subjectPtr) {
     var path = UTF8ToString(pathPtr), text = UTF8ToString(textPtr), subject = UTF8ToString(subjectPtr);
@@ -452,23 +454,37 @@ var LibraryStudio = {
         return;
       }
     }
-    var canShare = navigator.share && (!navigator.canShare || navigator.canShare(data));
-    if (!canShare) {
+    function instead() {
       if (file) {
         StudioServices.download(file, file.name);
-        StudioServices.toast('This browser cannot share pictures, so it was downloaded instead.');
+        StudioServices.toast('This browser cannot share pictures: it was downloaded as "' + file.name + '" instead.');
       } else if (navigator.clipboard && text) {
         navigator.clipboard.writeText(text).then(function () {
           StudioServices.toast('The link was copied; paste it wherever you like.');
         }, function () {});
       }
       done(UNKNOWN);
-      return;
     }
+    var canShare = false;
+    try { canShare = !!navigator.share && (!navigator.canShare || navigator.canShare(data)); } catch (e) { canShare = false; }
+    if (!canShare) { instead(); return; }
     navigator.share(data).then(function () { done(SHARED); }, function (e) {
-      if (e && e.name !== 'AbortError') console.warn('Sharing failed: ' + e);
-      done(NOT_SHARED);
+      // The user closing the sheet is an answer; any other refusal falls back to the download.
+      if (e && e.name === 'AbortError') { done(NOT_SHARED); return; }
+      console.warn('Sharing failed: ' + e);
+      instead();
     });
+  },
+
+  // Every service call the app makes, for the page's own log and for tests: kept in order in
+  // window.studioJournal (the latest 2000), analytics events also on the console.
+  studio_record: function (kindPtr, jsonPtr) {
+    var kind = UTF8ToString(kindPtr), fields;
+    try { fields = JSON.parse(UTF8ToString(jsonPtr)); } catch (e) { return; }
+    var journal = window.studioJournal || (window.studioJournal = []);
+    journal.push({ kind: kind, fields: fields });
+    if (journal.length > 2000) journal.splice(0, journal.length - 2000);
+    if (kind === 'analytics' && fields.event) console.info('Analytics: ' + JSON.stringify(fields));
   },
 
   studio_fetch__deps: ['$StudioServices'],

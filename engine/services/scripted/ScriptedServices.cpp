@@ -187,6 +187,7 @@ GallerySaveResult ScriptedGallery::SaveImageToGallery(
         names.insert(name);
         result.fileName = name;
         result.path = album + "/" + name;
+        result.where = saveWhere;
     }
     ServiceLog::Record("gallery",
         { { "op", "save" }, { "album", album }, { "fileName", fileName }, { "width", image.Width() },

@@ -66,6 +66,8 @@ public:
     std::deque<std::optional<std::string>> answers;
     GalleryPermission pickPermission = GalleryPermission::Granted;
     GalleryPermission saveAnswer = GalleryPermission::Granted;
+    // Where a granted save says the picture went; empty: the gallery.
+    std::string saveWhere;
 
     GalleryPermission PickImage(std::function<void(std::optional<std::string>)> callback, const std::string& title,
         const std::string& mimeType) override;

@@ -12,6 +12,7 @@
 #include "engine/services/ServiceLog.h"
 #include "engine/services/scripted/ScriptedServices.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/TextLabel.h"
 #include "engine/ui/UiFixture.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,20 @@ TEST_F(ExportTest, ASavedCaptureOpensTheMenuWithThePictureOfTheMarkerRectangle)
     EXPECT_EQ(preview->picture->image.get(), menu->Screenshot());
     EXPECT_EQ(preview->picture->region, Rect(0, 0, 600, 799));
     EXPECT_EQ(preview->picture->pivot, Vector2(0.5f, 0.5f));
+}
+
+TEST_F(ExportTest, TheMenuSaysWhereThePictureWentWhenItWasNotTheGallery)
+{
+    TextLabel& line = ui.scene().CreateObject("ExportSavedText", menuObject).AddComponent<TextLabel>();
+    line.text = "Saved to your gallery";
+    menu->savedText = &line;
+    for (const char* where : { "Downloaded as PhotoEditor_x.png", "" }) {
+        services.gallery->saveWhere = where;
+        Export();
+        ASSERT_TRUE(menuObject->ActiveSelf());
+        EXPECT_EQ(line.text, *where ? where : "Saved to your gallery");
+        menu->BackButton();
+    }
 }
 
 TEST_F(ExportTest, OpeningCountsLogsAndAsksBeforeTheToastAndTheInterstitial)

@@ -1,0 +1,136 @@
+// Phone browsers: sharing through the system share sheet (or a download where the browser cannot
+// share pictures), where the exported picture went, picking the same photo twice, a photo the
+// browser cannot decode, and phones, tablets and desktops told apart by their size.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
+import { openApp, frames, Touch } from '../lib/harness.js';
+import { writeTestPhoto } from '../lib/photo.js';
+import { useApp, locate, tapObject } from '../lib/suite.js';
+
+const app = useApp();
+const photoPath = writeTestPhoto(`${tmpdir()}/studio-e2e-phone-photo-${process.pid}.png`);
+
+const journal = (page, kind) =>
+  page.evaluate((k) => (window.studioJournal || []).filter((r) => r.kind === k).map((r) => r.fields), kind);
+const toasts = async (page) => (await journal(page, 'toast')).map((t) => t.text);
+
+// Taps the named button and answers the file chooser it opens with `file`.
+async function pickWith(page, touch, button, file) {
+  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+  await tapObject(page, touch, button, 0);
+  await (await chooser).setFiles(file);
+  await page.waitForTimeout(1000);
+  await frames(page, 3);
+}
+
+// Opens the app, places the test photo and exports it; the export's download is returned.
+async function exportPhoto(init) {
+  const opened = await openApp(app.browser, app.server.url, { init });
+  const { page } = opened;
+  await page.waitForTimeout(500);
+  const touch = await Touch.on(page);
+  await pickWith(page, touch, 'GalleryButton', photoPath);
+  const download = page.waitForEvent('download', { timeout: 15000 });
+  await tapObject(page, touch, 'ExportButton', 10);
+  const saved = await download;
+  await page.waitForTimeout(300);
+  await frames(page, 3);
+  // The interstitial that follows every export.
+  if (await locate(page, 'AdvertClose')) await tapObject(page, touch, 'AdvertClose', 4);
+  assert.ok(await locate(page, 'ShareOtherButton'), 'the export menu is open');
+  return { ...opened, touch, saved };
+}
+
+const kTiles = [['ShareWhatsAppButton', 'WhatsApp'], ['ShareFacebookButton', 'Facebook'],
+  ['ShareInstagramButton', 'Instagram'], ['ShareXButton', 'X'], ['ShareTiktokButton', 'Tiktok'],
+  ['ShareOtherButton', 'Other']];
+
+test('every share button opens the share sheet with the picture and its text, inside the tap, and is logged', async () => {
+  const { page, problems, context, touch, saved } = await exportPhoto(() => {
+    window.sharedData = [];
+    navigator.canShare = (data) => !!data;
+    navigator.share = async (data) => {
+      const file = data.files && data.files[0];
+      window.sharedData.push({
+        activeTap: navigator.userActivation ? navigator.userActivation.isActive : null,
+        text: data.text, file: file && { name: file.name, type: file.type, size: file.size },
+      });
+    };
+  });
+  try {
+    // The export went to the browser's downloads, and the menu says so instead of "gallery".
+    const save = (await journal(page, 'gallery')).find((r) => r.op === 'save');
+    assert.match(saved.suggestedFilename(), /^PhotoEditor_\d{8}_\d{6}\.png$/);
+    assert.equal(save.where, `Downloaded as ${saved.suggestedFilename()}`);
+
+    for (const [button] of kTiles) await tapObject(page, touch, button, 4);
+    const shared = await page.evaluate(() => window.sharedData);
+    assert.equal(shared.length, kTiles.length, 'one share sheet per button');
+    for (const s of shared) {
+      assert.equal(s.activeTap, true, 'shared while the tap still counts as the user\'s');
+      assert.match(s.text, /^I just edited this photo with this app! \S+/);
+      assert.equal(s.file.name, 'shared img.png');
+      assert.equal(s.file.type, 'image/png');
+      assert.ok(s.file.size > 1000);
+    }
+    const events = (await journal(page, 'analytics')).filter((e) => e.event === 'share');
+    assert.deepEqual(events.map((e) => e.params[0].value), kTiles.map(([, target]) => target));
+    assert.deepEqual((await toasts(page)).filter((t) => /not installed/.test(t)), []);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('where the browser cannot share pictures, a share button downloads the picture and says so', async () => {
+  const { page, problems, context, touch } = await exportPhoto(() => {
+    // A browser that shares text only.
+    navigator.share = async () => {};
+    navigator.canShare = (data) => !(data && data.files);
+  });
+  try {
+    const download = page.waitForEvent('download', { timeout: 10000 });
+    await tapObject(page, touch, 'ShareWhatsAppButton', 4);
+    assert.equal((await download).suggestedFilename(), 'shared img.png');
+    assert.match(await page.locator('#toast').textContent(), /cannot share pictures: it was downloaded as "shared img.png"/);
+    const events = (await journal(page, 'analytics')).filter((e) => e.event === 'share');
+    assert.deepEqual(events.map((e) => e.params[0].value), ['WhatsApp']);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the same photo picked a second time is placed again', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    await page.waitForTimeout(500);
+    const touch = await Touch.on(page);
+    await pickWith(page, touch, 'GalleryButton', photoPath);
+    await pickWith(page, touch, 'ReplacePhotoButton', photoPath);
+    const loads = (await journal(page, 'gallery')).filter((r) => r.op === 'load');
+    assert.equal(loads.length, 2, 'both picks were loaded');
+    assert.deepEqual((await toasts(page)).filter((t) => t === 'No image selected'), []);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a photo the browser cannot decode is reported as a failed load, in the log and a toast', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    await page.waitForTimeout(500);
+    const broken = `${tmpdir()}/studio-e2e-broken-${process.pid}.jpg`;
+    writeFileSync(broken, Buffer.from('\xff\xd8\xff\xe0 not really a JPEG', 'latin1'));
+    await pickWith(page, await Touch.on(page), 'GalleryButton', broken);
+    assert.deepEqual(await toasts(page), ['Failed to load image']);
+    assert.equal(problems.length, 1, problems.join('\n'));
+    assert.match(problems[0], /Couldn't load texture from \/picked\/\d+-studio-e2e-broken-\d+\.jpg$/);
+    assert.ok(await locate(page, 'GalleryButton'), 'the main menu stays');
+  } finally {
+    await context.close();
+  }
+});
