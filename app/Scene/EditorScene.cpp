@@ -3,6 +3,7 @@
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
 #include "Scene/CatalogueUi.h"
+#include "Scene/CutoutUi.h"
 #include "Scene/ExportUi.h"
 #include "Scene/FaceFitUi.h"
 #include "Scene/PanelToggle.h"
@@ -482,6 +483,7 @@ void BuildEditorScene(Scene& scene)
     BuildExportUi(scene, *e.canvas);
     BuildToolsUi(scene, *e.canvas);
     BuildFaceFitUi(scene, *e.canvas);
+    BuildCutoutUi(scene, *e.canvas);
 
     // The main menu over it all.
     MainMenuParts m = BuildMainMenuCanvas(scene);

@@ -90,6 +90,109 @@ RectInt BrushStamp::Clear(PixelImage& image) const
     return box;
 }
 
+float BrushStamp::Coverage(int i, int j, int radius, float hardness)
+{
+    if (hardness >= 1.0f)
+        return Covers(i, j, radius) ? 1.0f : 0.0f;
+    const float r = static_cast<float>(radius);
+    const float d = std::sqrt(static_cast<float>(i) * static_cast<float>(i) + static_cast<float>(j) * static_cast<float>(j));
+    const float inner = r * std::max(hardness, 0.0f);
+    if (d <= inner)
+        return 1.0f;
+    if (d >= r)
+        return 0.0f;
+    const float t = (r - d) / (r - inner);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+RectInt BrushStamp::Paint(PixelImage& image, BrushMode mode, float hardness, const PixelImage* original) const
+{
+    if (mode == BrushMode::Erase && hardness >= 1.0f)
+        return Clear(image);
+    const RectInt box = Bounds(image.Width(), image.Height());
+    if (box.IsEmpty() || image.Format() != PixelFormat::RGBA32)
+        return {};
+    if (mode == BrushMode::Restore &&
+        (!original || original->Width() != image.Width() || original->Height() != image.Height() ||
+         original->Format() != PixelFormat::RGBA32))
+        return {};
+    const int r = Radius();
+    const int w = image.Width();
+    uint8_t* pixels = image.Data();
+    const uint8_t* source = original ? original->Data() : nullptr;
+    if (hardness >= 1.0f) {
+        // Restore with the hard disc: exactly the texels Clear would take, copied back.
+        const int64_t r2 = static_cast<int64_t>(r) * r;
+        for (int row = box.y; row < box.y + box.height; ++row) {
+            const int j = row - y;
+            if (!Covers(0, j, r))
+                continue;
+            int half = static_cast<int>(std::sqrt(static_cast<double>(r2 - static_cast<int64_t>(j) * j)));
+            while (Covers(half + 1, j, r))
+                ++half;
+            while (half > 0 && !Covers(half, j, r))
+                --half;
+            const int x0 = std::max(x - half, box.x);
+            const int x1 = std::min(x + half, box.x + box.width - 1);
+            if (x1 < x0)
+                continue;
+            const size_t at = (static_cast<size_t>(row) * w + x0) * 4;
+            std::memcpy(pixels + at, source + at, static_cast<size_t>(x1 - x0 + 1) * 4);
+        }
+        return box;
+    }
+    // The inner disc (full coverage) is one span a row, done as a block; only the fading band
+    // is weighed texel by texel.
+    const float inner = static_cast<float>(r) * std::max(hardness, 0.0f);
+    for (int row = box.y; row < box.y + box.height; ++row) {
+        const int j = row - y;
+        uint8_t* line = pixels + static_cast<size_t>(row) * w * 4;
+        const uint8_t* from = source ? source + static_cast<size_t>(row) * w * 4 : nullptr;
+        const float jj = static_cast<float>(j) * static_cast<float>(j);
+        const float innerHalf = inner * inner > jj ? std::sqrt(inner * inner - jj) : -1.0f;
+        // Texels strictly inside the inner disc: |i| < innerHalf (a hair inside, so the block
+        // never takes a texel the per-texel weighing would not).
+        const int solid = innerHalf >= 1.0f ? static_cast<int>(std::ceil(innerHalf)) - 1 : (innerHalf >= 0 ? 0 : -1);
+        const int s0 = solid >= 0 ? std::max(x - solid, box.x) : 1;
+        const int s1 = solid >= 0 ? std::min(x + solid, box.x + box.width - 1) : 0;
+        for (int col = box.x; col < box.x + box.width; ++col) {
+            if (col >= s0 && col <= s1) {
+                const size_t n = static_cast<size_t>(s1 - s0 + 1) * 4;
+                if (mode == BrushMode::Erase)
+                    std::memset(line + static_cast<size_t>(s0) * 4, 0, n);
+                else
+                    std::memcpy(line + static_cast<size_t>(s0) * 4, from + static_cast<size_t>(s0) * 4, n);
+                col = s1;
+                continue;
+            }
+            const float c = Coverage(col - x, j, r, hardness);
+            if (c <= 0.0f)
+                continue;
+            uint8_t* t = line + static_cast<size_t>(col) * 4;
+            if (mode == BrushMode::Erase) {
+                const int a = static_cast<int>(std::lround(t[3] * (1.0f - c)));
+                if (a == 0)
+                    std::memset(t, 0, 4);
+                else
+                    t[3] = static_cast<uint8_t>(a);
+                continue;
+            }
+            // Restore: blend toward the original in premultiplied terms, stored straight.
+            const uint8_t* o = from + static_cast<size_t>(col) * 4;
+            const float ca = t[3] / 255.0f * (1.0f - c), oa = o[3] / 255.0f * c;
+            const float a = ca + oa;
+            if (a <= 0.0f) {
+                std::memset(t, 0, 4);
+                continue;
+            }
+            for (int k = 0; k < 3; ++k)
+                t[k] = static_cast<uint8_t>(std::clamp(std::lround((t[k] * ca + o[k] * oa) / a), 0L, 255L));
+            t[3] = static_cast<uint8_t>(std::clamp(std::lround(a * 255.0f), 0L, 255L));
+        }
+    }
+    return box;
+}
+
 // ---- BrushPath ----
 
 bool BrushPath::ClipToReach(Vector2 from, Vector2 to, int radius, int width, int height, double& t0, double& t1)
@@ -340,6 +443,20 @@ void EraserTool::InitializeTexture()
                                                       static_cast<int>(int64_t(y) * pixels->Height() / h)));
     }
     copy->Apply();
+    // A new picture (not the working copy itself, which Reset re-makes) is what Restore paints
+    // back; Reset keeps the photo's original texels, resampled if the copy's size changed.
+    const bool newPicture = source.get() != scaledTextureCopy.get();
+    if (newPicture || !originalTexels) {
+        originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
+        std::memcpy(originalTexels->Data(), copy->Data(), static_cast<size_t>(w) * h * 4);
+    } else if (originalTexels->Width() != w || originalTexels->Height() != h) {
+        auto resized = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
+        for (int yy = 0; yy < h; ++yy)
+            for (int xx = 0; xx < w; ++xx)
+                resized->SetPixel(xx, yy, originalTexels->GetPixel(static_cast<int>(int64_t(xx) * originalTexels->Width() / w),
+                                                                 static_cast<int>(int64_t(yy) * originalTexels->Height() / h)));
+        originalTexels = std::move(resized);
+    }
     image->texture = copy;
     scaledTextureCopy = std::move(copy);
     editResolution = mode;
@@ -437,8 +554,21 @@ void EraserTool::EraseAt(int x, int y, int brushDiameter)
     if (box.IsEmpty())
         return;
     history.BeforeChange(*scaledTextureCopy, box);
-    stamp.Clear(*scaledTextureCopy);
+    PaintStamp(*scaledTextureCopy, stamp);
     scaledTextureCopy->ApplyRegion(box);
+}
+
+void EraserTool::PaintStamp(PixelImage& working, const BrushStamp& stamp)
+{
+    if (brushMode == BrushMode::Erase && hardness >= 1.0f)
+        stamp.Clear(working);
+    else
+        stamp.Paint(working, brushMode, hardness, originalTexels.get());
+}
+
+void EraserTool::SetHardness(float value)
+{
+    hardness = std::isnan(value) ? 1.0f : std::clamp(value, 0.0f, 1.0f);
 }
 
 void EraserTool::EraseAlong(Vector2 from, Vector2 to, int brushDiameter)
@@ -453,7 +583,7 @@ void EraserTool::EraseAlong(Vector2 from, Vector2 to, int brushDiameter)
         if (box.IsEmpty())
             return;
         history.BeforeChange(working, box);
-        stamp.Clear(working);
+        PaintStamp(working, stamp);
         changed = Union(changed, box);
     });
     if (!changed.IsEmpty())
@@ -469,15 +599,43 @@ void EraserTool::Update()
         lastErasePosition.reset();
         pathStart.reset();
         stateSavedForCurrentStroke = false;
+        waitForRelease = false;
         history.Compact();
+        return;
+    }
+    // Two fingers zoom and pan the view: the stroke ends, and nothing more is erased until every
+    // finger has lifted.
+    if (Input::touchCount() >= 2)
+        waitForRelease = true;
+    if (waitForRelease) {
+        lastErasePosition.reset();
+        pathStart.reset();
+        stateSavedForCurrentStroke = false;
+        // Every finger lifting in this frame (a tap's release can be followed at once by the next
+        // press) ends the wait.
+        bool lifting = touching || Input::GetMouseButtonUp(MouseButton::Primary);
+        for (const TouchSample& t : Input::touches())
+            lifting = lifting && (t.stage == TouchStage::Ended || t.stage == TouchStage::Canceled);
+        if (lifting)
+            waitForRelease = false;
         return;
     }
     const Vector2 p = touching ? Input::GetTouch(0).position : Input::mousePosition();
     const UiRect* section = mainSection.Get();
-    if (!section || !CorvaneUtilityClasses::CorvaneUIUtility::IsPointInRect(*section, p)) {
+    const UiRect* shown = viewport.Get();
+    if (!section || !CorvaneUtilityClasses::CorvaneUIUtility::IsPointInRect(*section, p) ||
+        (shown && !CorvaneUtilityClasses::CorvaneUIUtility::IsPointInRect(*shown, p))) {
         pathStart.reset();
         return;
     }
+    if (!lastErasePosition)
+        for (const UiRectRef& area : blockedAreas)
+            if (const UiRect* blocked = area.Get(); blocked && blocked->Object().ActiveInHierarchy() &&
+                                                    CorvaneUtilityClasses::CorvaneUIUtility::IsPointInRect(*blocked, p)) {
+                // A press on a control: not a stroke, until the finger lifts.
+                waitForRelease = true;
+                return;
+            }
     RawImage* image = imageToErase.Get();
     if (!image || !scaledTextureCopy)
         return;

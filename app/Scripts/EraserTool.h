@@ -38,6 +38,9 @@ class TextLabel;
 class ToolCursor;
 class TouchZoom;
 
+// What a stroke does: rub the photo out, or paint it back from its unerased texels.
+enum class BrushMode { Erase, Restore };
+
 // The texels of a w x h image a stamp at texel (x, y) with diameter d clears: (x + i, y + j) with
 // sqrt(i^2 + j^2) <= d / 2 in single precision, inside the image. A stamp at (0, 0) clears nothing.
 struct BrushStamp {
@@ -53,6 +56,16 @@ struct BrushStamp {
     RectInt Clear(PixelImage& image) const;
     // Whether the disc includes offset (i, j) from its centre.
     static bool Covers(int i, int j, int radius);
+
+    // How much of a texel at offset (i, j) a brush of this radius and hardness (0..1) takes:
+    // hardness 1 is the hard disc above (1 inside, 0 outside); below 1 the edge fades from 1 to 0
+    // over the outer (1 - hardness) of the radius, a smooth ramp that antialiases the rim.
+    static float Coverage(int i, int j, int radius, float hardness);
+    // Paints the stamp into an RGBA32 picture's CPU pixels (straight alpha), touching only the
+    // bounding box, which it returns. Erase takes alpha away by the coverage; Restore blends
+    // toward `original` (the same size as the picture) by the coverage. At hardness 1, Erase is
+    // exactly Clear and Restore copies the original's texels inside the same disc.
+    RectInt Paint(PixelImage& image, BrushMode mode, float hardness, const PixelImage* original) const;
 };
 
 // Where a brush of a given diameter stamps along one step of a stroke, so a finger that moves
@@ -175,6 +188,16 @@ public:
     // Zoom (Beta): whether activating the eraser also switches the magnifier on.
     bool useZoom = false;
     Ref<TouchZoom> zoomBox;
+    // Presses that start inside one of these never start a stroke (controls over the photo).
+    std::vector<UiRectRef> blockedAreas;
+    // Presses must also land inside this (the area the composition is shown in), when set.
+    UiRectRef viewport;
+
+    // The brush: erase or restore, and its edge's hardness in [0, 1] (1: the exact hard disc).
+    BrushMode brushMode = BrushMode::Erase;
+    float hardness = 1;
+    void SetBrushMode(BrushMode mode) { brushMode = mode; }
+    void SetHardness(float value);
 
     // A fresh working copy from what imageToErase shows now, and a new history.
     void InitializeTexture();
@@ -191,13 +214,17 @@ public:
     std::unique_ptr<PixelImage> CaptureTexture() const;
     // Replaces the working image's pixels with a picture of its size.
     void RestoreTexture(const PixelImage& image);
-    // One brush stamp at texel (x, y) with the given diameter in texels.
+    // One brush stamp at texel (x, y) with the given diameter in texels, in the brush's mode and
+    // hardness.
     void EraseAt(int x, int y, int brushDiameter);
     // The stamps of one step of a stroke (see BrushPath), uploaded as one region.
     void EraseAlong(Vector2 from, Vector2 to, int brushDiameter);
 
     // The working image (null before the first initialisation).
     const std::shared_ptr<PixelImage>& WorkingImage() const { return scaledTextureCopy; }
+    // The working copy as first made from the placed photo, before any stroke: what Restore
+    // paints back (CPU only).
+    const PixelImage* OriginalTexels() const { return originalTexels.get(); }
     size_t UndoCount() const { return history.UndoCount(); }
     size_t RedoCount() const { return history.RedoCount(); }
     size_t HistoryBytes() const { return history.Bytes(); }
@@ -214,7 +241,13 @@ protected:
     void Update() override;
 
 private:
+    void PaintStamp(PixelImage& working, const BrushStamp& stamp);
+
     std::shared_ptr<PixelImage> scaledTextureCopy;
+    std::unique_ptr<PixelImage> originalTexels;
+    // A second finger turned the press into a view gesture: nothing is erased until every
+    // finger has lifted.
+    bool waitForRelease = false;
     std::optional<Vector2> lastErasePosition;
     // Where the next step of the stroke starts; empty when the finger left the editing area, so
     // the line does not jump across what lies outside it.
