@@ -423,6 +423,7 @@ void EraserTool::InitializeTexture()
     // replaced photo never needs room for two working copies at once.
     if (scaledTextureCopy && scaledTextureCopy != source) {
         scaledTextureCopy.reset();
+        originalTexels.reset();
         history.Initialize(0, 0);
     }
     auto copy = std::make_shared<PixelImage>(w, h, PixelFormat::RGBA32, mips, Readable::Yes);
