@@ -3,6 +3,7 @@
 #include "Scripts/EraserTool.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/RawImage.h"
 
 #include <algorithm>
@@ -60,27 +61,33 @@ void EraserViewZoom::Fit()
     v->localScale = {1, 1, 1};
     if (fitPosition)
         v->anchoredPosition = *fitPosition;
+    if (auto* fitter = v->Object().GetComponent<AspectRatioFitter>())
+        fitter->SetEnabled(true);
+    // The window may have changed since: measure the fitted view again when next needed.
+    fitPosition.reset();
+    fitRect.reset();
 }
 
-void EraserViewZoom::Clamp()
+Vector2 EraserViewZoom::Clamp(float zoom, Vector2 position) const
 {
-    UiRect* v = view.Get();
     UiRect* area = viewport.Get();
-    if (!v || !area)
-        return;
-    const studio::Rect c = WorldRect(*v), a = WorldRect(*area);
-    Vector2 shift{0, 0};
+    if (!area || !fitRect)
+        return position;
+    // The view's rectangle at this zoom and pivot position, from where it sat when fitted (world
+    // matrices are only brought up to date by the next layout pass).
+    const Vector2 lo = position + zoom * (fitRect->Min() - fitPivot);
+    const Vector2 hi = position + zoom * (fitRect->Max() - fitPivot);
+    const studio::Rect a = WorldRect(*area);
     for (int axis = 0; axis < 2; ++axis) {
-        const float cMin = c.Min()[axis], cMax = c.Max()[axis], aMin = a.Min()[axis], aMax = a.Max()[axis];
+        const float cMin = lo[axis], cMax = hi[axis], aMin = a.Min()[axis], aMax = a.Max()[axis];
         if (cMax - cMin <= aMax - aMin)
-            shift[axis] = (aMin + aMax) * 0.5f - (cMin + cMax) * 0.5f;
+            position[axis] += (aMin + aMax) * 0.5f - (cMin + cMax) * 0.5f;
         else if (cMin > aMin)
-            shift[axis] = aMin - cMin;
+            position[axis] += aMin - cMin;
         else if (cMax < aMax)
-            shift[axis] = aMax - cMax;
+            position[axis] += aMax - cMax;
     }
-    const Vector3 p = v->Position();
-    v->SetPosition({p.x + shift.x, p.y + shift.y, p.z});
+    return position;
 }
 
 void EraserViewZoom::Update()
@@ -96,8 +103,11 @@ void EraserViewZoom::Update()
         pinching = false;
         return;
     }
-    if (!fitPosition && Zoom() == 1.0f)
+    if (!fitPosition && Zoom() == 1.0f) {
         fitPosition = v->anchoredPosition;
+        fitRect = WorldRect(*v);
+        fitPivot = Vector2(v->Position());
+    }
     if (Input::touchCount() < 2) {
         pinching = false;
         return;
@@ -109,6 +119,10 @@ void EraserViewZoom::Update()
         if (!area->ContainsScreenPoint(mid))
             return;
         pinching = true;
+        // The view's fitter would put it back in the middle at every layout pass; it rests while
+        // the view is zoomed, and Fit wakes it.
+        if (auto* fitter = v->Object().GetComponent<AspectRatioFitter>())
+            fitter->SetEnabled(false);
         startZoom = Zoom();
         startDistance = distance;
         startMid = mid;
@@ -117,10 +131,9 @@ void EraserViewZoom::Update()
     }
     const float zoom = std::clamp(startZoom * distance / startDistance, 1.0f, MaxZoom());
     // The point of the composition that was under the fingers' midpoint stays under it.
-    const Vector2 position = mid - (zoom / startZoom) * (startMid - startPosition);
+    const Vector2 position = Clamp(zoom, mid - (zoom / startZoom) * (startMid - startPosition));
     v->localScale = {zoom, zoom, 1};
     v->SetPosition({position.x, position.y, v->Position().z});
-    Clamp();
 }
 
 } // namespace studio

@@ -46,7 +46,9 @@ protected:
     void Update() override;
 
 private:
-    void Clamp();
+    // The pivot position that keeps the view over the whole viewport at this zoom (centred on an
+    // axis where it is smaller).
+    Vector2 Clamp(float zoom, Vector2 position) const;
 
     bool pinching = false;
     float startZoom = 1;
@@ -54,6 +56,8 @@ private:
     Vector2 startMid{0, 0};
     Vector2 startPosition{0, 0};
     std::optional<Vector2> fitPosition;
+    std::optional<studio::Rect> fitRect;
+    Vector2 fitPivot{0, 0};
 };
 
 } // namespace studio
