@@ -18,10 +18,12 @@ struct Table {
     std::vector<Slot> slots = std::vector<Slot>(1); // slot 0 stays empty
     std::vector<uint32_t> freeSlots;
 };
+// Never destroyed: objects held by static fields (the promotion's cached picture) are released
+// after every function-local static is gone, and still unregister here.
 Table& GetTable()
 {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 } // namespace
 
