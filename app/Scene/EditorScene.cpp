@@ -10,6 +10,7 @@
 #include "Scene/PromotionUi.h"
 #include "Scene/SceneWidgets.h"
 #include "Scene/ToolsUi.h"
+#include "Scene/WideLayoutUi.h"
 #include "Scripts/Ads/AdsManager.h"
 #include "Scripts/CanvasScalerAdjuster.h"
 #include "Scripts/DeleteDropDetect.h"
@@ -502,6 +503,9 @@ void BuildEditorScene(Scene& scene)
 
     // The promotion boxes: one on the main menu, one under the credits.
     BuildPromotionUi(scene, *m.canvas);
+
+    // Last, so every canvas is complete: the layouts of wide screens.
+    BuildWideLayouts(scene);
 }
 
 } // namespace studio

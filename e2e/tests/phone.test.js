@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { writeFileSync } from 'node:fs';
-import { openApp, frames, Touch } from '../lib/harness.js';
+import { openApp, frames, Touch, phone } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
 import { useApp, locate, tapObject } from '../lib/suite.js';
 
@@ -130,6 +130,33 @@ test('a photo the browser cannot decode is reported as a failed load, in the log
     assert.equal(problems.length, 1, problems.join('\n'));
     assert.match(problems[0], /Couldn't load texture from \/picked\/\d+-studio-e2e-broken-\d+\.jpg$/);
     assert.ok(await locate(page, 'GalleryButton'), 'the main menu stays');
+  } finally {
+    await context.close();
+  }
+});
+
+test('turned on its side, the editor lays the composition out at full height with the tools beside it, and back', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    await page.waitForTimeout(500);
+    await pickWith(page, await Touch.on(page), 'GalleryButton', photoPath);
+    const shape = async () => ({
+      composition: await locate(page, 'Composition'), tools: await locate(page, 'ToolBar'), top: await locate(page, 'TopBar'),
+    });
+    const tall = await shape();
+    assert.ok(tall.tools.y >= tall.composition.y + tall.composition.height - 1, 'portrait: the tools under the composition');
+    await page.setViewportSize({ width: 844, height: 390 });
+    await frames(page, 4);
+    const wide = await shape();
+    assert.ok(wide.composition.height >= 0.9 * 390, `the composition is ${wide.composition.height} CSS px tall`);
+    for (const part of ['tools', 'top'])
+      assert.ok(wide[part].x >= wide.composition.x + wide.composition.width - 1, `${part} beside the composition`);
+    assert.ok(wide.tools.x + wide.tools.width <= 844.5 && wide.tools.y + wide.tools.height <= 390.5, 'the tools on screen');
+    await page.screenshot({ path: `${tmpdir()}/studio-e2e-landscape.png` });
+    await page.setViewportSize(phone.viewport);
+    await frames(page, 4);
+    assert.deepEqual(await shape(), tall, 'upright again, the portrait layout is back');
+    assert.deepEqual(problems, []);
   } finally {
     await context.close();
   }

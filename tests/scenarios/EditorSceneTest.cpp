@@ -321,9 +321,40 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
                              "ResetButton", "CloseEraserButton"});
     for (const char* b : {"UndoButton", "RedoButton", "ResetButton", "CloseEraserButton"})
         within(b, {std::string(b) + "Caption"});
+
+    // The sizes that also open the promotion, the catalogue and the export menu (each probe was
+    // reached by a tap on the control before it, so those are reachable too).
+    if (probes.count("PromotionBox1")) {
+        apart({"PromotionBox1", "ProductTitle", "Tagline", "AboutButton", "PreviewArea", "GalleryButton"});
+    }
+    if (probes.count("ForegroundMenuSheet")) {
+        within("ForegroundMenuSheet", {"ForegroundMenuTitle", "ForegroundMenuGalleryButton",
+                                          "ForegroundMenuCloseButton", "ForegroundSelectionItem_0_0"});
+        apart({"ForegroundMenuTitle", "ForegroundMenuGalleryButton", "ForegroundMenuCloseButton",
+            "ForegroundSelectionItem_0_0"});
+        within("StickerMenuSheet", {"StickerMenuCloseButton", "StickerSelectionItem_0_3"});
+    }
+    if (probes.count("ExportTopBar")) {
+        within("ExportTopBar", {"ExportBackButton", "DoneButton"});
+        apart({"ExportTopBar", "ExportSavedText", "ExportedImage", "ShareToText", "ShareWhatsAppButton",
+            "ShareFacebookButton", "ShareInstagramButton", "ShareXButton", "ShareTiktokButton", "ShareOtherButton"});
+    }
+
+    // Wide screens: the composition takes nearly the whole height, the tools beside it.
+    if (W > H) {
+        EXPECT_GE(comp.h, 0.9f * H) << "the composition is " << comp.w << " x " << comp.h;
+        for (const char* beside : {"TopBar", "ToolBar", "EraserMenu", "DeleteArea", "ForegroundMenuSheet", "StickerMenuSheet"}) {
+            EXPECT_FALSE(box(beside).Overlaps(comp)) << beside;
+            EXPECT_GE(box(beside).x, comp.x + comp.w) << beside << " is not beside the composition";
+        }
+        const Box preview = box("ExportedImage");
+        EXPECT_GE(preview.h, 0.7f * H) << "the exported picture is shown " << preview.w << " x " << preview.h;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EditorLayout, ::testing::Values("360x640", "1080x1920", "1080x2400", "1600x2560"));
+INSTANTIATE_TEST_SUITE_P(Screens, EditorLayout,
+    ::testing::Values("360x640", "1080x1920", "1080x2400", "1600x2560", "844x390", "1280x800", "1440x900", "1920x1080",
+        "2560x1600"));
 
 // Compares a capture with its reference picture in tests/scenarios/reference: the same size,
 // and at most 1% of pixels off by more than 24 in a channel (a moved or missing element shows

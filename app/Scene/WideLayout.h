@@ -1,0 +1,73 @@
+// Wide screens (phones on their side, tablets in landscape, desktop windows) get a layout of
+// their own: the composition as tall as the window allows at the left, the top bar, the tool
+// bar, the tool menus and the catalogue sheets in a dock beside it, the start screen and the export menu in
+// two columns. Tall screens keep the layout the builders authored.
+//
+// A WideLayout sits on a canvas's root. Each entry names an object and how to place it on a wide
+// canvas, from the canvas's size in its own units; the authored placement is read on the first
+// frame (after the first-frame adjustments of the other components) and put back when the
+// canvas becomes tall again. The switch happens in LateUpdate, before the frame's layout pass,
+// whenever the canvas changes shape (a phone turned, a window resized).
+#pragma once
+
+#include "Scene/SceneWidgets.h"
+#include "engine/core/Component.h"
+
+#include <functional>
+#include <vector>
+
+namespace studio {
+
+class CanvasScaler;
+
+// Where the editor's parts go on a wide canvas, in canvas units.
+struct WideEditorGeometry {
+    float topBar = 0;       // height of the top bar, at the top of the dock
+    float composition = 0;  // width of the composition's column, margins excluded
+    float dock = 0;         // width of the tool dock at the right edge
+};
+WideEditorGeometry WideEditor(Vector2 canvasUnits);
+
+class WideLayout : public Component {
+public:
+    // Canvases at least this much wider than tall are laid out wide.
+    static constexpr float kWideAspect = 1.2f;
+    static bool IsWide(Vector2 canvasUnits) { return canvasUnits.x >= canvasUnits.y * kWideAspect; }
+
+    using WidePlacement = std::function<Placement(Vector2 canvasUnits)>;
+
+    // Set in the scene: the scaler of the canvas this sits on.
+    Ref<CanvasScaler> scaler;
+
+    void Add(SceneObject& object, WidePlacement wide);
+    // Shown only while the canvas is wide (a dock's backdrop, say).
+    void ShowOnlyWhenWide(SceneObject& object);
+    // The canvas's size in its own units, from the screen and the scaler.
+    Vector2 CanvasUnits() const;
+    bool Wide() const { return wide; }
+
+protected:
+    void LateUpdate() override;
+
+private:
+    struct Entry {
+        Ref<SceneObject> object;
+        WidePlacement wide;
+        Placement authored;
+    };
+    std::vector<Entry> entries;
+    std::vector<Ref<SceneObject>> wideOnly;
+    bool authoredRead = false;
+    bool applied = false;
+    bool wide = false;
+    Vector2 appliedUnits{0, 0};
+};
+
+// Placement helpers for wide entries.
+Placement PlacementOf(const UiRect& rect);
+void Place(UiRect& rect, const Placement& at);
+// A full-width band at the bottom of a canvas (a tool bar or a tool's menu), moved into the dock
+// at the right edge with the same height and offset.
+Placement InDock(const Placement& band, float dockWidth);
+
+} // namespace studio

@@ -1,0 +1,217 @@
+#include "Scene/WideLayoutUi.h"
+
+#include "Scene/WideLayout.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace studio {
+
+namespace {
+
+// Canvas units, as the builders use them.
+constexpr float kMargin = 24;
+// The export menu's share tiles: three columns of 280 x 220 with 24 between.
+constexpr float kTileWidth = 280;
+constexpr float kTileHeight = 220;
+constexpr float kTileGap = 24;
+constexpr float kShareColumn = 3 * kTileWidth + 2 * kTileGap + 2 * kMargin;
+
+const Color kDockColor{0.098f, 0.102f, 0.125f, 1};
+
+WideLayout* LayoutOn(SceneObject* canvas)
+{
+    if (!canvas)
+        return nullptr;
+    auto& layout = canvas->AddComponent<WideLayout>();
+    layout.scaler = canvas->GetComponent<CanvasScaler>();
+    return &layout;
+}
+
+bool IsBottomBand(const UiRect& r)
+{
+    return r.anchorMin.x == 0 && r.anchorMax.x == 1 && r.anchorMin.y == 0 && r.anchorMax.y == 0;
+}
+
+bool EndsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The dock's column at the canvas's right edge, under the top bar or (whole) from the top.
+Placement DockColumn(Vector2 units, bool underTopBar)
+{
+    const WideEditorGeometry g = WideEditor(units);
+    const float top = underTopBar ? g.topBar : 0;
+    Placement p;
+    p.anchorMin = {1, 0};
+    p.anchorMax = {1, 1};
+    p.pivot = {1, 0.5f};
+    p.position = {0, -top * 0.5f};
+    p.size = {g.dock, -top};
+    return p;
+}
+
+void EditorLayout(Scene& scene, SceneObject& canvas)
+{
+    WideLayout* layout = LayoutOn(&canvas);
+    if (!layout)
+        return;
+    // The dock's backdrop, just over the editor's own.
+    SceneObject& dock = Box(scene, &canvas, "ToolDock", Placement::Stretch());
+    auto& dockImage = dock.AddComponent<Image>();
+    dockImage.color = kDockColor;
+    dockImage.raycastTarget = false;
+    dock.SetSiblingIndex(1);
+    layout->Add(dock, [](Vector2 units) { return DockColumn(units, false); });
+    layout->ShowOnlyWhenWide(dock);
+
+    for (const auto& child : canvas.Children()) {
+        SceneObject& o = *child;
+        if (&o == &dock)
+            continue;
+        if (o.Name() == "CompositionArea") {
+            layout->Add(o, [](Vector2 units) {
+                const WideEditorGeometry g = WideEditor(units);
+                Placement p;
+                p.anchorMin = {0, 0};
+                p.anchorMax = {0, 1};
+                p.pivot = {0, 0.5f};
+                p.position = {kMargin, 0};
+                p.size = {g.composition, -2 * kMargin};
+                return p;
+            });
+        } else if (o.Name() == "TopBar") {
+            layout->Add(o, [](Vector2 units) {
+                const WideEditorGeometry g = WideEditor(units);
+                return Placement::At({1, 1}, {0, 0}, {g.dock, g.topBar}, {1, 1});
+            });
+        } else if (IsBottomBand(o.Rect())) {
+            // The tool bar, the eraser's and the text tool's menus, the delete area, ...
+            const Placement band = PlacementOf(o.Rect());
+            layout->Add(o, [band](Vector2 units) { return InDock(band, WideEditor(units).dock); });
+        } else if (EndsWith(o.Name(), "Menu")) {
+            // A catalogue menu: its sheet fills the dock, the dimmer stays over everything.
+            for (const auto& part : o.Children())
+                if (EndsWith(part->Name(), "MenuSheet"))
+                    layout->Add(*part, [](Vector2 units) { return DockColumn(units, true); });
+        }
+    }
+}
+
+void ExportLayout(SceneObject& canvas)
+{
+    WideLayout* layout = LayoutOn(&canvas);
+    if (!layout)
+        return;
+    if (SceneObject* saving = canvas.FindInChildren("SavingText"); saving && IsBottomBand(saving->Rect())) {
+        const Placement band = PlacementOf(saving->Rect());
+        layout->Add(*saving, [band](Vector2 units) { return InDock(band, WideEditor(units).dock); });
+    }
+    SceneObject* menu = canvas.FindInChildren("ExportMenu");
+    if (!menu)
+        return;
+    auto add = [&](std::string_view name, WideLayout::WidePlacement wide) {
+        if (SceneObject* o = menu->FindInChildren(name))
+            layout->Add(*o, std::move(wide));
+        else
+            Log::Warning("The wide export layout found no \"{}\".", name);
+    };
+    // Right column: what was saved, then the tiles, centred in the height under the bar; left
+    // column: the picture, as large as the height allows.
+    constexpr float kTopBar = 150;
+    constexpr float kBlock = 80 + 80 + 90 + 140 + 2 * kTileHeight + kTileGap;
+    auto top = [](Vector2 units) { return kTopBar + std::max(kMargin, (units.y - kTopBar - kBlock) * 0.5f); };
+    auto right = [](Vector2 anchorAt, float x, float y, Vector2 size) {
+        return Placement::At({1, 1}, {x - kShareColumn * 0.5f, y}, size, anchorAt);
+    };
+    add("ExportSavedIcon", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 40), {100, 100}); });
+    add("ExportSavedText", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 130), {kShareColumn - 2 * kMargin, 60}); });
+    add("ShareToText", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 220), {kShareColumn - 2 * kMargin, 60}); });
+    const char* tiles[] = {"ShareWhatsAppButton", "ShareFacebookButton", "ShareInstagramButton", "ShareXButton",
+        "ShareTiktokButton", "ShareOtherButton"};
+    for (int i = 0; i < 6; ++i) {
+        const float x = (static_cast<float>(i % 3) - 1) * (kTileWidth + kTileGap);
+        const float y = 300 + kTileHeight * 0.5f + static_cast<float>(i / 3) * (kTileHeight + kTileGap);
+        add(tiles[i], [=](Vector2 u) { return right({0.5f, 0.5f}, x, -(top(u) + y), {kTileWidth, kTileHeight}); });
+    }
+    add("ExportedImage", [](Vector2 u) {
+        const float columnWidth = std::max(0.0f, u.x - kShareColumn);
+        const float height = std::max(0.0f, u.y - kTopBar - 4 * kMargin);
+        const float width = std::min(height * 0.75f, columnWidth - 2 * kMargin);
+        return Placement::At({0, 1}, {columnWidth * 0.5f, -(kTopBar + (u.y - kTopBar) * 0.5f)}, {width, width / 0.75f});
+    });
+}
+
+void MainMenuLayout(SceneObject& canvas)
+{
+    WideLayout* layout = LayoutOn(&canvas);
+    if (!layout)
+        return;
+    auto add = [&](std::string_view name, WideLayout::WidePlacement wide) {
+        if (SceneObject* o = canvas.FindInChildren(name))
+            layout->Add(*o, std::move(wide));
+        else
+            Log::Warning("The wide start screen found no \"{}\".", name);
+    };
+    // The preview at the left; the title, the buttons and the promotion at the right.
+    add("PreviewArea", [](Vector2) {
+        Placement p = Placement::Stretch();
+        p.anchorMin = {0.04f, 0.06f};
+        p.anchorMax = {0.48f, 0.94f};
+        return p;
+    });
+    auto rightBand = [](float anchorY, float height, float offsetY) {
+        Placement p = Placement::Band(anchorY, height, offsetY);
+        p.anchorMin.x = 0.5f;
+        p.pivot = {0.5f, 0.5f};
+        return p;
+    };
+    add("ProductTitle", [=](Vector2) { return rightBand(0.70f, 130, 0); });
+    add("Tagline", [=](Vector2) { return rightBand(0.70f, 70, -100); });
+    const float chipsAt = 0.16f;
+    struct Spot {
+        const char* name;
+        float x, anchorY;
+    };
+    for (const Spot spot : {Spot{"GalleryButton", 0, 0.40f}, Spot{"ShareAppButton", -250, chipsAt},
+             Spot{"RateButton", 0, chipsAt}, Spot{"WebsiteButton", 250, chipsAt}}) {
+        SceneObject* o = canvas.FindInChildren(spot.name);
+        if (!o)
+            continue;
+        const Vector2 size = o->Rect().sizeDelta;
+        layout->Add(*o, [spot, size](Vector2) { return Placement::At({0.75f, spot.anchorY}, {spot.x, 0}, size); });
+    }
+    // The promotion card keeps to the right column's top, left of the about button.
+    if (SceneObject* card = canvas.FindInChildren("PromotionBox1")) {
+        const Placement authored = PlacementOf(card->Rect());
+        layout->Add(*card, [authored](Vector2) {
+            Placement p = authored;
+            p.anchorMin.x = 0.5f;
+            return p;
+        });
+    }
+}
+
+} // namespace
+
+void BuildWideLayouts(Scene& scene)
+{
+    SceneObject* editor = scene.FindObject("EditorCanvas", IncludeInactive::Yes);
+    SceneObject* exportCanvas = scene.FindObject("ExportMenuCanvas", IncludeInactive::Yes);
+    SceneObject* menu = scene.FindObject("MainMenuCanvas", IncludeInactive::Yes);
+    if (!editor || !exportCanvas || !menu) {
+        Log::Error("The wide layouts need the editor, export and main menu canvases.");
+        return;
+    }
+    EditorLayout(scene, *editor);
+    ExportLayout(*exportCanvas);
+    MainMenuLayout(*menu);
+}
+
+} // namespace studio
