@@ -22,6 +22,9 @@ constexpr float kTileHeight = 220;
 constexpr float kTileGap = 24;
 constexpr float kShareColumn = 3 * kTileWidth + 2 * kTileGap + 2 * kMargin;
 
+// The least a stacked band keeps of its height.
+constexpr float kMinStackedHeight = 200;
+
 const Color kDockColor{0.098f, 0.102f, 0.125f, 1};
 
 WideLayout* LayoutOn(SceneObject* canvas)
@@ -93,8 +96,16 @@ void EditorLayout(Scene& scene, SceneObject& canvas)
             });
         } else if (IsBottomBand(o.Rect())) {
             // The tool bar, the eraser's and the text tool's menus, the delete area, ...
+            // A band stacked on another (the text tool's colour picker over its menu) gives up
+            // height rather than cover the top bar.
             const Placement band = PlacementOf(o.Rect());
-            layout->Add(o, [band](Vector2 units) { return InDock(band, WideEditor(units).dock); });
+            layout->Add(o, [band](Vector2 units) {
+                const WideEditorGeometry g = WideEditor(units);
+                Placement p = InDock(band, g.dock);
+                if (band.position.y > 0)
+                    p.size.y = std::min(band.size.y, std::max(kMinStackedHeight, units.y - g.topBar - band.position.y));
+                return p;
+            });
         } else if (EndsWith(o.Name(), "Menu")) {
             // A catalogue menu: its sheet fills the dock, the dimmer stays over everything.
             for (const auto& part : o.Children())

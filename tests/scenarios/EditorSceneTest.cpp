@@ -327,6 +327,10 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
     if (probes.count("PromotionBox1")) {
         apart({"PromotionBox1", "ProductTitle", "Tagline", "AboutButton", "PreviewArea", "GalleryButton"});
     }
+    if (probes.count("TextColorPicker")) {
+        apart({"TopBar", "TextColorPicker", "TextMenu"});
+        within("TextMenu", {"TextInputField", "TextCancelButton"});
+    }
     if (probes.count("ForegroundMenuSheet")) {
         within("ForegroundMenuSheet", {"ForegroundMenuTitle", "ForegroundMenuGalleryButton",
                                           "ForegroundMenuCloseButton", "ForegroundSelectionItem_0_0"});
@@ -343,7 +347,8 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
     // Wide screens: the composition takes nearly the whole height, the tools beside it.
     if (W > H) {
         EXPECT_GE(comp.h, 0.9f * H) << "the composition is " << comp.w << " x " << comp.h;
-        for (const char* beside : {"TopBar", "ToolBar", "EraserMenu", "DeleteArea", "ForegroundMenuSheet", "StickerMenuSheet"}) {
+        for (const char* beside : {"TopBar", "ToolBar", "EraserMenu", "DeleteArea", "TextMenu", "TextColorPicker",
+                 "ForegroundMenuSheet", "StickerMenuSheet"}) {
             EXPECT_FALSE(box(beside).Overlaps(comp)) << beside;
             EXPECT_GE(box(beside).x, comp.x + comp.w) << beside << " is not beside the composition";
         }
