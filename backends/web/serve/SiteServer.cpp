@@ -3,10 +3,20 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -252,6 +262,174 @@ std::string OriginFor(std::string_view hostHeader, std::string_view fallback)
     return "http://" + std::string(hostHeader);
 }
 
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until deadline, capped at limit; 0 once it has passed.
+int MillisecondsLeft(Clock::time_point deadline, std::chrono::milliseconds limit)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), limit).count());
+}
+
+bool WaitFor(int socket, short events, int milliseconds)
+{
+    pollfd p{socket, events, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, milliseconds);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
+    }
+}
+
+void AddressOf(const sockaddr_storage& address, std::string& ip, int& port)
+{
+    char text[INET6_ADDRSTRLEN] = "";
+    port = 0;
+    if (address.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(address);
+        ::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+        port = ntohs(a.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
+        ::inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
+        port = ntohs(a.sin6_port);
+    }
+    ip = text;
+}
+
+// One request's view of a connection: reads stop at the request's deadline, so a client that
+// sends its headers a byte at a time is cut off when the deadline passes, not 5 s after its last byte.
+class DeadlineStream final : public httplib::Stream {
+public:
+    DeadlineStream(int socket, Clock::time_point readDeadline)
+        : sock(socket)
+        , deadline(readDeadline)
+    {
+    }
+    bool is_readable() const override { return WaitFor(sock, POLLIN, MillisecondsLeft(deadline, kReadTimeout)); }
+    bool is_writable() const override { return WaitFor(sock, POLLOUT, static_cast<int>(kWriteTimeout.count())); }
+    ssize_t read(char* ptr, size_t size) override
+    {
+        if (!is_readable())
+            return -1;
+        ssize_t n;
+        do
+            n = ::recv(sock, ptr, size, 0);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        if (!is_writable())
+            return -1;
+        ssize_t n;
+        do
+            n = ::send(sock, ptr, size, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            AddressOf(address, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            AddressOf(address, ip, port);
+    }
+    socket_t socket() const override { return sock; }
+
+private:
+    static constexpr std::chrono::milliseconds kReadTimeout{5000};
+    static constexpr std::chrono::milliseconds kWriteTimeout{5000};
+    int sock;
+    Clock::time_point deadline;
+};
+
+} // namespace
+
+// httplib's server with our own connection loop: the same keep-alive rules, plus the request
+// deadline, the per-address bound and the single-range rule.
+class SiteServer::GuardedServer final : public httplib::Server {
+public:
+    explicit GuardedServer(const ServeOptions& o)
+        : deadline(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.requestDeadlineSeconds)))
+        , perAddress(std::max(1, o.maxConnectionsPerAddress))
+    {
+        const size_t threads = static_cast<size_t>(std::max(2, o.workerThreads));
+        new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    }
+
+private:
+    bool process_and_close_socket(socket_t sock) override
+    {
+        std::string ip;
+        int port = 0;
+        {
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            if (::getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+                AddressOf(address, ip, port);
+        }
+        bool admitted;
+        {
+            std::lock_guard lock(mutex);
+            admitted = connections[ip] < perAddress;
+            if (admitted)
+                ++connections[ip];
+        }
+        bool ok = false;
+        if (!admitted) {
+            static constexpr std::string_view busy =
+                "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nRetry-After: 1\r\nContent-Length: 0\r\n\r\n";
+            [[maybe_unused]] const ssize_t sent = ::send(sock, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } else {
+            ok = Serve(sock);
+            std::lock_guard lock(mutex);
+            if (--connections[ip] == 0)
+                connections.erase(ip);
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+
+    bool Serve(socket_t sock)
+    {
+        const auto dropExtraRanges = [](httplib::Request& request) {
+            // Many ranges of one body would each be copied into the answer: send the whole file instead.
+            if (request.ranges.size() > 1)
+                request.ranges.clear();
+        };
+        bool ok = false;
+        for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+            // The first byte of the next request, within the keep-alive time; the rest within the deadline.
+            if (!WaitFor(sock, POLLIN, static_cast<int>(keep_alive_timeout_sec_ * 1000)))
+                break;
+            DeadlineStream stream(sock, Clock::now() + deadline);
+            bool closed = false;
+            ok = process_request(stream, left == 1, closed, dropExtraRanges);
+            if (!ok || closed)
+                break;
+        }
+        return ok;
+    }
+
+    Clock::duration deadline;
+    int perAddress;
+    std::mutex mutex;
+    std::map<std::string, int> connections;
+};
+
 struct SiteServer::Cache {
     struct Entry {
         fs::file_time_type time;
@@ -298,7 +476,7 @@ struct SiteServer::Cache {
 
 SiteServer::SiteServer(ServeOptions o)
     : options(std::move(o))
-    , server(std::make_unique<httplib::Server>())
+    , server(std::make_unique<GuardedServer>(options))
     , cache(std::make_unique<Cache>())
 {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); };

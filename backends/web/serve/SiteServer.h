@@ -5,7 +5,11 @@
 // and wasm, compressed once per file version and kept; the sample promotion text at a fixed path,
 // naming its picture and link on the origin the browser used. Only regular files under the root
 // are served: no listing, no symlinks out of it, nothing runs on request.
-// Limits: HTTP/1.1 only, no TLS (it serves loopback by default), no range requests.
+// Hostile clients are bounded: a request's headers must arrive whole within a deadline (a client
+// trickling a byte at a time cannot hold a worker), each client address may hold only so many
+// connections at once, and a Range header asking for more than one range is ignored (the whole
+// file is sent), so no request can make the server build a body larger than the file.
+// Limits: HTTP/1.1 only, no TLS (it serves loopback by default), single ranges only.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +31,13 @@ struct ServeOptions {
     std::string address = "127.0.0.1";
     int port = 8080;
     std::filesystem::path root = "build/web/site";
+    // Seconds from a connection's first byte (or the end of the previous response) until the whole
+    // request has been read; a slower client is disconnected.
+    double requestDeadlineSeconds = 10;
+    // Connections one client address may hold at once; more are answered 503 and closed.
+    int maxConnectionsPerAddress = 16;
+    // Worker threads; each open connection holds one while it lasts.
+    int workerThreads = 64;
 };
 
 // Parses `[--root DIR] [--address ADDR] [--port N]`; an error text when the arguments are bad.
@@ -65,9 +76,10 @@ public:
 
 private:
     struct Cache;
+    class GuardedServer;
     void Handle(const httplib::Request& request, httplib::Response& response);
     ServeOptions options;
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<GuardedServer> server;
     std::unique_ptr<Cache> cache;
     int boundPort = 0;
 };

@@ -4,6 +4,13 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -160,6 +167,146 @@ TEST_F(SiteFolder, ServesTypesCachingCompressionAndThePromotion)
     }
     server.Stop();
     thread.join();
+}
+
+
+// A running server on a free loopback port for one test.
+class RunningServer {
+public:
+    explicit RunningServer(ServeOptions o)
+        : server(std::move(o))
+    {
+        bound = server.Bind();
+        if (bound)
+            thread = std::thread([this] { server.Listen(); });
+    }
+    ~RunningServer()
+    {
+        if (bound) {
+            server.Stop();
+            thread.join();
+        }
+    }
+    SiteServer server;
+    bool bound = false;
+    std::thread thread;
+};
+
+// A raw loopback connection, for clients that misbehave.
+int Connect(int port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// Whether the server has closed the connection (read end of stream) within milliseconds.
+bool ClosedWithin(int s, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    char buffer[512];
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+            const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(SiteFolder, ManyRangesGetTheWholeFileAndOneRangeItsPart)
+{
+    ServeOptions o;
+    o.root = root;
+    o.port = 0;
+    RunningServer running(o);
+    ASSERT_TRUE(running.bound);
+    httplib::Client client("127.0.0.1", running.server.Port());
+    std::string ranges = "bytes=0-";
+    for (int i = 0; i < 1500; ++i)
+        ranges += ",0-";
+    auto many = client.Get("/studio.0123456789.wasm", {{"Range", ranges}});
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->status, 200);
+    EXPECT_EQ(many->body, std::string(4096, 'w'));
+    auto one = client.Get("/studio.0123456789.wasm", {{"Range", "bytes=10-19"}});
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->status, 206);
+    EXPECT_EQ(one->body, std::string(10, 'w'));
+}
+
+TEST_F(SiteFolder, ATricklingClientIsCutOffAtTheRequestDeadline)
+{
+    ServeOptions o;
+    o.root = root;
+    o.port = 0;
+    o.requestDeadlineSeconds = 1;
+    RunningServer running(o);
+    ASSERT_TRUE(running.bound);
+    const int s = Connect(running.server.Port());
+    ASSERT_GE(s, 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 'a');
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    // One byte every 100 ms: each read succeeds long before httplib's own 5 s read timeout.
+    for (size_t i = 0; i < request.size() && !closed; ++i) {
+        ::send(s, &request[i], 1, MSG_NOSIGNAL);
+        closed = ClosedWithin(s, 100);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::close(s);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(seconds, 3.0);
+    // A client that sends its request whole is still served.
+    httplib::Client client("127.0.0.1", running.server.Port());
+    auto index = client.Get("/");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->status, 200);
+}
+
+TEST_F(SiteFolder, OneAddressHoldsOnlySoManyConnections)
+{
+    ServeOptions o;
+    o.root = root;
+    o.port = 0;
+    o.maxConnectionsPerAddress = 3;
+    o.workerThreads = 8;
+    RunningServer running(o);
+    ASSERT_TRUE(running.bound);
+    std::vector<int> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.push_back(Connect(running.server.Port()));
+        ASSERT_GE(slow.back(), 0);
+        ::send(slow.back(), "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+    }
+    httplib::Client client("127.0.0.1", running.server.Port());
+    int status = 0;
+    // The slow connections are admitted by the workers soon after connecting.
+    for (int i = 0; i < 40 && status != 503; ++i) {
+        auto r = client.Get("/");
+        status = r ? r->status : -1;
+        if (status != 503)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 503);
+    for (int s : slow)
+        ::close(s);
+    for (int i = 0; i < 40 && status != 200; ++i) {
+        auto r = client.Get("/");
+        status = r ? r->status : -1;
+        if (status != 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 200);
 }
 
 } // namespace
