@@ -10,76 +10,101 @@ namespace studio {
 
 namespace {
 
-bool Exec(sqlite3* db, const char* sql)
+// Only these mean the file itself is damaged; busy, locked, permission and I/O errors say nothing
+// about the data, so they never cost a healthy store its settings.
+bool MeansCorrupt(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+NativePrefsStore::Status Exec(sqlite3* db, const char* sql)
 {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    Log::Error("Settings store: {} failed: {}", sql, message ? message : "unknown error");
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK)
+        return NativePrefsStore::Status::Ok;
+    Log::Error("Settings store: {} failed: {}", sql, message ? message : sqlite3_errstr(rc));
     sqlite3_free(message);
-    return false;
+    return MeansCorrupt(rc) ? NativePrefsStore::Status::Corrupt : NativePrefsStore::Status::Unavailable;
 }
 
 } // namespace
 
-NativePrefsStore::NativePrefsStore(std::string databasePath)
+NativePrefsStore::NativePrefsStore(std::string databasePath, int busyMilliseconds)
     : path(std::move(databasePath))
+    , busyTimeout(busyMilliseconds)
 {
-    if (Open() && Load())
+    Status status = Open();
+    if (status == Status::Ok)
+        status = Load();
+    if (status == Status::Ok)
         return;
-    // The file is there but is no usable database: keep it aside for a look, start empty.
     Close();
     values.clear();
-    const std::string aside = path + ".corrupt";
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        Log::Error(
-            "The settings store {} was unreadable; it was moved to {} and replaced by an empty store.", path, aside);
-        std::remove((path + "-wal").c_str());
-        std::remove((path + "-shm").c_str());
-        std::remove((path + "-journal").c_str());
-        if (Open() && Load())
-            return;
-        Close();
+    if (status == Status::Corrupt) {
+        // The file is there but is no usable database: keep it aside for a look, start empty.
+        const std::string aside = path + ".corrupt";
+        if (std::rename(path.c_str(), aside.c_str()) == 0) {
+            Log::Error("The settings store {} was unreadable; it was moved to {} and replaced by an empty store.", path,
+                aside);
+            std::remove((path + "-wal").c_str());
+            std::remove((path + "-shm").c_str());
+            std::remove((path + "-journal").c_str());
+            if (Open() == Status::Ok && Load() == Status::Ok)
+                return;
+            Close();
+            values.clear();
+        }
     }
-    Log::Error("The settings store {} cannot be used; settings are kept in memory for this run only.", path);
+    Log::Error("The settings store {} cannot be used now (locked or not readable); it is left as it is, and "
+               "settings are kept in memory for this run only.",
+        path);
 }
 
 NativePrefsStore::~NativePrefsStore() { Close(); }
 
-bool NativePrefsStore::Open()
+NativePrefsStore::Status NativePrefsStore::Open()
 {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
         Log::Error("Couldn't open the settings store {}: {}", path, db ? sqlite3_errmsg(db) : "out of memory");
-        return false;
+        return MeansCorrupt(rc) ? Status::Corrupt : Status::Unavailable;
     }
-    sqlite3_busy_timeout(db, 2000);
-    return Exec(db, "PRAGMA synchronous=FULL")
-        && Exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
+    sqlite3_busy_timeout(db, busyTimeout);
+    Status status = Exec(db, "PRAGMA synchronous=FULL");
+    if (status == Status::Ok)
+        status = Exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
+    return status;
 }
 
-bool NativePrefsStore::Load()
+NativePrefsStore::Status NativePrefsStore::Load()
 {
     sqlite3_stmt* check = nullptr;
-    bool healthy = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
-        && sqlite3_step(check) == SQLITE_ROW) {
+    Status status = Status::Ok;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(check);
+    if (rc == SQLITE_ROW) {
         const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        healthy = answer && std::string(answer) == "ok";
-        if (!healthy)
+        if (!answer || std::string(answer) != "ok") {
             Log::Error("The settings store {} failed its check: {}", path, answer ? answer : "no answer");
+            status = Status::Corrupt;
+        }
     } else {
         Log::Error("The settings store {} cannot be checked: {}", path, sqlite3_errmsg(db));
+        status = MeansCorrupt(rc) ? Status::Corrupt : Status::Unavailable;
     }
     sqlite3_finalize(check);
-    if (!healthy)
-        return false;
+    if (status != Status::Ok)
+        return status;
 
     sqlite3_stmt* select = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &select, nullptr) != SQLITE_OK) {
+    rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &select, nullptr);
+    if (rc != SQLITE_OK) {
         Log::Error("The settings store {} cannot be read: {}", path, sqlite3_errmsg(db));
-        return false;
+        return MeansCorrupt(rc) ? Status::Corrupt : Status::Unavailable;
     }
-    int rc;
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
         const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         if (key)
@@ -88,9 +113,9 @@ bool NativePrefsStore::Load()
     sqlite3_finalize(select);
     if (rc != SQLITE_DONE) {
         Log::Error("The settings store {} cannot be read: {}", path, sqlite3_errmsg(db));
-        return false;
+        return MeansCorrupt(rc) ? Status::Corrupt : Status::Unavailable;
     }
-    return true;
+    return Status::Ok;
 }
 
 void NativePrefsStore::Close()
@@ -121,7 +146,7 @@ void NativePrefsStore::Save()
     if (!db || dirty.empty())
         return;
     sqlite3_stmt* upsert = nullptr;
-    if (!Exec(db, "BEGIN IMMEDIATE"))
+    if (Exec(db, "BEGIN IMMEDIATE") != Status::Ok)
         return;
     bool ok
         = sqlite3_prepare_v2(db,
@@ -137,7 +162,7 @@ void NativePrefsStore::Save()
     if (!ok)
         Log::Error("Couldn't save the settings store {}: {}", path, sqlite3_errmsg(db));
     sqlite3_finalize(upsert);
-    if (ok && Exec(db, "COMMIT")) {
+    if (ok && Exec(db, "COMMIT") == Status::Ok) {
         dirty.clear();
         return;
     }

@@ -4,6 +4,12 @@
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 namespace studio {
 namespace {
@@ -88,6 +94,78 @@ TEST(NativePrefsStoreTest, AnUnopenableStoreStillAnswersFromMemory)
     store.Save();
     EXPECT_EQ(store.GetInt("complete_edits", 0), 2);
     EXPECT_FALSE(log.Lines().empty());
+    Log::SetConsoleEnabled(true);
+}
+
+
+// A store that is only out of reach for now (locked by another process past the busy timeout,
+// not readable through its permissions, a folder where the file should be) must keep its file
+// as it is: its settings come back once it is reachable again.
+TEST(NativePrefsStoreTest, ALockedOrUnreadableStoreIsLeftAloneAndWorksInMemory)
+{
+    Log::SetConsoleEnabled(false);
+    struct Case {
+        const char* name;
+        // Makes the saved database unreachable; the returned function makes it reachable again.
+        std::function<std::function<void()>(const std::string&)> block;
+    };
+    const Case cases[] = {
+        {"locked by another process",
+            [](const std::string& db) -> std::function<void()> {
+                sqlite3* other = nullptr;
+                sqlite3_open(db.c_str(), &other);
+                sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE prefs SET value = value", nullptr, nullptr, nullptr);
+                return [other] {
+                    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                    sqlite3_close(other);
+                };
+            }},
+        {"no read permission",
+            [](const std::string& db) -> std::function<void()> {
+                ::chmod(db.c_str(), 0);
+                return [db] { ::chmod(db.c_str(), 0644); };
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "no read permission" && ::geteuid() == 0)
+            continue; // root reads any file
+        TempFolder folder;
+        const std::string db = folder / "prefs.db";
+        {
+            NativePrefsStore store(db);
+            store.SetInt("complete_edits", 3);
+            store.Save();
+        }
+        const auto unblock = c.block(db);
+        LogCapture log;
+        {
+            NativePrefsStore store(db, 50);
+            EXPECT_FALSE(store.IsPersistent());
+            store.SetInt("complete_edits", 9);
+            store.Save();
+            EXPECT_EQ(store.GetInt("complete_edits", 0), 9) << "the session still has its settings";
+        }
+        unblock();
+        bool reported = false;
+        for (const auto& line : log.Lines())
+            reported |= line.level == LogLevel::Error && line.text.find("in memory") != std::string::npos;
+        EXPECT_TRUE(reported);
+        EXPECT_FALSE(std::filesystem::exists(db + ".corrupt"));
+        NativePrefsStore reopened(db);
+        EXPECT_TRUE(reopened.IsPersistent());
+        EXPECT_EQ(reopened.GetInt("complete_edits", 0), 3);
+    }
+
+    TempFolder folder;
+    const std::string db = folder / "prefs.db";
+    std::filesystem::create_directories(db + "/inside");
+    {
+        NativePrefsStore store(db, 50);
+        EXPECT_FALSE(store.IsPersistent());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(db + "/inside")) << "a folder in the store's place is not moved";
+    EXPECT_FALSE(std::filesystem::exists(db + ".corrupt"));
     Log::SetConsoleEnabled(true);
 }
 
