@@ -20,11 +20,14 @@ const char* GalleryPermissionName(GalleryPermission permission)
 
 bool IsPlainFileName(const std::string& name)
 {
-    if (name.empty() || name == "." || name == "..")
+    // One part of a path, judged as a whole: "my..photo.png" is a fine name, while "../x", ".hidden"
+    // (a file the album would not show) and names with line breaks or other control characters are not.
+    if (name.empty() || name.size() > 255 || name.front() == '.')
         return false;
-    if (name.find("..") != std::string::npos)
-        return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; });
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || u < 0x20 || u == 0x7f;
+    });
 }
 
 PictureFileType PictureFileTypeOf(const std::string& fileName)

@@ -48,13 +48,14 @@ public:
     virtual std::unique_ptr<PixelImage> LoadImageAtPath(const std::string& path, const PictureLoadOptions& options) = 0;
     // Encodes by the file name's extension (".png", ".jpg" or ".jpeg" in any letter case) and
     // stores it in the album. Only granted means the picture was saved. A name with a path
-    // separator or "..", or another extension, is refused (denied).
+    // separator, a leading dot or a control character, or another extension, is refused (denied).
     virtual GallerySaveResult SaveImageToGallery(
         const PixelImage& image, const std::string& album, const std::string& fileName)
         = 0;
 };
 
-// Checks a caller's file or album name: a plain name, no separators, no "." or "..", no NUL.
+// Checks a caller's file or album name: one path part of at most 255 bytes, not starting with a dot
+// (no ".", "..", or hidden files), without separators or control characters (NUL, line breaks).
 bool IsPlainFileName(const std::string& name);
 // ".png", ".jpg" / ".jpeg" in any letter case.
 enum class PictureFileType { Unknown, Png, Jpeg };

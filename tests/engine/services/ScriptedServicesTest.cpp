@@ -131,10 +131,15 @@ TEST(ShareRequestTest, TextAndLinkAreJoinedWithOneSpaceUnlessTheTextHoldsTheLink
 
 TEST(FileNamesTest, OnlyPlainNamesAndPictureExtensionsAreAccepted)
 {
-    for (const char* ok : { "PhotoEditor_20240131_142501.png", "a.JPG", "MyAppGallery", "x y.jpeg" })
+    for (const char* ok : { "PhotoEditor_20240131_142501.png", "a.JPG", "MyAppGallery", "x y.jpeg", "my..photo.png",
+             "x..png", "photo..", "caf\xc3\xa9.png" })
         EXPECT_TRUE(IsPlainFileName(ok)) << ok;
-    for (const char* bad : { "", ".", "..", "../x.png", "a/b.png", "a\\b.png", "x..png", "/abs.png" })
+    for (const char* bad : { "", ".", "..", "../x.png", "a/b.png", "a\\b.png", "/abs.png", ".hidden.png", "..png",
+             "two\nlines.png", "tab\t.png", "bell\x07.png", "del\x7f.png", "cr\r.png" })
         EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+    EXPECT_FALSE(IsPlainFileName(std::string("nul\0.png", 8)));
+    EXPECT_FALSE(IsPlainFileName(std::string(252, 'a') + ".png"));
+    EXPECT_TRUE(IsPlainFileName(std::string(251, 'a') + ".png"));
     EXPECT_EQ(PictureFileTypeOf("a.PnG"), PictureFileType::Png);
     EXPECT_EQ(PictureFileTypeOf("a.JPEG"), PictureFileType::Jpeg);
     EXPECT_EQ(PictureFileTypeOf("a.jpg"), PictureFileType::Jpeg);
