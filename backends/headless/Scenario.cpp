@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace studio {
 
@@ -19,13 +21,20 @@ float Number(const json& v, const char* what)
 {
     if (!v.is_number())
         throw Bad{fmt::format("'{}' must be a number", what)};
-    return v.get<float>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > kScenarioMaxNumber)
+        throw Bad{fmt::format("'{}' must be a number from -{} to {}", what, kScenarioMaxNumber, kScenarioMaxNumber)};
+    return static_cast<float>(d);
 }
 
 int Integer(const json& v, const char* what)
 {
     if (!v.is_number_integer())
         throw Bad{fmt::format("'{}' must be a whole number", what)};
+    if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())
+                               : (v.get<int64_t>() > std::numeric_limits<int>::max() ||
+                                     v.get<int64_t>() < std::numeric_limits<int>::min()))
+        throw Bad{fmt::format("'{}' is too large", what)};
     return v.get<int>();
 }
 
@@ -34,6 +43,87 @@ std::string Text(const json& v, const char* what)
     if (!v.is_string())
         throw Bad{fmt::format("'{}' must be a string", what)};
     return v.get<std::string>();
+}
+
+bool Boolean(const json& v, const char* what)
+{
+    if (!v.is_boolean())
+        throw Bad{fmt::format("'{}' must be true or false", what)};
+    return v.get<bool>();
+}
+
+void AtMost(size_t count, size_t limit, const char* what)
+{
+    if (count > limit)
+        throw Bad{fmt::format("{} has {} entries; at most {} are allowed", what, count, limit)};
+}
+
+// Frames a step runs, bounded so that no scenario runs for ever.
+int FrameCount(int frames, const char* what)
+{
+    if (frames > kScenarioMaxStepFrames)
+        throw Bad{fmt::format("'{}' may run at most {} frames ({} s)", what, kScenarioMaxStepFrames,
+            kScenarioMaxStepFrames / 60)};
+    return frames;
+}
+
+// The "ads" setting: which adverts the scripted network has.
+void CheckAds(const json& ads)
+{
+    if (!ads.is_object())
+        throw Bad{"'ads' must be an object"};
+    for (const auto& [k, v] : ads.items()) {
+        if (k == "ready" || k == "appOpen" || k == "interstitial" || k == "banner" || k == "canShowAds") {
+            Boolean(v, ("ads." + k).c_str());
+        } else if (k == "rewarded") {
+            if (!v.is_boolean() && !(v.is_string() && (v == "complete" || v == "closed" || v == "none")))
+                throw Bad{"'ads.rewarded' must be complete, closed, none, true or false"};
+        } else {
+            throw Bad{fmt::format("unknown ads setting '{}'", k)};
+        }
+    }
+}
+
+// The "web" setting: URL to answer, a text or {status, body, error, file}.
+void CheckWeb(const json& web, const std::string& baseDir)
+{
+    if (!web.is_object())
+        throw Bad{"'web' must be an object of URL to response"};
+    AtMost(web.size(), kScenarioMaxEntries, "'web'");
+    for (const auto& [url, answer] : web.items()) {
+        const auto where = [&](const std::string& what) { return fmt::format("web answer for {}: {}", url, what); };
+        if (answer.is_string()) {
+            if (answer.get_ref<const std::string&>().size() > kScenarioMaxAnswerBytes)
+                throw Bad{where(fmt::format("the body is larger than {} bytes", kScenarioMaxAnswerBytes))};
+            continue;
+        }
+        if (!answer.is_object())
+            throw Bad{where("must be a text or an object")};
+        for (const auto& [k, v] : answer.items()) {
+            if (k == "status") {
+                const int status = Integer(v, "status");
+                if (status < 0 || status > 999)
+                    throw Bad{where("'status' must be 0..999")};
+            } else if (k == "body" || k == "error") {
+                if (!v.is_string())
+                    throw Bad{where(fmt::format("'{}' must be a string", k))};
+                if (v.get_ref<const std::string&>().size() > kScenarioMaxAnswerBytes)
+                    throw Bad{where(fmt::format("the {} is larger than {} bytes", k, kScenarioMaxAnswerBytes))};
+            } else if (k == "file") {
+                std::filesystem::path p = Text(v, "file");
+                if (p.is_relative())
+                    p = std::filesystem::path(baseDir) / p;
+                std::error_code ec;
+                // A device or a pipe has no end to read to: only regular files of a bounded size answer.
+                if (!std::filesystem::is_regular_file(p, ec))
+                    throw Bad{where(fmt::format("'{}' is not a regular file", p.string()))};
+                if (std::filesystem::file_size(p, ec) > kScenarioMaxAnswerBytes || ec)
+                    throw Bad{where(fmt::format("'{}' is larger than {} bytes", p.string(), kScenarioMaxAnswerBytes))};
+            } else {
+                throw Bad{where(fmt::format("unknown key '{}'", k))};
+            }
+        }
+    }
 }
 
 Vector2 Point(const json& v, const char* what)
@@ -69,7 +159,7 @@ int PositiveFrames(const json& o)
     const int frames = o.contains("frames") ? Integer(o.at("frames"), "frames") : 10;
     if (frames < 1)
         throw Bad{"'frames' must be at least 1"};
-    return frames;
+    return FrameCount(frames, "frames");
 }
 
 ScenarioStep ParseStep(const json& s)
@@ -82,19 +172,24 @@ ScenarioStep ParseStep(const json& s)
         const int n = Integer(v, "frames");
         if (n < 0)
             throw Bad{"'frames' must not be negative"};
-        return step::Frames{n};
+        return step::Frames{FrameCount(n, "frames")};
     }
     if (key == "wait") {
-        const float t = Number(v, "wait");
-        if (t < 0)
+        if (!v.is_number())
+            throw Bad{"'wait' must be a number"};
+        const double t = v.get<double>();
+        if (!(t >= 0))
             throw Bad{"'wait' must not be negative"};
-        return step::Wait{t};
+        if (t > kScenarioMaxStepFrames / 60.0)
+            throw Bad{fmt::format("'wait' may last at most {} s", kScenarioMaxStepFrames / 60)};
+        return step::Wait{static_cast<float>(t)};
     }
     if (key == "tap")
         return step::Tap{Text(v, "tap")};
     if (key == "touches") {
         if (!v.is_array())
             throw Bad{"'touches' must be a list"};
+        AtMost(v.size(), kScenarioMaxTouches, "'touches'");
         step::Touches t;
         for (const json& touch : v)
             t.touches.push_back({Integer(Field(touch, "id"), "id"),
@@ -151,13 +246,42 @@ ScenarioStep ParseStep(const json& s)
     throw Bad{fmt::format("unknown step '{}'", key)};
 }
 
+// About how many frames a step runs, for the whole scenario's bound.
+int64_t FramesOf(const ScenarioStep& s)
+{
+    if (const auto* f = std::get_if<step::Frames>(&s))
+        return f->count;
+    if (const auto* w = std::get_if<step::Wait>(&s))
+        return static_cast<int64_t>(std::ceil(w->seconds * 60.0)) + 1;
+    if (const auto* d = std::get_if<step::Drag>(&s))
+        return d->frames + 2;
+    if (const auto* p = std::get_if<step::Pinch>(&s))
+        return p->frames + 2;
+    return 2;
+}
+
 } // namespace
 
 std::variant<Scenario, ScenarioError> ParseScenario(const std::string& jsonText, const std::string& baseDir)
 {
-    json root = json::parse(jsonText, nullptr, false, true);
+    if (jsonText.size() > kScenarioMaxBytes)
+        return ScenarioError{fmt::format("the scenario is larger than {} bytes", kScenarioMaxBytes)};
+    // Values nested deeper than any scenario needs are dropped while parsing (so nothing recursive
+    // ever walks them) and reported.
+    bool tooDeep = false;
+    const json::parser_callback_t depthLimit = [&tooDeep](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth > kScenarioMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    json root = json::parse(jsonText, depthLimit, false, true);
     if (root.is_discarded())
         return ScenarioError{"the scenario is not valid JSON"};
+    if (tooDeep)
+        return ScenarioError{fmt::format("the scenario nests values more than {} deep", kScenarioMaxDepth)};
     if (!root.is_object())
         return ScenarioError{"the scenario must be a JSON object"};
     Scenario sc;
@@ -174,19 +298,19 @@ std::variant<Scenario, ScenarioError> ParseScenario(const std::string& jsonText,
                 throw Bad{"screen width and height must be 1..8192"};
         }
         if (root.contains("mouseAsFinger")) {
-            if (!root.at("mouseAsFinger").is_boolean())
-                throw Bad{"'mouseAsFinger' must be true or false"};
-            sc.mouseAsFinger = root.at("mouseAsFinger").get<bool>();
+            sc.mouseAsFinger = Boolean(root.at("mouseAsFinger"), "mouseAsFinger");
         }
         if (root.contains("prefs")) {
             if (!root.at("prefs").is_object())
                 throw Bad{"'prefs' must be an object of whole numbers"};
+            AtMost(root.at("prefs").size(), kScenarioMaxEntries, "'prefs'");
             for (const auto& [k, v] : root.at("prefs").items())
                 sc.prefs[k] = Integer(v, "prefs value");
         }
         if (root.contains("gallery")) {
             if (!root.at("gallery").is_array())
                 throw Bad{"'gallery' must be a list of paths or nulls"};
+            AtMost(root.at("gallery").size(), kScenarioMaxEntries, "'gallery'");
             for (const json& g : root.at("gallery")) {
                 if (g.is_null()) {
                     sc.gallery.emplace_back(std::nullopt);
@@ -202,18 +326,17 @@ std::variant<Scenario, ScenarioError> ParseScenario(const std::string& jsonText,
             }
         }
         if (root.contains("ads")) {
-            if (!root.at("ads").is_object())
-                throw Bad{"'ads' must be an object"};
+            CheckAds(root.at("ads"));
             sc.ads = root.at("ads");
         }
         if (root.contains("web")) {
-            if (!root.at("web").is_object())
-                throw Bad{"'web' must be an object of URL to response"};
+            CheckWeb(root.at("web"), baseDir);
             sc.web = root.at("web");
         }
         if (root.contains("apps")) {
             if (!root.at("apps").is_array())
                 throw Bad{"'apps' must be a list of package names"};
+            AtMost(root.at("apps").size(), kScenarioMaxEntries, "'apps'");
             for (const json& a : root.at("apps"))
                 sc.apps.push_back(Text(a, "apps entry"));
         }
@@ -228,9 +351,15 @@ std::variant<Scenario, ScenarioError> ParseScenario(const std::string& jsonText,
     if (!root.contains("steps") || !root.at("steps").is_array())
         return ScenarioError{"the scenario needs a 'steps' list"};
     const json& steps = root.at("steps");
+    if (steps.size() > kScenarioMaxSteps)
+        return ScenarioError{fmt::format("the scenario has {} steps; at most {} are allowed", steps.size(), kScenarioMaxSteps)};
+    int64_t totalFrames = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         try {
             sc.steps.push_back(ParseStep(steps[i]));
+            totalFrames += FramesOf(sc.steps.back());
+            if (totalFrames > kScenarioMaxTotalFrames)
+                throw Bad{fmt::format("the scenario would run more than {} frames in all", kScenarioMaxTotalFrames)};
             sc.stepTexts.push_back(steps[i].dump());
         } catch (const Bad& bad) {
             return ScenarioError{fmt::format("step {} {}: {}", i + 1, steps[i].dump(), bad.message)};

@@ -1,7 +1,8 @@
 // A scenario: one JSON object that sets up the app's world (screen, settings store, gallery
 // answers, adverts, web responses, installed apps) and lists the steps to play on it.
 // Parsing checks every step up front, so a bad scenario stops before the app runs, with a
-// message that names the step.
+// message that names the step. Everything a scenario asks for is bounded (the limits below), so
+// a scenario always ends, in bounded memory.
 #pragma once
 
 #include "engine/math/Math.h"
@@ -15,6 +16,16 @@
 #include <vector>
 
 namespace studio {
+
+inline constexpr size_t kScenarioMaxBytes = 16u << 20;       // the scenario's JSON text
+inline constexpr int kScenarioMaxDepth = 32;                   // nesting of objects and lists
+inline constexpr size_t kScenarioMaxSteps = 100000;
+inline constexpr size_t kScenarioMaxEntries = 1000;            // prefs, gallery answers, web answers, apps
+inline constexpr size_t kScenarioMaxTouches = 20;              // in one touches step
+inline constexpr int kScenarioMaxStepFrames = 36000;           // one step: ten minutes at 60 frames a second
+inline constexpr int64_t kScenarioMaxTotalFrames = 432000;     // the whole scenario: two hours
+inline constexpr size_t kScenarioMaxAnswerBytes = 16u << 20;   // one web answer's body or file
+inline constexpr double kScenarioMaxNumber = 1e6;              // coordinates, distances, angles
 
 struct ScenarioTouch {
     int id = 0;

@@ -54,11 +54,16 @@ void ScriptedAds::Configure(const nlohmann::json& ads)
 {
     if (!ads.is_object())
         return;
-    ready = ads.value("ready", ready);
-    appOpen = ads.value("appOpen", appOpen);
-    interstitial = ads.value("interstitial", interstitial);
-    banner = ads.value("banner", banner);
-    canShowAds = ads.value("canShowAds", canShowAds);
+    // Settings of the wrong type keep their defaults (the scenario parser reports them).
+    const auto flag = [&ads](const char* key, bool current) {
+        const auto it = ads.find(key);
+        return it != ads.end() && it->is_boolean() ? it->get<bool>() : current;
+    };
+    ready = flag("ready", ready);
+    appOpen = flag("appOpen", appOpen);
+    interstitial = flag("interstitial", interstitial);
+    banner = flag("banner", banner);
+    canShowAds = flag("canShowAds", canShowAds);
     if (ads.contains("rewarded")) {
         const auto& r = ads["rewarded"];
         if (r.is_string())
@@ -288,16 +293,29 @@ void ScriptedWebRequests::Configure(const nlohmann::json& web, const std::string
         if (spec.is_string()) {
             r.body = spec.get<std::string>();
         } else if (spec.is_object()) {
-            r.status = spec.value("status", 200);
-            r.body = spec.value("body", std::string());
-            r.error = spec.value("error", std::string());
+            const auto text = [&spec](const char* key) {
+                const auto it = spec.find(key);
+                return it != spec.end() && it->is_string() ? it->get<std::string>() : std::string();
+            };
+            const auto status = spec.find("status");
+            r.status = status != spec.end() && status->is_number_integer() ? status->get<int>() : 200;
+            r.body = text("body");
+            r.error = text("error");
             if (spec.contains("file") && spec["file"].is_string()) {
                 const std::string path = ResolvePath(spec["file"].get<std::string>(), baseDir);
-                std::ifstream in(path, std::ios::binary);
+                // Only a regular file of a bounded size: a device such as /dev/zero has no end.
+                constexpr size_t kMaxAnswerBytes = 16u << 20;
+                std::error_code ec;
+                std::ifstream in;
+                uintmax_t size = 0;
+                if (std::filesystem::is_regular_file(path, ec) &&
+                    (size = std::filesystem::file_size(path, ec)) <= kMaxAnswerBytes && !ec)
+                    in.open(path, std::ios::binary);
                 if (in) {
-                    std::ostringstream bytes;
-                    bytes << in.rdbuf();
-                    r.body = bytes.str();
+                    std::string bytes(static_cast<size_t>(size), '\0');
+                    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                    bytes.resize(static_cast<size_t>(in.gcount()));
+                    r.body = std::move(bytes);
                 } else {
                     Log::Error("The scenario's web answer for {} names a file that cannot be read: {}", url, path);
                     r.error = "Cannot read " + path;

@@ -67,11 +67,57 @@ TEST(ScenarioParse, BadScenariosNameTheStep)
         {R"({"stepz": []})", "unknown setting"},
         {R"([1, 2])", "JSON object"},
         {R"({"steps": [)", "not valid JSON"},
+        // Wrong types in the service settings are parse errors, not exceptions in the runner.
+        {R"({"ads": {"ready": "yes"}, "steps": []})", "'ads.ready' must be true or false"},
+        {R"({"ads": {"rewarded": 3}, "steps": []})", "'ads.rewarded'"},
+        {R"({"ads": {"readyy": true}, "steps": []})", "unknown ads setting"},
+        {R"({"web": {"http://127.0.0.1:1/a": 5}, "steps": []})", "must be a text or an object"},
+        {R"({"web": {"http://127.0.0.1:1/a": {"status": "200"}}, "steps": []})", "'status' must be a whole number"},
+        {R"({"web": {"http://127.0.0.1:1/a": {"body": ["x"]}}, "steps": []})", "'body' must be a string"},
+        {R"({"web": {"http://127.0.0.1:1/a": {"file": "/dev/zero"}}, "steps": []})", "not a regular file"},
+        {R"({"web": {"http://127.0.0.1:1/a": {"file": "."}}, "steps": []})", "not a regular file"},
+        // Durations and counts are bounded, so every scenario ends.
+        {R"({"steps": [{"frames": 2147483647}]})", "step 1 {\"frames\":2147483647}: 'frames' may run at most"},
+        {R"({"steps": [{"frames": 4294967296}]})", "too large"},
+        {R"({"steps": [{"wait": 1e30}]})", "'wait' may last at most"},
+        {R"({"steps": [{"drag": {"from": [0, 0], "to": [1, 1], "frames": 1000000}}]})", "may run at most"},
+        {R"({"steps": [{"mouse": {"x": 1e30, "y": 0}}]})", "'x' must be a number from"},
+        {R"({"steps": [{"touches": [{"id": 1e3, "x": 0, "y": 0, "stage": 0}]}]})", "'id' must be a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
         EXPECT_NE(Error(c.json).find(c.expected), std::string::npos) << Error(c.json);
     }
+}
+
+TEST(ScenarioParse, SizesDepthAndCountsAreBounded)
+{
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+    EXPECT_NE(Error(R"({"steps": [], "prefs": )" + deep + "}").find("more than 32 deep"), std::string::npos);
+    EXPECT_NE(Error(R"({"steps": [], "x": )" + deep + "}").find("deep"), std::string::npos);
+    // Nesting within the bound reaches the usual checks.
+    EXPECT_NE(Error(R"({"steps": [], "apps": )" + std::string(30, '[') + std::string(30, ']') + "}").find("apps entry"),
+        std::string::npos);
+
+    std::string manyWaits = R"({"steps": [)";
+    for (int i = 0; i < 400; ++i)
+        manyWaits += std::string(i ? "," : "") + R"({"wait": 600})";
+    EXPECT_NE(Error(manyWaits + "]}").find("more than 432000 frames in all"), std::string::npos);
+
+    std::string touches = R"({"steps": [{"touches": [)";
+    for (int i = 0; i < 21; ++i)
+        touches += std::string(i ? "," : "") + R"({"id": 0, "x": 0, "y": 0, "stage": 1})";
+    EXPECT_NE(Error(touches + "]}]}").find("at most 20"), std::string::npos);
+
+    std::string apps = R"({"steps": [], "apps": [)";
+    for (int i = 0; i < 1001; ++i)
+        apps += std::string(i ? "," : "") + R"("a")";
+    EXPECT_NE(Error(apps + "]}").find("at most 1000"), std::string::npos);
+
+    const std::string bigBody(kScenarioMaxAnswerBytes + 1, 'x');
+    EXPECT_NE(Error(R"({"steps": [], "web": {"http://127.0.0.1:1/a": {"body": ")" + bigBody + R"("}}})")
+                  .find("larger than"),
+        std::string::npos);
 }
 
 TEST(ScenarioParse, GalleryPathsResolveAgainstTheScenarioFolder)
