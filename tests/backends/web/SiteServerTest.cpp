@@ -223,6 +223,32 @@ bool ClosedWithin(int s, int milliseconds)
     return false;
 }
 
+// The status code of a whole GET over a raw connection; -1 when the connection fails. (Raw, so
+// that no client library retries or keeps the connection.)
+int RawGetStatus(int port)
+{
+    const int s = Connect(port);
+    if (s < 0)
+        return -1;
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[512];
+    for (;;) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0)
+            break;
+        const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, size_t(n));
+        if (answer.find("\r\n") != std::string::npos)
+            break;
+    }
+    ::close(s);
+    return answer.starts_with("HTTP/1.1 ") && answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : -1;
+}
+
 TEST_F(SiteFolder, ManyRangesGetTheWholeFileAndOneRangeItsPart)
 {
     ServeOptions o;
@@ -288,12 +314,10 @@ TEST_F(SiteFolder, OneAddressHoldsOnlySoManyConnections)
         ASSERT_GE(slow.back(), 0);
         ::send(slow.back(), "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
     }
-    httplib::Client client("127.0.0.1", running.server.Port());
     int status = 0;
     // The slow connections are admitted by the workers soon after connecting.
     for (int i = 0; i < 40 && status != 503; ++i) {
-        auto r = client.Get("/");
-        status = r ? r->status : -1;
+        status = RawGetStatus(running.server.Port());
         if (status != 503)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -301,8 +325,7 @@ TEST_F(SiteFolder, OneAddressHoldsOnlySoManyConnections)
     for (int s : slow)
         ::close(s);
     for (int i = 0; i < 40 && status != 200; ++i) {
-        auto r = client.Get("/");
-        status = r ? r->status : -1;
+        status = RawGetStatus(running.server.Port());
         if (status != 200)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
