@@ -1,9 +1,12 @@
 #include "backends/native/ImageDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <cstddef>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -28,9 +31,16 @@ struct Size {
 uint64_t Pixels(Size s) { return uint64_t(s.width) * uint64_t(s.height); }
 
 // The size a picture is decoded to: at most maxDecodedPixels, and a longest side of at most
-// maxSize when one is set. Aspect ratio kept, each side at least 1.
-Size TargetSize(Size source, int maxSize, uint64_t maxPixels)
+// maxSize when one is set and of at most maxSide (the GPU's) always. Aspect ratio kept, each side
+// at least 1.
+int EffectiveMaxSize(int maxSize, int maxSide)
 {
+    return maxSide > 0 && (maxSize < 1 || maxSize > maxSide) ? maxSide : maxSize;
+}
+
+Size TargetSize(Size source, int maxSize, uint64_t maxPixels, int maxSide)
+{
+    maxSize = EffectiveMaxSize(maxSize, maxSide);
     Size out = source;
     if (Pixels(out) > maxPixels) {
         const double s = std::sqrt(double(maxPixels) / double(Pixels(source)));
@@ -48,42 +58,59 @@ Size TargetSize(Size source, int maxSize, uint64_t maxPixels)
     if (maxSize > 0 && longest > maxSize) {
         const double s = double(maxSize) / std::max(source.width, source.height);
         if (source.width >= source.height)
-            out = { maxSize, std::max(1, int(std::lround(source.height * s))) };
+            out = { maxSize, std::clamp(int(std::lround(source.height * s)), 1, out.height) };
         else
-            out = { std::max(1, int(std::lround(source.width * s))), maxSize };
+            out = { std::clamp(int(std::lround(source.width * s)), 1, out.width), maxSize };
     }
     return out;
 }
 
-// Area-average resample of top-row-first RGBA, weighting colour by alpha so that transparent
-// pixels do not bleed their hidden colour into their neighbours. Only shrinks.
-std::vector<uint8_t> Resample(const uint8_t* src, Size from, Size to)
-{
-    std::vector<uint8_t> out(size_t(to.width) * to.height * rgbaBytes);
-    std::vector<int> destColumn(size_t(from.width));
-    std::vector<uint32_t> columnCount(size_t(to.width), 0);
-    for (int x = 0; x < from.width; ++x) {
-        destColumn[x] = int(int64_t(x) * to.width / from.width);
-        ++columnCount[destColumn[x]];
-    }
-    std::vector<uint64_t> sums(size_t(to.width) * 4);
-    int sy = 0;
-    for (int dy = 0; dy < to.height; ++dy) {
-        const int rowEnd = int(int64_t(dy + 1) * from.height / to.height);
-        std::fill(sums.begin(), sums.end(), 0);
-        const int rows = rowEnd - sy;
-        for (; sy < rowEnd; ++sy) {
-            const uint8_t* p = src + size_t(sy) * from.width * rgbaBytes;
-            for (int x = 0; x < from.width; ++x, p += rgbaBytes) {
-                uint64_t* s = &sums[size_t(destColumn[x]) * 4];
-                const uint32_t a = p[3];
-                s[0] += uint32_t(p[0]) * a;
-                s[1] += uint32_t(p[1]) * a;
-                s[2] += uint32_t(p[2]) * a;
-                s[3] += a;
-            }
+// Area-average shrinking of top-row-first RGBA rows fed one at a time, weighting colour by alpha
+// so that transparent pixels do not bleed their hidden colour into their neighbours. It holds
+// one row of sums: a picture too large to hold whole is shrunk while it is read.
+class AreaShrinker {
+public:
+    // Output row dy (top first) is written at out + dy * rowStride; the stride may be negative.
+    AreaShrinker(Size from, Size to, uint8_t* out, ptrdiff_t rowStride)
+        : from(from)
+        , to(to)
+        , out(out)
+        , stride(rowStride)
+        , destColumn(size_t(from.width))
+        , columnCount(size_t(to.width), 0)
+        , sums(size_t(to.width) * 4, 0)
+    {
+        for (int x = 0; x < from.width; ++x) {
+            destColumn[x] = int(int64_t(x) * to.width / from.width);
+            ++columnCount[destColumn[x]];
         }
-        uint8_t* d = out.data() + size_t(dy) * to.width * rgbaBytes;
+        rowEnd = RowEnd(0);
+    }
+
+    // The next source row, from the top.
+    void Push(const uint8_t* p)
+    {
+        if (dy >= to.height)
+            return;
+        for (int x = 0; x < from.width; ++x, p += rgbaBytes) {
+            uint64_t* s = &sums[size_t(destColumn[x]) * 4];
+            const uint32_t a = p[3];
+            s[0] += uint32_t(p[0]) * a;
+            s[1] += uint32_t(p[1]) * a;
+            s[2] += uint32_t(p[2]) * a;
+            s[3] += a;
+        }
+        ++rows;
+        if (++sy == rowEnd)
+            Emit();
+    }
+
+private:
+    int RowEnd(int row) const { return int(int64_t(row + 1) * from.height / to.height); }
+
+    void Emit()
+    {
+        uint8_t* d = out + ptrdiff_t(dy) * stride;
         for (int x = 0; x < to.width; ++x, d += rgbaBytes) {
             const uint64_t* s = &sums[size_t(x) * 4];
             const uint64_t count = uint64_t(rows) * columnCount[x];
@@ -95,7 +122,28 @@ std::vector<uint8_t> Resample(const uint8_t* src, Size from, Size to)
                 d[c] = uint8_t((s[c] + s[3] / 2) / s[3]);
             d[3] = uint8_t((s[3] + count / 2) / count);
         }
+        std::fill(sums.begin(), sums.end(), 0);
+        rows = 0;
+        ++dy;
+        rowEnd = RowEnd(dy);
     }
+
+    Size from, to;
+    uint8_t* out;
+    ptrdiff_t stride;
+    std::vector<int> destColumn;
+    std::vector<uint32_t> columnCount;
+    std::vector<uint64_t> sums;
+    int sy = 0, dy = 0, rowEnd = 0, rows = 0;
+};
+
+// Area-average resample of a whole top-row-first RGBA buffer. Only shrinks.
+std::vector<uint8_t> Resample(const uint8_t* src, Size from, Size to)
+{
+    std::vector<uint8_t> out(size_t(to.width) * to.height * rgbaBytes);
+    AreaShrinker shrink(from, to, out.data(), ptrdiff_t(to.width) * rgbaBytes);
+    for (int y = 0; y < from.height; ++y)
+        shrink.Push(src + size_t(y) * from.width * rgbaBytes);
     return out;
 }
 
@@ -146,6 +194,13 @@ void StoreOriented(const uint8_t* src, Size stored, int orientation, PixelImage&
 }
 
 Size OrientedSize(Size s, int orientation) { return orientation >= 5 ? Size { s.height, s.width } : s; }
+
+std::atomic<int> deviceTextureLimit { 4096 };
+
+int SideLimit(const ImageDecodeLimits& limits)
+{
+    return limits.maxSide > 0 ? limits.maxSide : deviceTextureLimit.load(std::memory_order_relaxed);
+}
 
 DecodedImage Fail(ImageFormat format, std::string error)
 {
@@ -230,6 +285,47 @@ Size ChooseJpegDecodeSize(Size source, Size& target, int maxSize, uint64_t maxPi
     return best;
 }
 
+struct JpegScans {
+    bool progressive = false;
+    int scans = 0;
+};
+
+// Counts the scans of a JPEG by walking its markers and the entropy-coded data between them,
+// without decoding anything; stops counting past limit.
+JpegScans CountJpegScans(std::span<const uint8_t> b, int limit)
+{
+    JpegScans r;
+    size_t at = 2;
+    while (at + 4 <= b.size() && r.scans <= limit) {
+        if (b[at] != 0xFF)
+            return r;
+        const uint8_t marker = b[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        at += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD9)
+            return r;
+        const size_t length = (size_t(b[at]) << 8) | b[at + 1];
+        if (length < 2)
+            return r;
+        if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE)
+            r.progressive = true;
+        at += length;
+        if (marker != 0xDA)
+            continue;
+        ++r.scans;
+        // Entropy-coded data runs to the next marker that is neither a stuffed zero nor a restart.
+        while (at + 1 < b.size() &&
+               !(b[at] == 0xFF && b[at + 1] != 0x00 && !(b[at + 1] >= 0xD0 && b[at + 1] <= 0xD7)))
+            ++at;
+    }
+    return r;
+}
+
 DecodedImage DecodeJpeg(
     std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
 {
@@ -248,9 +344,19 @@ DecodedImage DecodeJpeg(
     if (Pixels(source) > limits.maxDeclaredPixels)
         return Fail(format, TooLarge(source, limits));
 
+    // Each progressive scan is a pass over every coefficient of the picture, so the work is its
+    // size times its scans; refuse what would take too long before spending any of it.
+    const JpegScans scans = CountJpegScans(bytes, 100000);
+    if (scans.progressive && Pixels(source) * uint64_t(scans.scans) > limits.maxProgressiveWork)
+        return Fail(format,
+            fmt::format("JPEG too costly to decode: {} x {} pixels in {} progressive scans is over the limit of {} "
+                        "pixel passes",
+                w, h, scans.scans, limits.maxProgressiveWork));
+
     const int orientation = ImageDecoder::ReadExifOrientation(bytes);
-    Size target = TargetSize(source, options.maxSize, limits.maxDecodedPixels);
-    const Size decoded = ChooseJpegDecodeSize(source, target, options.maxSize, limits.maxDecodedPixels);
+    Size target = TargetSize(source, options.maxSize, limits.maxDecodedPixels, SideLimit(limits));
+    const Size decoded = ChooseJpegDecodeSize(
+        source, target, EffectiveMaxSize(options.maxSize, SideLimit(limits)), limits.maxDecodedPixels);
 
     // Stop at the first warning: libjpeg "recovers" from a truncated or corrupt stream by
     // inventing grey pixels, which must not pass for a picture. Bound progressive scans, whose
@@ -288,7 +394,39 @@ struct PngSource {
     std::span<const uint8_t> bytes;
     size_t at = 0;
     char error[200] = {};
+    // libpng's own allocations (rows, chunk buffers, zlib state), outstanding bytes.
+    size_t allocated = 0;
 };
+
+// libpng's own memory never grows past this, whatever a chunk claims: the row buffers of the
+// widest picture we take need about 16 MB.
+constexpr size_t kPngWorkingMemory = 48u << 20;
+
+thread_local size_t largestPngRequest = 0;
+
+png_voidp PngAllocate(png_structp png, png_alloc_size_t size)
+{
+    auto* src = static_cast<PngSource*>(png_get_mem_ptr(png));
+    largestPngRequest = std::max<size_t>(largestPngRequest, size);
+    if (size > kPngWorkingMemory - std::min(src->allocated, kPngWorkingMemory))
+        return nullptr; // libpng reports "out of memory" and stops
+    auto* block = static_cast<size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    if (!block)
+        return nullptr;
+    *block = size;
+    src->allocated += size;
+    return reinterpret_cast<uint8_t*>(block) + sizeof(std::max_align_t);
+}
+
+void PngFree(png_structp png, png_voidp p)
+{
+    if (!p)
+        return;
+    auto* block = reinterpret_cast<size_t*>(static_cast<uint8_t*>(p) - sizeof(std::max_align_t));
+    if (png)
+        static_cast<PngSource*>(png_get_mem_ptr(png))->allocated -= *block;
+    std::free(block);
+}
 
 void PngRead(png_structp png, png_bytep out, size_t length)
 {
@@ -314,18 +452,30 @@ struct PngHandles {
     ~PngHandles() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-// These two hold no object with a destructor: libpng reports errors by longjmp.
-bool PngReadHeader(png_structp png, png_infop info, png_uint_32& w, png_uint_32& h)
+// Every ancillary chunk we do not use: text, suggested palettes, colour profiles and the rest are
+// skipped unread (a text chunk may claim gigabytes), tRNS alone is kept for transparency.
+void PngSkipUnusedChunks(png_structp png)
+{
+    static constexpr png_byte skipped[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
+                                          "sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt\0";
+    // Unknown chunks first (the null list means all), then the known ones by name.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, int(sizeof skipped / 5));
+}
+
+// These hold no object with a destructor: libpng reports errors by longjmp.
+bool PngReadHeader(png_structp png, png_infop info, png_uint_32& w, png_uint_32& h, bool& interlaced)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
     w = png_get_image_width(png, info);
     h = png_get_image_height(png, info);
+    interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     return true;
 }
 
-bool PngSetUpAndReadImage(png_structp png, png_infop info, png_bytepp rows, size_t rowBytes)
+bool PngSetUp(png_structp png, png_infop info, size_t rowBytes)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -339,8 +489,28 @@ bool PngSetUpAndReadImage(png_structp png, png_infop info, png_bytepp rows, size
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != rowBytes)
         png_error(png, "unexpected row layout");
+    return true;
+}
+
+bool PngReadWhole(png_structp png, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_read_image(png, rows);
     // Reading the end checks the last chunks and their CRCs, so a cut-off file fails here.
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// A non-interlaced PNG read one row at a time into the shrinker.
+bool PngReadShrinking(png_structp png, png_uint_32 height, png_bytep row, AreaShrinker* shrink)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        shrink->Push(row);
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -349,8 +519,10 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
 {
     constexpr ImageFormat format = ImageFormat::Png;
     PngSource src { bytes };
+    largestPngRequest = 0;
     PngHandles hs;
-    hs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, PngError, PngWarning);
+    hs.png = png_create_read_struct_2(
+        PNG_LIBPNG_VER_STRING, &src, PngError, PngWarning, &src, PngAllocate, PngFree);
     if (!hs.png)
         return Fail(format, "PNG decoder unavailable");
     hs.info = png_create_info_struct(hs.png);
@@ -363,16 +535,42 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
     png_set_user_limits(hs.png, maxSide, maxSide);
     png_set_chunk_cache_max(hs.png, 128);
     png_set_chunk_malloc_max(hs.png, 8 * 1000 * 1000);
+    PngSkipUnusedChunks(hs.png);
 
     png_uint_32 w = 0, h = 0;
-    if (!PngReadHeader(hs.png, hs.info, w, h))
+    bool interlaced = false;
+    if (!PngReadHeader(hs.png, hs.info, w, h, interlaced))
         return Fail(format, fmt::format("not a valid PNG: {}", src.error));
     const Size source { int(w), int(h) };
     if (Pixels(source) > limits.maxDeclaredPixels)
         return Fail(format, TooLarge(source, limits));
 
-    const Size target = TargetSize(source, options.maxSize, limits.maxDecodedPixels);
+    const Size target = TargetSize(source, options.maxSize, limits.maxDecodedPixels, SideLimit(limits));
+    // Interlaced rows arrive in seven passes, so shrinking needs the whole picture in memory.
+    if (interlaced && target != source && Pixels(source) > limits.maxDecodedPixels)
+        return Fail(format,
+            fmt::format("interlaced PNG too large: {} x {} pixels must be decoded whole, over the limit of {} pixels",
+                w, h, limits.maxDecodedPixels));
     const size_t rowBytes = size_t(w) * rgbaBytes;
+    if (!PngSetUp(hs.png, hs.info, rowBytes))
+        return Fail(format, fmt::format("PNG decoding failed: {}", src.error));
+
+    DecodedImage r;
+    r.format = format;
+    r.colorSpace = options.colorSpace;
+    r.sourceWidth = source.width;
+    r.sourceHeight = source.height;
+    if (target != source && !interlaced) {
+        auto image = MakeImage(target, options);
+        // Output row 0 (the top) is the picture's last row.
+        const ptrdiff_t stride = ptrdiff_t(target.width) * rgbaBytes;
+        AreaShrinker shrink(source, target, image->Data() + (target.height - 1) * stride, -stride);
+        std::vector<png_byte> row(rowBytes);
+        if (!PngReadShrinking(hs.png, h, row.data(), &shrink))
+            return Fail(format, fmt::format("PNG decoding failed: {}", src.error));
+        r.image = std::move(image);
+        return r;
+    }
     std::unique_ptr<PixelImage> image;
     std::unique_ptr<uint8_t[]> buffer;
     std::vector<png_bytep> rows(h);
@@ -386,14 +584,8 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
         for (png_uint_32 y = 0; y < h; ++y)
             rows[y] = buffer.get() + size_t(y) * rowBytes;
     }
-    if (!PngSetUpAndReadImage(hs.png, hs.info, rows.data(), rowBytes))
+    if (!PngReadWhole(hs.png, rows.data()))
         return Fail(format, fmt::format("PNG decoding failed: {}", src.error));
-
-    DecodedImage r;
-    r.format = format;
-    r.colorSpace = options.colorSpace;
-    r.sourceWidth = source.width;
-    r.sourceHeight = source.height;
     r.image = image ? std::move(image) : Finish(buffer.get(), source, target, 1, options);
     return r;
 }
@@ -416,7 +608,7 @@ DecodedImage DecodeWebP(
         return Fail(format, "WebP without pixels");
     if (Pixels(source) > limits.maxDeclaredPixels)
         return Fail(format, TooLarge(source, limits));
-    const Size target = TargetSize(source, options.maxSize, limits.maxDecodedPixels);
+    const Size target = TargetSize(source, options.maxSize, limits.maxDecodedPixels, SideLimit(limits));
 
     auto image = MakeImage(target, options);
     if (target != source) {
@@ -488,6 +680,16 @@ int TiffOrientation(std::span<const uint8_t> t)
 }
 
 } // namespace
+
+void ImageDecoder::SetDeviceTextureLimit(int side)
+{
+    if (side > 0)
+        deviceTextureLimit.store(side, std::memory_order_relaxed);
+}
+
+size_t ImageDecoder::LargestPngAllocation() { return largestPngRequest; }
+
+int ImageDecoder::DeviceTextureLimit() { return deviceTextureLimit.load(std::memory_order_relaxed); }
 
 ImageFormat ImageDecoder::Sniff(std::span<const uint8_t> b)
 {

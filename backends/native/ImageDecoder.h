@@ -3,15 +3,18 @@
 //
 // Every file is treated as untrusted. Before any pixel memory is allocated the file size and the
 // dimensions its header declares are checked against ImageDecodeLimits; JPEG decoding stops at
-// the first libjpeg warning (a truncated or corrupt stream) and at an unreasonable number of
-// progressive scans. Anything that is not a whole, valid picture within the limits gives no
+// the first libjpeg warning (a truncated or corrupt stream), and a progressive JPEG whose size
+// times its scans is too much work is refused before decoding. libpng skips the ancillary chunks
+// we never use (text, palettes suggestions, profiles), and its own allocations are bounded. Anything that is not a whole, valid picture within the limits gives no
 // picture and an error text for the caller's log; a partial picture is never returned.
 //
 // The result is always RGBA32 with the bottom row first. JPEG photos are turned upright by their
 // Exif orientation tag (1..8). Pictures larger than the load options' maximum size, or than the
 // decoded-pixel limit, are made smaller: JPEG through the decoder's DCT scaling, then an
 // area-average resample where an exact size is needed; WebP through libwebp's own scaler; PNG by
-// the area-average resample.
+// the area-average resample, row by row as the file is read (memory: the output and a few rows;
+// interlaced PNGs need the whole picture, so they are refused above the decoded-pixel limit).
+// Each side is at most the GPU's texture size.
 //
 // Not done: colour profiles and gamma chunks are ignored; animated WebP, CMYK JPEG and the
 // orientation of PNG and WebP files (rare, eXIf chunks) are not handled. Decoding may run on any
@@ -46,6 +49,11 @@ struct ImageDecodeLimits {
     uint64_t maxDeclaredPixels = 100ull * 1000 * 1000;
     // A picture with more pixels than this is decoded smaller, to at most this many.
     uint64_t maxDecodedPixels = 16ull * 1000 * 1000;
+    // Longest side of a decoded picture, so the GPU can hold it; 0: the device's texture size
+    // (ImageDecoder::SetDeviceTextureLimit).
+    int maxSide = 0;
+    // A progressive JPEG's pixels times its scans: about a second of decoding on a phone.
+    uint64_t maxProgressiveWork = 1000ull * 1000 * 1000;
 };
 
 enum class ImageFormat { Unknown, Jpeg, Png, WebP };
@@ -73,6 +81,13 @@ public:
         std::span<const uint8_t> bytes, const ImageLoadOptions& options = {}, const ImageDecodeLimits& limits = {});
 
     static ImageFormat Sniff(std::span<const uint8_t> bytes);
+    // The largest texture side the GPU takes (GL_MAX_TEXTURE_SIZE), set by the backend once its
+    // device exists; 4096 until then. Any thread may read it.
+    static void SetDeviceTextureLimit(int side);
+    static int DeviceTextureLimit();
+    // The largest single allocation libpng asked for in this thread's last PNG decode, granted or
+    // not: what a hostile chunk could make it take.
+    static size_t LargestPngAllocation();
     // The orientation tag (1..8) of a JPEG's Exif block; 1 when there is none or it is malformed.
     static int ReadExifOrientation(std::span<const uint8_t> jpeg);
 };

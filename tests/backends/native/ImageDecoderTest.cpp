@@ -3,6 +3,8 @@
 #include "engine/gfx/PngEncoder.h"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
+#include <png.h>
 #include <turbojpeg.h>
 #include <webp/encode.h>
 
@@ -483,4 +485,177 @@ TEST(ImageDecoder, CarriesTheLoadOptions)
         EXPECT_FALSE(plain.image->HasMipChain());
         EXPECT_EQ(plain.colorSpace, ColorSpace::Srgb);
     }
+}
+
+namespace {
+
+uint32_t Crc(const std::vector<uint8_t>& typeAndData)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint8_t b : typeAndData) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void PutU32(std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), { uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x) }); }
+
+// A chunk with a correct CRC, inserted into a PNG right after its IHDR.
+std::vector<uint8_t> WithChunk(std::vector<uint8_t> png, const char* type, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> chunk;
+    PutU32(chunk, uint32_t(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    PutU32(chunk, Crc(body));
+    png.insert(png.begin() + 8 + 25, chunk.begin(), chunk.end());
+    return png;
+}
+
+// A PNG written by libpng itself, interlaced (Adam7) or not.
+std::vector<uint8_t> LibpngEncode(int w, int h, const PixelFn& fn, bool interlaced)
+{
+    std::vector<uint8_t> rgba = TopFirstRgba(w, h, fn);
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t n) {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA,
+        interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        rows[y] = rgba.data() + size_t(y) * w * 4;
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+} // namespace
+
+TEST(ImageDecoder, PngChunksWeNeverUseAreSkippedUnread)
+{
+    PixelImage tiny(1, 1);
+    const std::vector<uint8_t> png = EncodeTestPng(tiny);
+    for (const char* type : { "tEXt", "zTXt", "iTXt", "sPLT", "iCCP", "eXIf", "prVt" }) {
+        SCOPED_TRACE(type);
+        // A 51-byte file: signature, IHDR, and a chunk that claims 2 GB but holds 10 bytes.
+        std::vector<uint8_t> claim(png.begin(), png.begin() + 8 + 25);
+        PutU32(claim, 0x7FFFFFF0u);
+        claim.insert(claim.end(), type, type + 4);
+        claim.insert(claim.end(), 10, 'x');
+        ASSERT_EQ(claim.size(), 51u);
+        const auto r = ImageDecoder::DecodeMemory(claim);
+        EXPECT_FALSE(r);
+        EXPECT_LT(ImageDecoder::LargestPngAllocation(), 1u << 20) << r.error;
+
+        // A whole, valid chunk of that type with 4 MB in it costs nothing either.
+        const auto big = ImageDecoder::DecodeMemory(WithChunk(png, type, std::vector<uint8_t>(4u << 20, 'a')));
+        EXPECT_TRUE(big) << big.error;
+        EXPECT_LT(ImageDecoder::LargestPngAllocation(), 1u << 20);
+    }
+    // Transparency is the one ancillary chunk still read.
+    const auto palette = ImageDecoder::DecodeFile(dataDir / "palette-trns.png");
+    ASSERT_TRUE(palette) << palette.error;
+    bool seeThrough = false;
+    for (int x = 0; x < palette.image->Width(); ++x)
+        seeThrough |= palette.image->GetPixel(x, 0).a < 255;
+    EXPECT_TRUE(seeThrough);
+}
+
+TEST(ImageDecoder, LargePngsShrinkRowByRowToTheSamePixelsAsAWholeDecode)
+{
+    // An interlaced PNG is shrunk from the whole picture; the same picture without interlacing
+    // row by row. Both must give the same pixels, at every size asked for.
+    const auto a = LibpngEncode(300, 170, Noise, false);
+    const auto b = LibpngEncode(300, 170, Noise, true);
+    for (int maxSize : { 299, 150, 77, 13, 1 }) {
+        SCOPED_TRACE(maxSize);
+        ImageLoadOptions options;
+        options.maxSize = maxSize;
+        const auto rows = ImageDecoder::DecodeMemory(a, options);
+        const auto whole = ImageDecoder::DecodeMemory(b, options);
+        ASSERT_TRUE(rows) << rows.error;
+        ASSERT_TRUE(whole) << whole.error;
+        ASSERT_EQ(rows.image->Width(), whole.image->Width());
+        ASSERT_EQ(rows.image->Height(), whole.image->Height());
+        EXPECT_EQ(rows.image->Width(), maxSize);
+        EXPECT_EQ(0, std::memcmp(rows.image->Data(), whole.image->Data(), rows.image->ByteSize()));
+    }
+    // Interlaced pictures are decoded whole, so they are held to the decoded-pixel limit.
+    ImageDecodeLimits limits;
+    limits.maxDecodedPixels = 300 * 170 / 4;
+    EXPECT_TRUE(ImageDecoder::DecodeMemory(a, {}, limits));
+    const auto refused = ImageDecoder::DecodeMemory(b, {}, limits);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error.find("interlaced"), std::string::npos) << refused.error;
+}
+
+TEST(ImageDecoder, EverySideFitsTheTextureLimit)
+{
+    const PixelFn flat = [](int, int) { return Color32 { 90, 20, 200, 255 }; };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int maxSide, maxSize, w, h;
+    };
+    PixelImage strip(4000, 10);
+    strip.SetPixels(std::vector<Color32>(4000 * 10, Color32 { 90, 20, 200, 255 }));
+    const Case cases[] = {
+        { "a long PNG strip", EncodeTestPng(strip), 64, -1, 64, 1 },
+        { "within the limit", EncodeTestPng(strip), 4000, -1, 4000, 10 },
+        { "the smaller of both", EncodeTestPng(strip), 1000, 400, 400, 1 },
+        { "a tall JPEG", MakeJpeg(100, 400, flat), 100, -1, 25, 100 },
+        { "a wide WebP", MakeWebPLossless(400, 40, flat), 200, -1, 200, 20 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageDecodeLimits limits;
+        limits.maxSide = c.maxSide;
+        ImageLoadOptions options;
+        options.maxSize = c.maxSize;
+        const auto r = ImageDecoder::DecodeMemory(c.file, options, limits);
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(r.image->Width(), c.w);
+        EXPECT_EQ(r.image->Height(), c.h);
+        ExpectNear(r.image->GetPixel(0, 0), { 90, 20, 200, 255 }, 8, "corner");
+    }
+    // Without a limit of its own the decoder uses the device's.
+    const int before = ImageDecoder::DeviceTextureLimit();
+    ImageDecoder::SetDeviceTextureLimit(128);
+    const auto r = ImageDecoder::DecodeMemory(EncodeTestPng(strip));
+    ImageDecoder::SetDeviceTextureLimit(before);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.image->Width(), 128);
+}
+
+TEST(ImageDecoder, ProgressiveJpegWorkIsBoundedBySizeTimesScans)
+{
+    const auto progressive = MakeJpeg(256, 128, Noise, TJFLAG_PROGRESSIVE, 90);
+    int scans = 0;
+    for (size_t i = 2; i + 1 < progressive.size(); ++i)
+        scans += progressive[i] == 0xFF && progressive[i + 1] == 0xDA;
+    ASSERT_GT(scans, 2);
+    ImageDecodeLimits limits;
+    limits.maxProgressiveWork = uint64_t(256) * 128 * scans;
+    EXPECT_TRUE(ImageDecoder::DecodeMemory(progressive, {}, limits));
+    limits.maxProgressiveWork -= 1;
+    const auto refused = ImageDecoder::DecodeMemory(progressive, {}, limits);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error.find(fmt::format("{} progressive scans", scans)), std::string::npos) << refused.error;
+    // One scan of a baseline picture is a single pass: no such bound.
+    EXPECT_TRUE(ImageDecoder::DecodeMemory(MakeJpeg(256, 128, Noise), {}, limits));
+    // Small pictures with many scans stay cheap; the scan-count limit still refuses a flood.
+    limits = {};
+    limits.maxProgressiveWork = uint64_t(256) * 128 * 1000;
+    EXPECT_TRUE(ImageDecoder::DecodeMemory(progressive, {}, limits));
 }
