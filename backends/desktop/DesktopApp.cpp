@@ -1,6 +1,7 @@
 #include "backends/desktop/DesktopApp.h"
 
 #include "backends/native/FontEngine.h"
+#include "backends/native/ImageDecoder.h"
 #include "backends/native/NativeServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
@@ -94,6 +95,8 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
             return 1;
         }
         GraphicsDevice::SetCurrent(device.get());
+        // Pictures are decoded no larger than this GPU can hold.
+        ImageDecoder::SetDeviceTextureLimit(device->MaxTextureSize());
         int dw, dh;
         SDL_GL_GetDrawableSize(window, &dw, &dh);
         device->SetScreen(0, dw, dh);

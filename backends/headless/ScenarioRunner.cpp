@@ -275,6 +275,8 @@ int Runner::Run(const SceneRegistrar& registerScenes)
     }
     std::string whyNot;
     context = HeadlessContext::Create(scenario.screenWidth, scenario.screenHeight, &whyNot);
+    if (context)
+        ImageDecoder::SetDeviceTextureLimit(context->Device().MaxTextureSize());
     if (!context) {
         std::fprintf(stderr, "studio-play: no graphics context: %s\n", whyNot.c_str());
         return 1;

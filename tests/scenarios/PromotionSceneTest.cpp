@@ -185,3 +185,20 @@ TEST_F(PromotionScenario, AMissingPictureKeepsTheCardsHiddenAndTheNextLoadFetche
 
 } // namespace
 } // namespace studio
+
+namespace studio {
+namespace {
+
+// A real run ends with the promotion picture still in the static cache: this test leaves it
+// there, so the process exits the way the app does and the sanitizers see static destruction
+// (the cache goes after the engine's own statics and must not touch them).
+TEST(PromotionCacheAtExit, ThePictureStaysCachedUntilTheProcessEnds)
+{
+    PromotionBox::ResetCache();
+    const auto played = testing::Play("promo-shown.json", "promotion");
+    ASSERT_EQ(played.exitCode, 0);
+    EXPECT_TRUE(PromotionBox::savedImage);
+}
+
+} // namespace
+} // namespace studio
