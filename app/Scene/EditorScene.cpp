@@ -440,6 +440,7 @@ void BuildEditorScene(Scene& scene)
     deleteDrop._raycaster = e.canvas->GetComponent<GraphicRaycaster>();
 
     auto& importer = scene.CreateObject("PhotoImportFromGallery").AddComponent<PhotoImportFromGallery>();
+    importer.loadingIndicator = &BuildPhotoLoadingIndicator(scene, *e.canvas);
 
     // The user photo's controller: gestures, placement and the eraser on one object.
     SceneObject& userPhoto = scene.CreateObject("UserImageController");

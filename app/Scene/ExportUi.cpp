@@ -30,6 +30,7 @@ constexpr const char* kInstagram = "\uf2fe";
 constexpr const char* kMusicNote = "\uf387";
 constexpr const char* kCheckCircle = "\uf5e0";
 constexpr const char* kContentSave = "\uf193";
+constexpr const char* kImage = "\uf2e9";
 } // namespace glyphs
 
 // Between the editor (0) and the main menu (10).
@@ -84,10 +85,11 @@ SceneObject& ExportCanvas(Scene& scene)
 }
 
 // Over the editor's tool bar, so it never lies inside the captured composition and no tool
-// takes a press while the picture is saved.
-SceneObject& BuildSavingIndicator(Scene& scene, SceneObject& canvas, const SceneObject* toolBar)
+// takes a press while the picture is saved (or a photo loads).
+SceneObject& BuildBusyIndicator(Scene& scene, SceneObject& canvas, const SceneObject* toolBar, const std::string& name,
+    const char* glyph, const char* caption)
 {
-    Image& panel = Panel(scene, &canvas, "SavingText", Placement::Band(0, 300), palette::kBar);
+    Image& panel = Panel(scene, &canvas, name, Placement::Band(0, 300), palette::kBar);
     if (toolBar) {
         const UiRect& bar = toolBar->Rect();
         UiRect& r = panel.Rect();
@@ -98,13 +100,18 @@ SceneObject& BuildSavingIndicator(Scene& scene, SceneObject& canvas, const Scene
         r.sizeDelta = bar.sizeDelta;
     }
     SceneObject* p = &panel.Object();
-    Panel(scene, p, "SavingTextLine", Placement::Band(1, 2), palette::kAccentSoft).raycastTarget = false;
-    Label(scene, p, "SavingTextIcon", Placement::At({ 0.5f, 0.5f }, { -230, 0 }, { 90, 90 }), glyphs::kContentSave,
+    Panel(scene, p, name + "Line", Placement::Band(1, 2), palette::kAccentSoft).raycastTarget = false;
+    Label(scene, p, name + "Icon", Placement::At({ 0.5f, 0.5f }, { -230, 0 }, { 90, 90 }), glyph,
         { 64, palette::kAccent, kIconFont, TextAnchor::MiddleCenter });
-    Label(scene, p, "SavingTextCaption", Placement::At({ 0.5f, 0.5f }, { 40, 0 }, { 440, 90 }),
-        "Saving to gallery\u2026", { 40, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft });
+    Label(scene, p, name + "Caption", Placement::At({ 0.5f, 0.5f }, { 40, 0 }, { 440, 90 }), caption,
+        { 40, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft });
     p->SetActive(false);
     return *p;
+}
+
+SceneObject& BuildSavingIndicator(Scene& scene, SceneObject& canvas, const SceneObject* toolBar)
+{
+    return BuildBusyIndicator(scene, canvas, toolBar, "SavingText", glyphs::kContentSave, "Saving to gallery\u2026");
 }
 
 struct ExportMenuParts {
@@ -186,6 +193,12 @@ ExportMenuParts BuildExportMenu(Scene& scene, SceneObject& canvas)
 }
 
 } // namespace
+
+SceneObject& BuildPhotoLoadingIndicator(Scene& scene, SceneObject& editorCanvas)
+{
+    return BuildBusyIndicator(
+        scene, editorCanvas, editorCanvas.FindInChildren("ToolBar"), "LoadingPhoto", glyphs::kImage, "Loading photo\u2026");
+}
 
 void BuildExportUi(Scene& scene, SceneObject& editorCanvas)
 {

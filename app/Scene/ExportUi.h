@@ -13,5 +13,8 @@ class SceneObject;
 // adds the export to them. The export menu gets a canvas of its own, in front of the editor
 // and behind the main menu, scaled as the editor is.
 void BuildExportUi(Scene& scene, SceneObject& editorCanvas);
+// The indicator the photo import shows while a picked photo decodes, in the saving indicator's
+// style and place; hidden.
+SceneObject& BuildPhotoLoadingIndicator(Scene& scene, SceneObject& editorCanvas);
 
 } // namespace studio

@@ -36,12 +36,30 @@ void PhotoImportFromGallery::OnPickReply(const std::optional<std::string>& path)
     options.readable = Readable::No;
     options.mips = MipChain::Full;
     options.linear = false;
-    std::shared_ptr<PixelImage> picture = Services::Gallery().LoadImageAtPath(*path, options);
+    SetLoadingVisible(true);
+    const Ref<PhotoImportFromGallery> self(this);
+    Services::Gallery().LoadImageAtPathAsync(*path, options, [self, path = *path](std::unique_ptr<PixelImage> picture) {
+        // A decode that finishes after the importer is gone (the scene reloaded) places nothing.
+        PhotoImportFromGallery* importer = self.Get();
+        if (importer && !importer->Object().IsBeingDestroyed())
+            importer->OnPictureLoaded(path, std::move(picture));
+    });
+}
+
+void PhotoImportFromGallery::SetLoadingVisible(bool visible)
+{
+    if (SceneObject* indicator = loadingIndicator.Get())
+        indicator->SetActive(visible);
+}
+
+void PhotoImportFromGallery::OnPictureLoaded(const std::string& path, std::shared_ptr<PixelImage> picture)
+{
+    SetLoadingVisible(false);
     // Taken before the call, so a callback that starts a new pick keeps that pick's callback.
     ImageCallback callback = std::move(OnImageLoaded);
     OnImageLoaded = nullptr;
     if (!picture) {
-        Log::Error("Couldn't load texture from " + *path);
+        Log::Error("Couldn't load texture from " + path);
         Services::Dialogs().ShowToastMessage("Failed to load image", false);
         return;
     }

@@ -2,10 +2,14 @@
 //
 // A pick is pending from PickImage until its reply has been handled; a second PickImage before
 // that replaces the callback, so the next reply reaches the newer caller only. A reply that
-// arrives after this component is gone is dropped.
+// arrives after this component is gone is dropped. The picked file is decoded off the main
+// thread where the platform can; the loading indicator shows until the picture (or the failure)
+// is back.
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
 #include "engine/gfx/PixelImage.h"
 
 #include <functional>
@@ -28,6 +32,13 @@ public:
 
     // The picker's reply: the picked file's path, or none when nothing was chosen.
     void OnPickReply(const std::optional<std::string>& path);
+
+    // Shown while a picked photo is being decoded; may be unset.
+    Ref<SceneObject> loadingIndicator;
+
+private:
+    void SetLoadingVisible(bool visible);
+    void OnPictureLoaded(const std::string& path, std::shared_ptr<PixelImage> picture);
 };
 
 } // namespace studio

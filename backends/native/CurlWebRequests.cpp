@@ -181,25 +181,29 @@ Async<WebImageResponse> CurlWebRequests::GetImage(const std::string& url)
         CurlResult r = CurlPerform(url, s, s.maxImageBytes, stopFlag.get());
         if (stopFlag->load())
             return;
-        MainThread::Post([source, url, r = std::move(r)] {
-            WebImageResponse answer;
-            answer.status = r.status;
-            if (!r.success) {
-                answer.error = r.error;
+        // Decoded here on the download's thread: a large or slow picture never holds up a frame.
+        WebImageResponse answer;
+        answer.status = r.status;
+        if (!r.success) {
+            answer.error = r.error;
+        } else {
+            const auto* data = reinterpret_cast<const uint8_t*>(r.body.data());
+            DecodedImage decoded = ImageDecoder::DecodeMemory({ data, r.body.size() });
+            if (decoded.image) {
+                answer.success = true;
+                answer.image = std::move(decoded.image);
             } else {
-                const auto* data = reinterpret_cast<const uint8_t*>(r.body.data());
-                DecodedImage decoded = ImageDecoder::DecodeMemory({ data, r.body.size() });
-                if (decoded.image) {
-                    answer.success = true;
-                    answer.image = std::move(decoded.image);
-                } else {
-                    answer.error = "The answer is not a picture that can be decoded: " + decoded.error;
-                }
+                answer.error = "The answer is not a picture that can be decoded: " + decoded.error;
             }
+        }
+        if (stopFlag->load())
+            return;
+        auto shared = std::make_shared<WebImageResponse>(std::move(answer));
+        MainThread::Post([source, url, shared] {
             ServiceLog::Record("web",
-                { { "op", "response" }, { "url", url }, { "status", answer.status }, { "success", answer.success },
-                    { "error", answer.error } });
-            source.Resolve(std::move(answer));
+                { { "op", "response" }, { "url", url }, { "status", shared->status }, { "success", shared->success },
+                    { "error", shared->error } });
+            source.Resolve(std::move(*shared));
         });
     });
     return source.GetAsync();

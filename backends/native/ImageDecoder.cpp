@@ -390,24 +390,27 @@ DecodedImage DecodeJpeg(
 
 // ---- PNG
 
+// The largest request of the PNG decode that finished last, on whichever thread.
+std::atomic<size_t> largestPngRequest { 0 };
+
 struct PngSource {
     std::span<const uint8_t> bytes;
     size_t at = 0;
     char error[200] = {};
     // libpng's own allocations (rows, chunk buffers, zlib state), outstanding bytes.
     size_t allocated = 0;
+    size_t largestRequest = 0;
+    ~PngSource() { largestPngRequest.store(largestRequest, std::memory_order_relaxed); }
 };
 
 // libpng's own memory never grows past this, whatever a chunk claims: the row buffers of the
 // widest picture we take need about 16 MB.
 constexpr size_t kPngWorkingMemory = 48u << 20;
 
-thread_local size_t largestPngRequest = 0;
-
 png_voidp PngAllocate(png_structp png, png_alloc_size_t size)
 {
     auto* src = static_cast<PngSource*>(png_get_mem_ptr(png));
-    largestPngRequest = std::max<size_t>(largestPngRequest, size);
+    src->largestRequest = std::max<size_t>(src->largestRequest, size);
     if (size > kPngWorkingMemory - std::min(src->allocated, kPngWorkingMemory))
         return nullptr; // libpng reports "out of memory" and stops
     auto* block = static_cast<size_t*>(std::malloc(size + sizeof(std::max_align_t)));
@@ -519,7 +522,6 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
 {
     constexpr ImageFormat format = ImageFormat::Png;
     PngSource src { bytes };
-    largestPngRequest = 0;
     PngHandles hs;
     hs.png = png_create_read_struct_2(
         PNG_LIBPNG_VER_STRING, &src, PngError, PngWarning, &src, PngAllocate, PngFree);

@@ -85,8 +85,8 @@ public:
     // device exists; 4096 until then. Any thread may read it.
     static void SetDeviceTextureLimit(int side);
     static int DeviceTextureLimit();
-    // The largest single allocation libpng asked for in this thread's last PNG decode, granted or
-    // not: what a hostile chunk could make it take.
+    // The largest single allocation libpng asked for in the PNG decode that finished last (on any
+    // thread), granted or not: what a hostile chunk could make it take.
     static size_t LargestPngAllocation();
     // The orientation tag (1..8) of a JPEG's Exif block; 1 when there is none or it is malformed.
     static int ReadExifOrientation(std::span<const uint8_t> jpeg);

@@ -144,7 +144,9 @@ GalleryPermission NativeGallery::PickImage(
     return GalleryPermission::Granted;
 }
 
-std::unique_ptr<PixelImage> NativeGallery::LoadImageAtPath(const std::string& path, const PictureLoadOptions& options)
+namespace {
+
+ImageLoadOptions DecoderOptions(const PictureLoadOptions& options)
 {
     ImageLoadOptions load;
     // Decoded straight to what the device takes; the decoder keeps to the pixel budget.
@@ -152,7 +154,12 @@ std::unique_ptr<PixelImage> NativeGallery::LoadImageAtPath(const std::string& pa
     load.readable = options.readable;
     load.mips = options.mips;
     load.colorSpace = options.linear ? ColorSpace::Linear : ColorSpace::Srgb;
-    DecodedImage decoded = ImageDecoder::DecodeFile(path, load);
+    return load;
+}
+
+// Logs the load's outcome (main thread) and hands over the picture.
+std::unique_ptr<PixelImage> RecordLoad(const std::string& path, DecodedImage decoded)
+{
     ServiceFields fields { { "op", "load" }, { "path", path }, { "loaded", decoded.image != nullptr } };
     if (!decoded.image) {
         fields["error"] = decoded.error;
@@ -163,6 +170,26 @@ std::unique_ptr<PixelImage> NativeGallery::LoadImageAtPath(const std::string& pa
     }
     ServiceLog::Record("gallery", std::move(fields));
     return std::move(decoded.image);
+}
+
+} // namespace
+
+std::unique_ptr<PixelImage> NativeGallery::LoadImageAtPath(const std::string& path, const PictureLoadOptions& options)
+{
+    return RecordLoad(path, ImageDecoder::DecodeFile(path, DecoderOptions(options)));
+}
+
+void NativeGallery::LoadImageAtPathAsync(
+    const std::string& path, const PictureLoadOptions& options, std::function<void(std::unique_ptr<PixelImage>)> done)
+{
+    std::thread([path, load = DecoderOptions(options), done = std::move(done)] {
+        auto decoded = std::make_shared<DecodedImage>(ImageDecoder::DecodeFile(path, load));
+        MainThread::Post([path, decoded, done] {
+            auto picture = RecordLoad(path, std::move(*decoded));
+            if (done)
+                done(std::move(picture));
+        });
+    }).detach();
 }
 
 std::vector<uint8_t> NativeGallery::EncodePng(const PixelImage& image)

@@ -37,6 +37,9 @@ public:
     GalleryPermission PickImage(std::function<void(std::optional<std::string>)> callback, const std::string& title,
         const std::string& mimeType) override;
     std::unique_ptr<PixelImage> LoadImageAtPath(const std::string& path, const PictureLoadOptions& options) override;
+    // Decodes on a worker thread; done runs on the main thread on a later frame.
+    void LoadImageAtPathAsync(const std::string& path, const PictureLoadOptions& options,
+        std::function<void(std::unique_ptr<PixelImage>)> done) override;
     GallerySaveResult SaveImageToGallery(
         const PixelImage& image, const std::string& album, const std::string& fileName) override;
 

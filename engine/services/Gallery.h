@@ -46,6 +46,14 @@ public:
         = 0;
     // Null when the file is not a picture that can be loaded; the reason is logged.
     virtual std::unique_ptr<PixelImage> LoadImageAtPath(const std::string& path, const PictureLoadOptions& options) = 0;
+    // The same load, answered through done on the main thread. Where decoding can run on another
+    // thread (natively) it does, and done runs on a later frame, so a slow file never holds up a
+    // frame; here, by default, the load happens at once and done is called before this returns.
+    virtual void LoadImageAtPathAsync(const std::string& path, const PictureLoadOptions& options,
+        std::function<void(std::unique_ptr<PixelImage>)> done)
+    {
+        done(LoadImageAtPath(path, options));
+    }
     // Encodes by the file name's extension (".png", ".jpg" or ".jpeg" in any letter case) and
     // stores it in the album. Only granted means the picture was saved. A name with a path
     // separator, a leading dot or a control character, or another extension, is refused (denied).
