@@ -235,6 +235,63 @@ TEST_F(PhotoImportTest, AReplyAfterTheImporterIsGoneIsDropped)
     EXPECT_EQ(calls.OfKind("gallery").size(), 1u) << "no load for a pick whose importer is gone";
 }
 
+// A gallery whose decodes finish only when the test says, as a slow file does natively.
+class SlowGallery : public ScriptedGallery {
+public:
+    void LoadImageAtPathAsync(const std::string& path, const PictureLoadOptions& options,
+        std::function<void(std::unique_ptr<PixelImage>)> done) override
+    {
+        pending.emplace_back([this, path, options, done] { done(LoadImageAtPath(path, options)); });
+    }
+    void FinishAll()
+    {
+        auto work = std::move(pending);
+        pending.clear();
+        for (auto& w : work)
+            w();
+    }
+    std::vector<std::function<void()>> pending;
+};
+
+TEST_F(PhotoImportTest, TheLoadingIndicatorShowsWhileThePhotoDecodes)
+{
+    auto slow = std::make_shared<SlowGallery>();
+    slow->loader = services.gallery->loader;
+    slow->answers = {std::string("photo.png"), std::string("broken.jpg"), std::string("late.png")};
+    Services::SetGallery(slow);
+    SceneObject& indicator = ui.scene().CreateObject("LoadingPhoto");
+    indicator.SetActive(false);
+    importer->loadingIndicator = &indicator;
+
+    int delivered = 0;
+    importer->PickImage([&](std::shared_ptr<PixelImage> picture) { delivered += picture != nullptr; });
+    ui.StepFrames(2);
+    EXPECT_TRUE(indicator.ActiveSelf()) << "shown from the pick's reply until the picture is back";
+    EXPECT_EQ(delivered, 0);
+    ui.StepFrames(3);
+    EXPECT_TRUE(indicator.ActiveSelf());
+    slow->FinishAll();
+    EXPECT_FALSE(indicator.ActiveSelf());
+    EXPECT_EQ(delivered, 1);
+
+    // A failed decode hides it too, with the failure's toast.
+    importer->PickImage([&](std::shared_ptr<PixelImage>) { ++delivered; });
+    ui.StepFrames(2);
+    EXPECT_TRUE(indicator.ActiveSelf());
+    slow->FinishAll();
+    EXPECT_FALSE(indicator.ActiveSelf());
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(Toasts(), (std::vector<std::string>{"Failed to load image"}));
+
+    // A decode that ends after the importer is gone delivers nothing.
+    importer->PickImage([&](std::shared_ptr<PixelImage>) { ++delivered; });
+    ui.StepFrames(2);
+    ui.scene().Destroy(&importer->Object());
+    ui.StepFrames(1);
+    slow->FinishAll();
+    EXPECT_EQ(delivered, 1);
+}
+
 // The editor's shell in small: a canvas with the user image, a sticker and text containers, a
 // delete target, the gesture controller, the panel and the drop test.
 class ShellTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
@@ -168,6 +170,27 @@ TEST_F(NativeGalleryTest, PickAnswersOnTheMainThreadAndLoadDecodes)
     EXPECT_EQ(loaded->Width(), 10);
     EXPECT_TRUE(loaded->HasMipChain());
     EXPECT_EQ(picking.LoadImageAtPath(folder / "missing.png", {}), nullptr);
+}
+
+TEST_F(NativeGalleryTest, AsyncLoadsDecodeOffTheMainThreadAndAnswerOnIt)
+{
+    MainThread::Drain();
+    const auto image = MakeNoise(12, 7, PixelFormat::RGB24, 3);
+    const auto saved = gallery.SaveImageToGallery(*image, "MyAppGallery", "async.png");
+    const std::thread::id mainThread = std::this_thread::get_id();
+    AsyncSource<std::pair<int, bool>> loaded, missing;
+    gallery.LoadImageAtPathAsync(saved.path, {}, [&, loaded](std::unique_ptr<PixelImage> p) {
+        loaded.Resolve({ p ? p->Width() : 0, std::this_thread::get_id() == mainThread });
+    });
+    gallery.LoadImageAtPathAsync(folder / "missing.png", {}, [&, missing](std::unique_ptr<PixelImage> p) {
+        missing.Resolve({ p ? p->Width() : 0, std::this_thread::get_id() == mainThread });
+    });
+    // Nothing is answered from inside the call: the decode runs elsewhere.
+    EXPECT_FALSE(loaded.GetAsync().IsReady());
+    ASSERT_TRUE(testing::PumpUntilReady(loaded.GetAsync()));
+    ASSERT_TRUE(testing::PumpUntilReady(missing.GetAsync()));
+    EXPECT_EQ(loaded.GetAsync().Value(), std::make_pair(12, true));
+    EXPECT_EQ(missing.GetAsync().Value(), std::make_pair(0, true));
 }
 
 } // namespace
