@@ -90,7 +90,9 @@ void CheckWeb(const json& web, const std::string& baseDir)
     if (!web.is_object())
         throw Bad{"'web' must be an object of URL to response"};
     AtMost(web.size(), kScenarioMaxEntries, "'web'");
-    for (const auto& [url, answer] : web.items()) {
+    for (const auto& item : web.items()) {
+        const std::string& url = item.key();
+        const json& answer = item.value();
         const auto where = [&](const std::string& what) { return fmt::format("web answer for {}: {}", url, what); };
         if (answer.is_string()) {
             if (answer.get_ref<const std::string&>().size() > kScenarioMaxAnswerBytes)

@@ -288,7 +288,9 @@ void ScriptedWebRequests::Configure(const nlohmann::json& web, const std::string
 {
     if (!web.is_object())
         return;
-    for (const auto& [url, spec] : web.items()) {
+    for (const auto& item : web.items()) {
+        const std::string& url = item.key();
+        const nlohmann::json& spec = item.value();
         Response r;
         if (spec.is_string()) {
             r.body = spec.get<std::string>();

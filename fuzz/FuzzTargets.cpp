@@ -1,0 +1,48 @@
+#include "fuzz/FuzzTargets.h"
+
+#include "Scripts/PromotionBox.h"
+#include "backends/headless/Scenario.h"
+#include "backends/native/ImageDecoder.h"
+
+#include <string>
+
+namespace studio::fuzz {
+
+int Picture(const uint8_t* data, size_t size)
+{
+    // Tighter than the app's limits, so one input costs milliseconds and the fuzzer explores more.
+    ImageDecodeLimits limits;
+    limits.maxFileBytes = 1u << 20;
+    limits.maxDeclaredPixels = 4u << 20;
+    limits.maxDecodedPixels = 1u << 20;
+    limits.maxSide = 2048;
+    limits.maxProgressiveWork = 64u << 20;
+    const std::span<const uint8_t> bytes(data, size);
+    ImageLoadOptions options;
+    // The signature fixes the first bytes: the last one picks a scaled or a whole decode.
+    options.maxSize = size > 0 && data[size - 1] & 1 ? 64 : -1;
+    const DecodedImage decoded = ImageDecoder::DecodeMemory(bytes, options, limits);
+    // A picture, when there is one, is whole and within the limits.
+    if (decoded.image && (decoded.image->Width() < 1 || decoded.image->Height() < 1 ||
+                             uint64_t(decoded.image->Width()) * uint64_t(decoded.image->Height()) > limits.maxDecodedPixels))
+        __builtin_trap();
+    ImageDecoder::ReadExifOrientation(bytes);
+    return 0;
+}
+
+int Promotion(const uint8_t* data, size_t size)
+{
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+    if (const auto file = PromotionFile::Parse(body))
+        ResolvePromotionAddress("http://127.0.0.1:8080/promo/promotion.txt", file->imageUrl);
+    return 0;
+}
+
+int Scenario(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    ParseScenario(text, "/nonexistent-scenario-folder");
+    return 0;
+}
+
+} // namespace studio::fuzz
