@@ -392,6 +392,11 @@ private:
             static constexpr std::string_view busy =
                 "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nRetry-After: 1\r\nContent-Length: 0\r\n\r\n";
             [[maybe_unused]] const ssize_t sent = ::send(sock, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            // Read what the client has sent already, so closing ends with the answer, not a reset.
+            ::shutdown(sock, SHUT_WR);
+            char sink[4096];
+            for (int i = 0; i < 4 && ::recv(sock, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+            }
         } else {
             ok = Serve(sock);
             std::lock_guard lock(mutex);

@@ -308,28 +308,35 @@ TEST_F(SiteFolder, OneAddressHoldsOnlySoManyConnections)
     o.workerThreads = 8;
     RunningServer running(o);
     ASSERT_TRUE(running.bound);
+    // Five slow clients that never finish their headers: whichever three the workers admit
+    // first are held, the other two are answered 503 and closed.
     std::vector<int> slow;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         slow.push_back(Connect(running.server.Port()));
         ASSERT_GE(slow.back(), 0);
         ::send(slow.back(), "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
     }
-    int status = 0;
-    // The slow connections are admitted by the workers soon after connecting.
-    for (int i = 0; i < 40 && status != 503; ++i) {
-        status = RawGetStatus(running.server.Port());
-        if (status != 503)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    std::vector<bool> closed(slow.size(), false);
+    int refused = 0;
+    for (int round = 0; round < 40 && refused < 2; ++round)
+        for (size_t i = 0; i < slow.size(); ++i)
+            if (!closed[i] && ClosedWithin(slow[i], 10)) {
+                closed[i] = true;
+                ++refused;
+            }
+    EXPECT_EQ(refused, 2);
+    // With three held, one more from the same address is refused too.
+    const int status = RawGetStatus(running.server.Port());
     EXPECT_EQ(status, 503);
     for (int s : slow)
         ::close(s);
-    for (int i = 0; i < 40 && status != 200; ++i) {
-        status = RawGetStatus(running.server.Port());
-        if (status != 200)
+    int after = 0;
+    for (int i = 0; i < 40 && after != 200; ++i) {
+        after = RawGetStatus(running.server.Port());
+        if (after != 200)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(after, 200);
 }
 
 } // namespace
