@@ -8,6 +8,11 @@
 
 #include <cstdlib>
 
+// The tracer also walks the dynamic TLS blocks of the GL driver that EGL loads, and with some
+// layouts it finds a stale entry there and crashes the same way; it has no need to track them,
+// since no leak of ours lives only in that TLS. Read by the sanitizer runtime before main.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 int main(int argc, char** argv)
 {
     setenv("LP_NUM_THREADS", "0", 1);
