@@ -28,6 +28,7 @@ void studio_console(int level, const char* text);
 void studio_frame_drawn();
 void studio_show_problem(const char* text);
 double studio_device_pixel_ratio();
+double studio_css_pixels_per_inch();
 void studio_keyboard(int show);
 }
 
@@ -36,8 +37,6 @@ namespace studio {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-// CSS pixels are 1/96 inch.
-constexpr float kCssDpi = 96.0f;
 
 struct WebApp {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
@@ -72,7 +71,9 @@ struct WebApp {
         height = ph;
         emscripten_set_canvas_element_size(kCanvas, width, height);
         device->SetScreen(0, width, height);
-        Screen::Set(width, height, static_cast<float>(kCssDpi * ratio));
+        // The density from the page's idea of a CSS pixel's size (about 1/96 inch on desktops,
+        // 1/160 on phones and tablets), so phones, tablets and desktops get their own layouts.
+        Screen::Set(width, height, static_cast<float>(studio_css_pixels_per_inch() * ratio));
     }
 
     // Frames on demand: an animation frame is requested only while the engine needs frames;
@@ -374,6 +375,9 @@ bool StartWebApp(const WebOptions& options, const std::function<void(Engine&)>& 
 
 // For the browser tests' measurement of the PNG writer: encodes RGBA rows (top row first, as
 // canvas pixels come) with the web's compressor and returns the file's size, or -1.
+// For the browser tests: the screen density the app was given, in dots per inch.
+extern "C" EMSCRIPTEN_KEEPALIVE float studio_screen_dpi() { return studio::Screen::dpi(); }
+
 extern "C" EMSCRIPTEN_KEEPALIVE int studio_encode_png_for_measurement(const uint8_t* rgba, int width, int height)
 {
     if (!rgba || width <= 0 || height <= 0)

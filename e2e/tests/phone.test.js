@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { writeFileSync } from 'node:fs';
-import { openApp, frames, Touch, phone } from '../lib/harness.js';
+import { openApp, frames, Touch, phone, desktop } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
 import { useApp, locate, tapObject } from '../lib/suite.js';
 
@@ -132,6 +132,32 @@ test('a photo the browser cannot decode is reported as a failed load, in the log
     assert.ok(await locate(page, 'GalleryButton'), 'the main menu stays');
   } finally {
     await context.close();
+  }
+});
+
+test('phones are phones, tablets tablets and desktops desktops', async () => {
+  const devices = [
+    { name: 'phone', device: { ...phone, deviceScaleFactor: 3 }, dpi: 480, log: 'This is a phone' },
+    { name: 'tablet', device: { viewport: { width: 800, height: 1280 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+      dpi: 320, log: 'This is a tablet' },
+    { name: 'desktop', device: { ...desktop, viewport: { width: 1440, height: 900 } }, dpi: 96, log: 'This is a tablet' },
+  ];
+  for (const { name, device, dpi, log } of devices) {
+    const lines = [];
+    const { page, problems, context } = await openApp(app.browser, app.server.url, {
+      device, init: () => {},
+    });
+    try {
+      page.on('console', (m) => lines.push(m.text()));
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.ready === '1', null, { timeout: 60000 });
+      await frames(page, 3);
+      assert.equal(await page.evaluate(() => Module._studio_screen_dpi()), dpi, name);
+      assert.ok(lines.includes(log), `${name}: ${lines.filter((l) => /This is/.test(l))}`);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
   }
 });
 

@@ -487,6 +487,17 @@ var LibraryStudio = {
     if (kind === 'analytics' && fields.event) console.info('Analytics: ' + JSON.stringify(fields));
   },
 
+  // CSS pixels per inch, as well as a page can tell: a CSS pixel is about 1/96 inch on a desktop
+  // and about 1/160 inch on phones and tablets (their browsers size CSS pixels like Android's dp).
+  // Touch screens whose primary pointer is a finger are taken for phones and tablets, unless the
+  // screen is wider than any of those is in CSS pixels (a touch monitor).
+  studio_css_pixels_per_inch: function () {
+    var media = function (q) { return !!(window.matchMedia && window.matchMedia(q).matches); };
+    var finger = media('(pointer: coarse)') || (navigator.maxTouchPoints > 0 && media('(hover: none)'));
+    var longSide = Math.max(screen.width || 0, screen.height || 0, window.innerWidth || 0, window.innerHeight || 0);
+    return finger && longSide < 1500 ? 160 : 96;
+  },
+
   studio_fetch__deps: ['$StudioServices'],
   studio_fetch: function (request, urlPtr, asImage) {
     var url = UTF8ToString(urlPtr);
