@@ -90,12 +90,12 @@ RectInt BrushStamp::Clear(PixelImage& image) const
     return box;
 }
 
-float BrushStamp::Coverage(int i, int j, int radius, float hardness)
+namespace {
+
+// The soft brush's coverage at a distance from the centre: 1 inside the inner radius, a smooth
+// ramp down to 0 at the radius.
+float SoftCoverage(float d, float r, float hardness)
 {
-    if (hardness >= 1.0f)
-        return Covers(i, j, radius) ? 1.0f : 0.0f;
-    const float r = static_cast<float>(radius);
-    const float d = std::sqrt(static_cast<float>(i) * static_cast<float>(i) + static_cast<float>(j) * static_cast<float>(j));
     const float inner = r * std::max(hardness, 0.0f);
     if (d <= inner)
         return 1.0f;
@@ -103,6 +103,16 @@ float BrushStamp::Coverage(int i, int j, int radius, float hardness)
         return 0.0f;
     const float t = (r - d) / (r - inner);
     return t * t * (3.0f - 2.0f * t);
+}
+
+} // namespace
+
+float BrushStamp::Coverage(int i, int j, int radius, float hardness)
+{
+    if (hardness >= 1.0f)
+        return Covers(i, j, radius) ? 1.0f : 0.0f;
+    const float d = std::sqrt(static_cast<float>(i) * static_cast<float>(i) + static_cast<float>(j) * static_cast<float>(j));
+    return SoftCoverage(d, static_cast<float>(radius), hardness);
 }
 
 RectInt BrushStamp::Paint(PixelImage& image, BrushMode mode, float hardness, const PixelImage* original) const
@@ -142,8 +152,30 @@ RectInt BrushStamp::Paint(PixelImage& image, BrushMode mode, float hardness, con
         return box;
     }
     // The inner disc (full coverage) is one span a row, done as a block; only the fading band
-    // is weighed texel by texel.
+    // is weighed texel by texel, its coverage looked up by squared distance (the table has
+    // (1 - hardness^2) r^2 entries, fewer than the disc has texels).
     const float inner = static_cast<float>(r) * std::max(hardness, 0.0f);
+    const int64_t bandStart = static_cast<int64_t>(std::floor(inner * inner));
+    const int64_t bandSize = std::max<int64_t>(0, static_cast<int64_t>(r) * r + 1 - bandStart);
+    // A brush far larger than the picture would make a table larger than the box: weigh those
+    // texels directly instead.
+    const bool table = bandSize <= static_cast<int64_t>(box.width) * box.height;
+    // The table is the same for every stamp of a stroke: kept for the last radius and hardness.
+    struct Table {
+        int radius = -1;
+        float hardness = -1;
+        std::vector<float> coverage;
+    };
+    static thread_local Table cached;
+    if (table && (cached.radius != r || cached.hardness != hardness)) {
+        cached.radius = r;
+        cached.hardness = hardness;
+        cached.coverage.resize(static_cast<size_t>(bandSize));
+        for (size_t k = 0; k < cached.coverage.size(); ++k)
+            cached.coverage[k] =
+                SoftCoverage(std::sqrt(static_cast<float>(bandStart + static_cast<int64_t>(k))), static_cast<float>(r), hardness);
+    }
+    const std::vector<float>& band = cached.coverage;
     for (int row = box.y; row < box.y + box.height; ++row) {
         const int j = row - y;
         uint8_t* line = pixels + static_cast<size_t>(row) * w * 4;
@@ -155,7 +187,13 @@ RectInt BrushStamp::Paint(PixelImage& image, BrushMode mode, float hardness, con
         const int solid = innerHalf >= 1.0f ? static_cast<int>(std::ceil(innerHalf)) - 1 : (innerHalf >= 0 ? 0 : -1);
         const int s0 = solid >= 0 ? std::max(x - solid, box.x) : 1;
         const int s1 = solid >= 0 ? std::min(x + solid, box.x + box.width - 1) : 0;
-        for (int col = box.x; col < box.x + box.width; ++col) {
+        // Only the columns the outer circle reaches on this row.
+        const int64_t rest = static_cast<int64_t>(r) * r - static_cast<int64_t>(j) * j;
+        if (rest < 0)
+            continue;
+        const int outer = static_cast<int>(std::sqrt(static_cast<double>(rest))) + 1;
+        const int c0 = std::max(box.x, x - outer), c1 = std::min(box.x + box.width - 1, x + outer);
+        for (int col = c0; col <= c1; ++col) {
             if (col >= s0 && col <= s1) {
                 const size_t n = static_cast<size_t>(s1 - s0 + 1) * 4;
                 if (mode == BrushMode::Erase)
@@ -165,12 +203,20 @@ RectInt BrushStamp::Paint(PixelImage& image, BrushMode mode, float hardness, con
                 col = s1;
                 continue;
             }
-            const float c = Coverage(col - x, j, r, hardness);
+            const int i = col - x;
+            const int64_t d2 = static_cast<int64_t>(i) * i + static_cast<int64_t>(j) * j;
+            float c;
+            if (!table)
+                c = Coverage(i, j, r, hardness);
+            else if (d2 >= bandSize + bandStart)
+                continue;
+            else
+                c = d2 < bandStart ? 1.0f : band[static_cast<size_t>(d2 - bandStart)];
             if (c <= 0.0f)
                 continue;
             uint8_t* t = line + static_cast<size_t>(col) * 4;
             if (mode == BrushMode::Erase) {
-                const int a = static_cast<int>(std::lround(t[3] * (1.0f - c)));
+                const int a = static_cast<int>(static_cast<float>(t[3]) * (1.0f - c) + 0.5f);
                 if (a == 0)
                     std::memset(t, 0, 4);
                 else
@@ -179,15 +225,26 @@ RectInt BrushStamp::Paint(PixelImage& image, BrushMode mode, float hardness, con
             }
             // Restore: blend toward the original in premultiplied terms, stored straight.
             const uint8_t* o = from + static_cast<size_t>(col) * 4;
-            const float ca = t[3] / 255.0f * (1.0f - c), oa = o[3] / 255.0f * c;
+            if (t[3] == 0) {
+                // Nothing left here: the original's colour at the coverage's share of its alpha.
+                t[0] = o[0];
+                t[1] = o[1];
+                t[2] = o[2];
+                t[3] = static_cast<uint8_t>(static_cast<float>(o[3]) * c + 0.5f);
+                continue;
+            }
+            if (t[3] == o[3] && t[0] == o[0] && t[1] == o[1] && t[2] == o[2])
+                continue;
+            const float ca = static_cast<float>(t[3]) * (1.0f - c), oa = static_cast<float>(o[3]) * c;
             const float a = ca + oa;
-            if (a <= 0.0f) {
+            if (a < 0.5f) {
                 std::memset(t, 0, 4);
                 continue;
             }
+            const float inv = 1.0f / a;
             for (int k = 0; k < 3; ++k)
-                t[k] = static_cast<uint8_t>(std::clamp(std::lround((t[k] * ca + o[k] * oa) / a), 0L, 255L));
-            t[3] = static_cast<uint8_t>(std::clamp(std::lround(a * 255.0f), 0L, 255L));
+                t[k] = static_cast<uint8_t>(std::min(255.0f, (static_cast<float>(t[k]) * ca + static_cast<float>(o[k]) * oa) * inv + 0.5f));
+            t[3] = static_cast<uint8_t>(std::min(255.0f, a + 0.5f));
         }
     }
     return box;

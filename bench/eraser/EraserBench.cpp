@@ -11,6 +11,8 @@
 // drawn at 1080 x 1440 (which rebuilds the mip chain at Best): Best (3000 x 4000, d 400) against
 // Screen (750 x 1000, d 100).
 //
+// Brush: one stamp of each kind at 2000 x 3000: hard and soft (hardness 50 %) erase and restore.
+//
 // History: the bytes held after 50 strokes, each a drag of 20 stamps at a random place, against
 // stacks of full captures: radius 25 over 300 texels on 500 x 750, and the same strokes on the
 // screen at Best, radius 150 over 1800 texels on 3000 x 4000.
@@ -232,7 +234,7 @@ void FiftyStrokes(float k, Stroke&& stroke)
     }
 }
 
-void HistoryBytes(benchmark::State& state)
+void HistoryBytesWith(benchmark::State& state, float hardness)
 {
     if (!Context()) {
         state.SkipWithError("no EGL context");
@@ -244,6 +246,7 @@ void HistoryBytes(benchmark::State& state)
     size_t ours = 0, full = 0;
     for (auto _ : state) {
         EraserRig rig(w, h);
+        rig.eraser->SetHardness(hardness);
         FiftyStrokes(static_cast<float>(k), [&](float x0, float y0, float dx, float dy) {
             rig.eraser->SaveCurrentState();
             for (int i = 0; i < 20; ++i)
@@ -274,11 +277,54 @@ void HistoryBytes(benchmark::State& state)
     state.counters["ours_percent"] = 100.0 * static_cast<double>(ours) / static_cast<double>(full);
 }
 
+void HistoryBytes(benchmark::State& state) { HistoryBytesWith(state, 1.0f); }
+// The same strokes with a soft edge (hardness 50 %): partial alpha costs the same tiles.
+void SoftHistoryBytes(benchmark::State& state) { HistoryBytesWith(state, 0.5f); }
+
+// One stamp of each brush at 2000 x 3000, diameter 50, region upload included: 0 hard erase (the
+// exact disc), 1 soft erase (hardness 50 %), 2 hard restore, 3 soft restore.
+void StampBrush(benchmark::State& state)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    const int w = 2000, h = 3000;
+    EraserRig rig(w, h);
+    const int kind = static_cast<int>(state.range(0));
+    rig.eraser->SetBrushMode(kind >= 2 ? BrushMode::Restore : BrushMode::Erase);
+    rig.eraser->SetHardness(kind % 2 == 1 ? 0.5f : 1.0f);
+    // Restore works on an erased copy, so every texel it reaches has something to bring back.
+    const auto blank = std::make_unique<PixelImage>(w, h);
+    if (kind >= 2)
+        rig.eraser->RestoreTexture(*blank);
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> px(30, w - 30), py(30, h - 30);
+    int64_t n = 0;
+    for (auto _ : state) {
+        if (++n % 20 == 0)
+            rig.eraser->SaveCurrentState();
+        if (n % 4000 == 0) {
+            state.PauseTiming();
+            rig.eraser->Reset();
+            if (kind >= 2)
+                rig.eraser->RestoreTexture(*blank);
+            state.ResumeTiming();
+        }
+        rig.eraser->EraseAt(px(rng), py(rng), 50);
+        Context()->Device().Finish();
+    }
+    static const char* names[] = {"hard erase", "soft erase", "hard restore", "soft restore"};
+    state.SetLabel(names[kind]);
+}
+
 BENCHMARK(StampOurs)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StampBrush)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StampRoundTrip)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameBest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HistoryBytes)->Arg(1)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SoftHistoryBytes)->Arg(1)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -138,6 +138,77 @@ TEST(BrushStamp, HugeDiscsStayExactAndBounded)
     EXPECT_EQ(box, (RectInt{0, 0, 40, 30}));
 }
 
+// Erase and Restore at every hardness, on random stamps: nothing outside the disc changes; a
+// hard Erase is exactly Clear and a hard Restore puts back exactly what Clear took; a soft edge
+// leaves partial alpha only in its band, and its inner disc is as hard as the hard brush's.
+TEST(BrushStamp, SoftAndRestoreStayInTheDiscAndAreExactWhenHard)
+{
+    std::mt19937 rng(17);
+    for (int n = 0; n < 120; ++n) {
+        SCOPED_TRACE(n);
+        PixelImage original(97, 61);
+        Noise(original, static_cast<uint32_t>(n));
+        std::uniform_int_distribution<int> px(-20, 117), py(-20, 81), pd(0, 70);
+        const BrushStamp stamp{px(rng), py(rng), pd(rng)};
+        const int r = stamp.Radius();
+        const float hardness = (n % 4) / 3.0f; // 0, 1/3, 2/3, 1
+
+        PixelImage hard(97, 61), soft(97, 61);
+        std::memcpy(hard.Data(), original.Data(), original.ByteSize());
+        std::memcpy(soft.Data(), original.Data(), original.ByteSize());
+        stamp.Clear(hard);
+        stamp.Paint(soft, BrushMode::Erase, hardness, nullptr);
+        for (int y = 0; y < 61; ++y)
+            for (int x = 0; x < 97; ++x) {
+                const int i = x - stamp.x, j = y - stamp.y;
+                const Color32 o = original.GetPixel(x, y), s = soft.GetPixel(x, y);
+                const bool inDisc = !(stamp.x == 0 && stamp.y == 0) && BrushStamp::Covers(i, j, r);
+                if (!inDisc) {
+                    ASSERT_EQ(s, o) << "outside the disc at " << x << "," << y;
+                    continue;
+                }
+                const float c = BrushStamp::Coverage(i, j, r, hardness);
+                if (c >= 1.0f)
+                    ASSERT_EQ(s, Color32{}) << "inner disc at " << x << "," << y;
+                else
+                    ASSERT_NEAR(s.a, o.a * (1.0f - c), 1.0f) << "band at " << x << "," << y;
+            }
+        if (hardness >= 1.0f) {
+            ASSERT_EQ(std::memcmp(hard.Data(), soft.Data(), hard.ByteSize()), 0);
+        }
+
+        // Restore over what the hard brush cleared: the hard one gives back the original exactly.
+        PixelImage back(97, 61);
+        std::memcpy(back.Data(), hard.Data(), hard.ByteSize());
+        stamp.Paint(back, BrushMode::Restore, 1.0f, &original);
+        ASSERT_EQ(std::memcmp(back.Data(), original.Data(), original.ByteSize()), 0);
+        // A soft one brings the colour back with alpha by the coverage, and only in the disc.
+        std::memcpy(back.Data(), hard.Data(), hard.ByteSize());
+        stamp.Paint(back, BrushMode::Restore, hardness, &original);
+        for (int y = 0; y < 61; ++y)
+            for (int x = 0; x < 97; ++x) {
+                const Color32 o = original.GetPixel(x, y), b = back.GetPixel(x, y), h = hard.GetPixel(x, y);
+                if (h == o) {
+                    ASSERT_EQ(b, o);
+                    continue;
+                }
+                const float c = BrushStamp::Coverage(x - stamp.x, y - stamp.y, r, hardness);
+                ASSERT_NEAR(b.a, o.a * c, 1.0f) << x << "," << y;
+            }
+    }
+}
+
+TEST(BrushStamp, RestoreWithoutAnOriginalOfTheSameSizeChangesNothing)
+{
+    PixelImage image(40, 40), other(20, 20);
+    Noise(image, 3);
+    const std::vector<Color32> before = image.GetPixels();
+    const BrushStamp stamp{20, 20, 30};
+    EXPECT_TRUE(stamp.Paint(image, BrushMode::Restore, 0.5f, nullptr).IsEmpty());
+    EXPECT_TRUE(stamp.Paint(image, BrushMode::Restore, 1.0f, &other).IsEmpty());
+    EXPECT_EQ(image.GetPixels(), before);
+}
+
 TEST(BrushPath, StepsAreUnbrokenAndBoundedByTheImage)
 {
     struct Case {
