@@ -89,6 +89,13 @@ void EditorLayout(Scene& scene, SceneObject& canvas)
                 p.size = {g.composition, -2 * kMargin};
                 return p;
             });
+        } else if (o.Name() == "FaceFitHint") {
+            // The face-fit hint: under the top bar in the dock, not over the composition.
+            const Vector2 size = o.Rect().sizeDelta;
+            layout->Add(o, [size](Vector2 units) {
+                const WideEditorGeometry g = WideEditor(units);
+                return Placement::At({1, 1}, {-g.dock * 0.5f, -(g.topBar + kMargin)}, size, {0.5f, 1});
+            });
         } else if (o.Name() == "TopBar") {
             layout->Add(o, [](Vector2 units) {
                 const WideEditorGeometry g = WideEditor(units);
