@@ -3,6 +3,7 @@
 #include "Scripts/PromotionBox.h"
 #include "backends/headless/Scenario.h"
 #include "backends/native/ImageDecoder.h"
+#include "engine/vision/OnnxModel.h"
 
 #include <string>
 
@@ -42,6 +43,17 @@ int Scenario(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ParseScenario(text, "/nonexistent-scenario-folder");
+    return 0;
+}
+
+int Onnx(const uint8_t* data, size_t size)
+{
+    // Reading is the file format; running a graph the file describes is bounded by the model's
+    // own limits and would make slow inputs, not failures.
+    std::string error;
+    const auto model = vision::OnnxModel::Load(std::span<const uint8_t>(data, size), error);
+    if (!model && error.empty())
+        __builtin_trap(); // a refusal always says why
     return 0;
 }
 

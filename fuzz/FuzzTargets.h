@@ -17,6 +17,8 @@ int Picture(const uint8_t* data, size_t size);
 int Promotion(const uint8_t* data, size_t size);
 // Scenario files for the headless runner.
 int Scenario(const uint8_t* data, size_t size);
+// ONNX model files (the face detector's network).
+int Onnx(const uint8_t* data, size_t size);
 
 struct Target {
     std::string_view name;
@@ -27,6 +29,7 @@ inline constexpr Target kTargets[] = {
     {"picture", Picture},
     {"promotion", Promotion},
     {"scenario", Scenario},
+    {"onnx", Onnx},
 };
 
 } // namespace studio::fuzz
