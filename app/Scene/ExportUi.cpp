@@ -157,7 +157,12 @@ ExportMenuParts BuildExportMenu(Scene& scene, SceneObject& canvas)
 
     Label(scene, m, "ExportSavedIcon", Placement::At({ 0.5f, 1 }, { 0, -250 }, { 100, 100 }), glyphs::kCheckCircle,
         { 84, kSaved, kIconFont, TextAnchor::MiddleCenter });
-    parts.savedText = &Label(scene, m, "ExportSavedText", Placement::At({ 0.5f, 1 }, { 0, -335 }, { 1000, 60 }),
+    // Two lines tall and as wide as the screen: a download's line names the file, which wraps
+    // onto the second.
+    Placement savedAt = Placement::Band(1, 110, -355);
+    savedAt.pivot = { 0.5f, 0.5f };
+    savedAt.size.x = -2 * kMargin;
+    parts.savedText = &Label(scene, m, "ExportSavedText", savedAt,
         "Saved to your gallery", { 38, palette::kMutedText, kUiFont, TextAnchor::MiddleCenter });
 
     Image& preview

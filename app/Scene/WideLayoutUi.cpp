@@ -148,9 +148,9 @@ void ExportLayout(SceneObject& canvas)
     auto right = [](Vector2 anchorAt, float x, float y, Vector2 size) {
         return Placement::At({1, 1}, {x - kShareColumn * 0.5f, y}, size, anchorAt);
     };
-    add("ExportSavedIcon", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 40), {100, 100}); });
-    add("ExportSavedText", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 130), {kShareColumn - 2 * kMargin, 60}); });
-    add("ShareToText", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 220), {kShareColumn - 2 * kMargin, 60}); });
+    add("ExportSavedIcon", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 30), {100, 100}); });
+    add("ExportSavedText", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 140), {kShareColumn - 2 * kMargin, 110}); });
+    add("ShareToText", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 230), {kShareColumn - 2 * kMargin, 60}); });
     const char* tiles[] = {"ShareWhatsAppButton", "ShareFacebookButton", "ShareInstagramButton", "ShareXButton",
         "ShareTiktokButton", "ShareOtherButton"};
     for (int i = 0; i < 6; ++i) {

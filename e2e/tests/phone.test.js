@@ -64,6 +64,8 @@ test('every share button opens the share sheet with the picture and its text, in
     const save = (await journal(page, 'gallery')).find((r) => r.op === 'save');
     assert.match(saved.suggestedFilename(), /^PhotoEditor_\d{8}_\d{6}\.png$/);
     assert.equal(save.where, `Downloaded as ${saved.suggestedFilename()}`);
+    const line = await locate(page, 'ExportSavedText');
+    assert.ok(line.x >= 0 && line.x + line.width <= phone.viewport.width, `the line that says so is on screen: ${JSON.stringify(line)}`);
 
     for (const [button] of kTiles) await tapObject(page, touch, button, 4);
     const shared = await page.evaluate(() => window.sharedData);
