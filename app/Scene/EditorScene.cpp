@@ -14,6 +14,7 @@
 #include "Scripts/Ads/AdsManager.h"
 #include "Scripts/CanvasScalerAdjuster.h"
 #include "Scripts/DeleteDropDetect.h"
+#include "Scripts/KeyboardShortcuts.h"
 #include "Scripts/EraserTool.h"
 #include "Scripts/FirebaseManager.h"
 #include "Scripts/Haptics.h"
@@ -501,6 +502,9 @@ void BuildEditorScene(Scene& scene)
     aboutToggle.target = m.aboutPanel;
     m.about->onClick.AddPersistentCall(&aboutToggle, "Show");
     m.closeAbout->onClick.AddPersistentCall(&aboutToggle, "Hide");
+
+    auto& keys = scene.CreateObject("KeyboardShortcuts").AddComponent<KeyboardShortcuts>();
+    keys.aboutPanel = m.aboutPanel;
 
     // The promotion boxes: one on the main menu, one under the credits.
     BuildPromotionUi(scene, *m.canvas);

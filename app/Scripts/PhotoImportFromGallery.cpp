@@ -1,7 +1,12 @@
 #include "Scripts/PhotoImportFromGallery.h"
 
 #include "Scripts/Ads/AdsManager.h"
+#include "Scripts/EraserTool.h"
+#include "Scripts/MainMenu.h"
+#include "Scripts/ToolsPanel.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
 #include "engine/services/Services.h"
 
 namespace studio {
@@ -44,6 +49,31 @@ void PhotoImportFromGallery::OnPickReply(const std::optional<std::string>& path)
         if (importer && !importer->Object().IsBeingDestroyed())
             importer->OnPictureLoaded(path, std::move(picture));
     });
+}
+
+void PhotoImportFromGallery::PlacePictureFile(const std::string& path)
+{
+    const Ref<PhotoImportFromGallery> self(this);
+    OnImageLoaded = [self](std::shared_ptr<PixelImage> picture) {
+        PhotoImportFromGallery* importer = self.Get();
+        if (!importer)
+            return;
+        // The eraser edits the photo it opened with: it closes before the photo changes.
+        if (ToolsPanel* panel = ToolsPanel::Instance.Get();
+            panel && panel->eraserTool.Get() && panel->eraserTool.Get()->IsActive())
+            panel->CloseEraser();
+        if (MainMenu* menu = importer->GetScene().FindObjectOfType<MainMenu>(IncludeInactive::Yes))
+            menu->SetUserImage(std::move(picture));
+        else
+            Log::Warning("A picture arrived but this scene has no main menu to place it with.");
+    };
+    OnPickReply(path);
+}
+
+void PhotoImportFromGallery::Update()
+{
+    for (const std::string& path : Input::pictureFiles())
+        PlacePictureFile(path);
 }
 
 void PhotoImportFromGallery::SetLoadingVisible(bool visible)

@@ -33,8 +33,16 @@ public:
     // The picker's reply: the picked file's path, or none when nothing was chosen.
     void OnPickReply(const std::optional<std::string>& path);
 
+    // A picture file dropped on the window or page, or pasted: placed as the photo, as a pick
+    // from the main menu would place it (loaded the same way, the same messages when it fails).
+    void PlacePictureFile(const std::string& path);
+
     // Shown while a picked photo is being decoded; may be unset.
     Ref<SceneObject> loadingIndicator;
+
+protected:
+    // Takes the picture files that arrived with this frame's input.
+    void Update() override;
 
 private:
     void SetLoadingVisible(bool visible);

@@ -164,7 +164,36 @@ int PositiveFrames(const json& o)
     return FrameCount(frames, "frames");
 }
 
-ScenarioStep ParseStep(const json& s)
+step::Key ParseKey(const std::string& text)
+{
+    static const char* const names[] = {"Backspace", "Delete", "Left", "Right", "Home", "End", "Enter", "Escape",
+        "Tab", "Z", "Y", "V"};
+    step::Key k{-1, false, false, false};
+    size_t start = 0;
+    for (;;) {
+        const size_t plus = text.find('+', start);
+        const std::string part = text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+        if (plus == std::string::npos) {
+            for (int i = 0; i < int(std::size(names)); ++i)
+                if (part == names[i])
+                    k.key = i;
+            if (k.key < 0)
+                throw Bad{fmt::format("unknown key '{}'", part)};
+            return k;
+        }
+        if (part == "Ctrl")
+            k.control = true;
+        else if (part == "Shift")
+            k.shift = true;
+        else if (part == "Alt")
+            k.alt = true;
+        else
+            throw Bad{fmt::format("'{}' is not Ctrl, Shift or Alt", part)};
+        start = plus + 1;
+    }
+}
+
+ScenarioStep ParseStep(const json& s, const std::string& baseDir)
 {
     if (!s.is_object() || s.size() != 1)
         throw Bad{"a step is an object with exactly one key"};
@@ -244,6 +273,12 @@ ScenarioStep ParseStep(const json& s)
             name.find("..") != std::string::npos)
             throw Bad{"'capture' must be a plain file name"};
         return step::Capture{name};
+    }
+    if (key == "key")
+        return ParseKey(Text(v, "key"));
+    if (key == "drop") {
+        const std::filesystem::path path = Text(v, "drop");
+        return step::Drop{(path.is_absolute() || baseDir.empty() ? path : std::filesystem::path(baseDir) / path).string()};
     }
     throw Bad{fmt::format("unknown step '{}'", key)};
 }
@@ -358,7 +393,7 @@ std::variant<Scenario, ScenarioError> ParseScenario(const std::string& jsonText,
     int64_t totalFrames = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         try {
-            sc.steps.push_back(ParseStep(steps[i]));
+            sc.steps.push_back(ParseStep(steps[i], baseDir));
             totalFrames += FramesOf(sc.steps.back());
             if (totalFrames > kScenarioMaxTotalFrames)
                 throw Bad{fmt::format("the scenario would run more than {} frames in all", kScenarioMaxTotalFrames)};

@@ -46,10 +46,14 @@ struct Reply { std::string text; };
 struct AppState { std::string state; }; // "background" or "foreground"
 struct Probe { std::string object; };
 struct Capture { std::string name; };
+// "Ctrl+Shift+Z", "Escape": modifiers (Ctrl, Shift, Alt) and one key, pressed and let go.
+struct Key { int key; bool control, shift, alt; }; // key: a studio::Key value
+// A picture file arriving from outside (dropped or pasted), its path resolved.
+struct Drop { std::string path; };
 } // namespace step
 
 using ScenarioStep = std::variant<step::Frames, step::Wait, step::Tap, step::Touches, step::Drag, step::Pinch,
-    step::Mouse, step::Call, step::Reply, step::AppState, step::Probe, step::Capture>;
+    step::Mouse, step::Call, step::Reply, step::AppState, step::Probe, step::Capture, step::Key, step::Drop>;
 
 struct Scenario {
     int screenWidth = 1080;

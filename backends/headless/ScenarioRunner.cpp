@@ -240,6 +240,14 @@ void Runner::RunStep(const ScenarioStep& s)
                 else if (st.button == "up")
                     Input::FeedMouseButton(MouseButton::Primary, ButtonAction::Up);
                 Frame();
+            } else if constexpr (std::is_same_v<T, step::Key>) {
+                Input::FeedModifiers({st.shift, st.control, st.alt});
+                Input::FeedKey(static_cast<Key>(st.key));
+                Input::FeedModifiers({});
+                Frame();
+            } else if constexpr (std::is_same_v<T, step::Drop>) {
+                Input::FeedPictureFile(st.path);
+                Frame();
             } else if constexpr (std::is_same_v<T, step::Call>) {
                 Call(st);
             } else if constexpr (std::is_same_v<T, step::Reply>) {

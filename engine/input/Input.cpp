@@ -48,6 +48,12 @@ struct State {
     std::string text;
     std::vector<Key> pendingKeys;
     std::vector<Key> keys;
+    std::vector<KeyPress> pendingPresses;
+    std::vector<KeyPress> presses;
+    bool pendingMouseMoved = false;
+    bool mouseMoved = false;
+    std::vector<std::string> pendingPictures;
+    std::vector<std::string> pictures;
 
     MouseAsFinger mouseAsFinger = MouseAsFinger::Off;
     MouseGesture gesture = MouseGesture::None;
@@ -139,6 +145,7 @@ void Input::FeedTouch(int fingerId, float x, float y, RawTouch kind) { S().pendi
 void Input::FeedMouseMove(float x, float y)
 {
     State& s = S();
+    s.pendingMouseMoved = s.pendingMouseMoved || s.pendingMouse != Vector2(x, y);
     s.pendingMouse = {x, y};
     if (s.mouseAsFinger == MouseAsFinger::Off)
         return;
@@ -191,7 +198,14 @@ void Input::FeedModifiers(KeyModifiers modifiers) { S().mods = modifiers; }
 
 void Input::FeedText(std::string_view utf8) { S().pendingText.append(utf8); }
 
-void Input::FeedKey(Key key) { S().pendingKeys.push_back(key); }
+void Input::FeedKey(Key key)
+{
+    State& s = S();
+    s.pendingKeys.push_back(key);
+    s.pendingPresses.push_back({key, s.mods});
+}
+
+void Input::FeedPictureFile(std::string path) { S().pendingPictures.push_back(std::move(path)); }
 
 void Input::CancelAllTouches()
 {
@@ -307,6 +321,12 @@ void Input::BeginFrame()
     s.pendingText.clear();
     s.keys = std::move(s.pendingKeys);
     s.pendingKeys.clear();
+    s.presses = std::move(s.pendingPresses);
+    s.pendingPresses.clear();
+    s.mouseMoved = s.pendingMouseMoved;
+    s.pendingMouseMoved = false;
+    s.pictures = std::move(s.pendingPictures);
+    s.pendingPictures.clear();
 }
 
 bool Input::NeedsFrame()
@@ -314,7 +334,7 @@ bool Input::NeedsFrame()
     const State& s = S();
     if (!s.pending.empty() || !s.tracked.empty() || s.gesture != MouseGesture::None || s.pendingWheel != 0 ||
         s.wheel != 0 || !s.pendingText.empty() || !s.text.empty() || !s.pendingKeys.empty() || !s.keys.empty() ||
-        s.pendingMouse != s.mouse)
+        s.pendingMouse != s.mouse || !s.pendingPictures.empty() || !s.pictures.empty())
         return true;
     for (size_t i = 0; i < s.buttonQueue.size(); ++i)
         if (!s.buttonQueue[i].empty() || s.held[i] || s.down[i] || s.up[i])
@@ -358,5 +378,8 @@ bool Input::GetKeyDown(Key key)
     return std::find(k.begin(), k.end(), key) != k.end();
 }
 const std::vector<Key>& Input::keysDown() { return S().keys; }
+const std::vector<KeyPress>& Input::keyPresses() { return S().presses; }
+bool Input::mouseMoved() { return S().mouseMoved; }
+const std::vector<std::string>& Input::pictureFiles() { return S().pictures; }
 
 } // namespace studio

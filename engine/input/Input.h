@@ -33,13 +33,21 @@ enum class RawTouch { Down, Move, Up, Cancel };
 enum class MouseButton { Primary = 0, Secondary = 1, Middle = 2 };
 enum class ButtonAction { Down, Up };
 enum class MouseAsFinger { Off, On };
-// Editing keys a text field reads; printable characters arrive as text.
-enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Escape, Tab };
+// Editing keys a text field reads; printable characters arrive as text. Z, Y and V arrive only
+// as shortcuts, pressed with control (command on a Mac) held.
+enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Escape, Tab, Z, Y, V };
 
 struct KeyModifiers {
     bool shift = false;
     bool control = false;
     bool alt = false;
+};
+
+// A key as pressed, with the modifiers held at that moment (a quick Ctrl+Z may let go of
+// control before the frame that reads it).
+struct KeyPress {
+    Key key;
+    KeyModifiers modifiers;
 };
 
 class Input {
@@ -63,6 +71,8 @@ public:
     // Text typed since the last frame, UTF-8.
     static void FeedText(std::string_view utf8);
     static void FeedKey(Key key);
+    // A picture file that arrived from outside: dropped on the window or page, or pasted.
+    static void FeedPictureFile(std::string path);
     // Every finger down or about to go down is canceled (focus lost, app sent to background).
     static void CancelAllTouches();
     // Builds this frame's snapshot from everything fed since the last call.
@@ -96,6 +106,12 @@ public:
     static bool GetKeyDown(Key key);
     // Editing keys pressed since the last frame, in order.
     static const std::vector<Key>& keysDown();
+    // The same presses with the modifiers held for each.
+    static const std::vector<KeyPress>& keyPresses();
+    // Whether the mouse moved since the last frame (a mouse is there and hovering).
+    static bool mouseMoved();
+    // Picture files that arrived since the last frame, in order.
+    static const std::vector<std::string>& pictureFiles();
 };
 
 } // namespace studio

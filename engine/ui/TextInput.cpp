@@ -165,6 +165,9 @@ void TextInput::Update()
             DeactivateInputField();
             return;
         case Key::Tab:
+        case Key::Z:
+        case Key::Y:
+        case Key::V:
             break;
         }
     }

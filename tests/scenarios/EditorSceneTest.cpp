@@ -115,6 +115,56 @@ TEST(EditorScenario, APictureWiderThanTheDeviceIsPlacedScaledDown)
     EXPECT_TRUE(right.b > 150 && right.r < 100) << int(right.r) << "," << int(right.g) << "," << int(right.b);
 }
 
+// A file dropped on the window (or pasted) is placed as a pick from the menu would place it;
+// then the keyboard: Escape closes a sheet, the eraser and (answering no) a dialog, Enter
+// answers yes, Delete removes the selected sticker, Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y undo and
+// redo the eraser's strokes.
+TEST(EditorScenario, DroppedPicturesAndTheKeyboard)
+{
+    auto played = Play("editor-keys.json");
+    ASSERT_EQ(played.exitCode, 0);
+    const auto menu = played.Probes("MainMenuCanvas");
+    ASSERT_EQ(menu.size(), 4u);
+    // The broken file: the pick's messages, and the menu stays.
+    EXPECT_TRUE(menu[0]["activeSelf"]);
+    EXPECT_TRUE(HasRecord(played, "log", {{"level", "error"}, {"text", "Couldn't load texture from " +
+                                                                      std::string(STUDIO_SCENARIOS) + "/photos/broken.jpg"}}));
+    EXPECT_TRUE(HasRecord(played, "toast", {{"text", "Failed to load image"}}));
+    // The portrait: placed, the menu hidden.
+    EXPECT_FALSE(menu[1]["activeSelf"]);
+    EXPECT_EQ(played.Probes("UserImageContainer").at(0)["texture"], json({480, 640}));
+
+    const auto sheet = played.Probes("BackgroundsMenu");
+    ASSERT_EQ(sheet.size(), 2u);
+    EXPECT_TRUE(sheet[0]["activeSelf"]);
+    EXPECT_FALSE(sheet[1]["activeSelf"]) << "Escape closes the sheet";
+    const auto stickers = played.Probes("StickersContainer");
+    ASSERT_EQ(stickers.size(), 2u);
+    EXPECT_EQ(stickers[0]["children"], 1);
+    EXPECT_EQ(stickers[1]["children"], 0) << "Delete removes the sticker last dragged";
+
+    auto open = played.Capture("eraser-open"), erased = played.Capture("erased"), undone = played.Capture("undone"),
+         redone = played.Capture("redone"), again = played.Capture("redone-again");
+    ASSERT_TRUE(open && erased && undone && redone && again);
+    for (int x : {450, 540, 620}) {
+        SCOPED_TRACE(x);
+        EXPECT_NE(open->GetPixel(x, 1250), erased->GetPixel(x, 1250));
+        EXPECT_EQ(undone->GetPixel(x, 1250), open->GetPixel(x, 1250)) << "Ctrl+Z";
+        EXPECT_EQ(redone->GetPixel(x, 1250), erased->GetPixel(x, 1250)) << "Ctrl+Shift+Z";
+        EXPECT_EQ(again->GetPixel(x, 1250), erased->GetPixel(x, 1250)) << "Ctrl+Z, Ctrl+Y";
+    }
+    const auto eraser = played.Probes("EraserMenu");
+    ASSERT_EQ(eraser.size(), 2u);
+    EXPECT_TRUE(eraser[0]["activeSelf"]);
+    EXPECT_FALSE(eraser[1]["activeSelf"]) << "Escape closes the eraser";
+
+    // Escape answers the back dialog no (the editor stays), Enter answers yes (the menu again).
+    EXPECT_TRUE(HasRecord(played, "dialog", {{"op", "reply"}, {"reply", "no"}}));
+    EXPECT_FALSE(menu[2]["activeSelf"]);
+    EXPECT_TRUE(HasRecord(played, "dialog", {{"op", "reply"}, {"reply", "yes"}}));
+    EXPECT_TRUE(menu[3]["activeSelf"]);
+}
+
 TEST(EditorScenario, ACancelledPickKeepsTheMenu)
 {
     auto played = Play("editor-cancel-pick.json");

@@ -60,6 +60,7 @@ TEST_F(InputTest, FramesAreNeededWhileInputIsUnderWayOrWaiting)
          }, 3},
         {"a mouse move", [] { Input::FeedMouseMove(50, 60); }, 1},
         {"typed text", [] { Input::FeedText("a"); }, 2},
+        {"a dropped picture", [] { Input::FeedPictureFile("/tmp/a.png"); }, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,6 +242,31 @@ TEST_F(InputTest, TypedTextAndKeysLastOneFrame)
     Input::BeginFrame();
     EXPECT_EQ(Input::inputString(), "");
     EXPECT_FALSE(Input::GetKeyDown(Key::Backspace));
+}
+
+// A quick Ctrl+Z lets go of control before the frame reads it: the press keeps what was held.
+TEST_F(InputTest, KeyPressesKeepTheirModifiersAndPicturesAndMovesLastOneFrame)
+{
+    Input::FeedModifiers({false, true, false});
+    Input::FeedKey(Key::Z);
+    Input::FeedModifiers({true, true, false});
+    Input::FeedKey(Key::Z);
+    Input::FeedModifiers({});
+    Input::FeedPictureFile("/photos/a.png");
+    Input::FeedMouseMove(5, 5);
+    Input::BeginFrame();
+    ASSERT_EQ(Input::keyPresses().size(), 2u);
+    EXPECT_TRUE(Input::keyPresses()[0].modifiers.control);
+    EXPECT_FALSE(Input::keyPresses()[0].modifiers.shift);
+    EXPECT_TRUE(Input::keyPresses()[1].modifiers.shift);
+    EXPECT_FALSE(Input::modifiers().control);
+    EXPECT_EQ(Input::pictureFiles(), std::vector<std::string>{"/photos/a.png"});
+    EXPECT_TRUE(Input::mouseMoved());
+    Input::FeedMouseMove(5, 5); // reported again, not moved
+    Input::BeginFrame();
+    EXPECT_TRUE(Input::keyPresses().empty());
+    EXPECT_TRUE(Input::pictureFiles().empty());
+    EXPECT_FALSE(Input::mouseMoved());
 }
 
 TEST(InputSystemTest, InstallRunsBeginFrameOncePerFrameEvenIfCalledTwice)
