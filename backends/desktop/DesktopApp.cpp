@@ -1,5 +1,6 @@
 #include "backends/desktop/DesktopApp.h"
 
+#include "backends/desktop/DesktopClipboard.h"
 #include "backends/native/FontEngine.h"
 #include "backends/native/ImageDecoder.h"
 #include "backends/native/NativeServices.h"
@@ -8,6 +9,7 @@
 #include "engine/gfx/GlesDevice.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+#include "engine/services/Services.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/UiSystem.h"
 
@@ -31,9 +33,29 @@ Vector2 ToScreen(SDL_Window* window, int x, int y)
     return {x * sx, dh - y * sy};
 }
 
+// Control, or command on a Mac: the key the shortcuts are pressed with.
+bool ShortcutHeld() { return (SDL_GetModState() & (KMOD_CTRL | KMOD_GUI)) != 0; }
+
 void FeedKey(SDL_Keycode key)
 {
     switch (key) {
+    case SDLK_z:
+        if (ShortcutHeld())
+            Input::FeedKey(Key::Z);
+        break;
+    case SDLK_y:
+        if (ShortcutHeld())
+            Input::FeedKey(Key::Y);
+        break;
+    case SDLK_v:
+        // A paste: a picture the clipboard names or holds arrives as a picture file.
+        if (ShortcutHeld()) {
+            char* text = SDL_HasClipboardText() ? SDL_GetClipboardText() : nullptr;
+            if (auto file = PastedPictureFile(text ? text : "", Services::Files().TemporaryCachePath()))
+                Input::FeedPictureFile(*file);
+            SDL_free(text);
+        }
+        break;
     case SDLK_BACKSPACE: Input::FeedKey(Key::Backspace); break;
     case SDLK_DELETE: Input::FeedKey(Key::Delete); break;
     case SDLK_LEFT: Input::FeedKey(Key::Left); break;
@@ -51,7 +73,7 @@ void FeedKey(SDL_Keycode key)
 void FeedModifiers()
 {
     const SDL_Keymod mod = SDL_GetModState();
-    Input::FeedModifiers({(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0});
+    Input::FeedModifiers({(mod & KMOD_SHIFT) != 0, (mod & (KMOD_CTRL | KMOD_GUI)) != 0, (mod & KMOD_ALT) != 0});
 }
 
 } // namespace
@@ -63,6 +85,7 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         return 1;
     }
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     // Touch screens send touch events; the mouse stays the mouse (it drives touch 0 itself).
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -182,7 +205,17 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                             dh - e.tfinger.y * dh, kind);
                         break;
                     }
-                    case SDL_TEXTINPUT: Input::FeedText(e.text.text); break;
+                    case SDL_TEXTINPUT:
+                        // A shortcut's letter is not typed text.
+                        if (!ShortcutHeld())
+                            Input::FeedText(e.text.text);
+                        break;
+                    case SDL_DROPFILE:
+                        // A file dropped on the window: placed as the photo when it is a picture.
+                        if (e.drop.file)
+                            Input::FeedPictureFile(e.drop.file);
+                        SDL_free(e.drop.file);
+                        break;
                     case SDL_KEYDOWN: FeedModifiers(); FeedKey(e.key.keysym.sym); break;
                     case SDL_KEYUP: FeedModifiers(); break;
                     case SDL_WINDOWEVENT:

@@ -2,8 +2,9 @@
 //
 // Implements: the window and context (the default framebuffer is the screen), resizing and
 // high-density drawable sizes, mouse (as a finger, so every gesture works without a touch
-// screen), touch screens, typed text and editing keys, and the app going to the background when
-// the window is minimised. Limits: one window; frames follow the display's refresh (vsync) and
+// screen), touch screens, typed text and editing keys, Ctrl (Cmd) + Z / Y / V, picture files
+// dropped on the window or pasted, and the app going to the background when the window is
+// minimised. Limits: one window; frames follow the display's refresh (vsync) and
 // fall back to about 60 per second when vsync is missing.
 #pragma once
 

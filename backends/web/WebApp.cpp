@@ -235,9 +235,18 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*)
     gApp->Wake();
     if (type != EMSCRIPTEN_EVENT_KEYDOWN)
         return EM_FALSE;
-    // Shortcuts of the browser (reload, copy, developer tools) stay the browser's.
-    if (e->ctrlKey || e->metaKey)
-        return EM_FALSE;
+    // Undo and redo are the editor's (control, or command on a Mac); the browser's other
+    // shortcuts (reload, copy, paste, developer tools) stay the browser's: a paste comes back as
+    // the page's paste event.
+    if (e->ctrlKey || e->metaKey) {
+        const char k = e->key[0] && !e->key[1] ? static_cast<char>(e->key[0] | 0x20) : 0;
+        if (k != 'z' && k != 'y')
+            return EM_FALSE;
+        Input::FeedModifiers(Modifiers(e->shiftKey, true, e->altKey));
+        Input::FeedKey(k == 'z' ? Key::Z : Key::Y);
+        Input::FeedModifiers(Modifiers(e->shiftKey, e->ctrlKey, e->altKey));
+        return EM_TRUE;
+    }
     if (FeedEditingKey(e->key))
         return EM_TRUE;
     if (IsOneCharacter(e->key)) {

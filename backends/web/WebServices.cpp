@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/gfx/PictureFit.h"
 #include "engine/gfx/PngEncoder.h"
+#include "engine/input/Input.h"
 #include "engine/services/EngineDialogs.h"
 #include "engine/services/EngineReview.h"
 #include "engine/services/HouseAds.h"
@@ -21,6 +22,7 @@
 
 extern "C" {
 void studio_pick_image(int request);
+void studio_listen_for_pictures();
 void studio_album_save(const char* album, const char* name, const uint8_t* bytes, int length, const char* mime);
 int studio_album_has(const char* album, const char* name);
 void studio_album_save_jpeg(const char* album, const char* name, const uint8_t* rgbaTopFirst, int width, int height);
@@ -166,6 +168,20 @@ public:
         // they find.
         result.where = "Downloaded as " + name;
         return Recorded(result, album, fileName);
+    }
+
+    // A picture dropped on the page or pasted, decoded into the pick buffer (decoded false: it
+    // could not be, and its load fails with a pick's messages). It waits under its path like a
+    // picked one.
+    void Arrived(const std::string& path, bool decoded)
+    {
+        if (decoded && latest) {
+            latestPath = path;
+        } else {
+            latest.reset();
+            undecodablePath = path;
+        }
+        MainThread::Post([path] { Input::FeedPictureFile(path); });
     }
 
     // A path without a picture: the file was chosen but the browser could not decode it (or hold
@@ -364,6 +380,7 @@ void InstallWebServices(Engine& engine)
     });
     (void)journal;
     Services::SetGallery(gGallery);
+    studio_listen_for_pictures();
     Services::SetShare(gShare);
     Services::SetWeb(gRequests);
     Services::SetPrefs(std::make_shared<WebPrefsStore>());
@@ -401,6 +418,13 @@ EMSCRIPTEN_KEEPALIVE void studio_picked(int request, const char* path)
     if (!gGallery)
         return;
     gGallery->Picked(request, path ? std::optional<std::string>(path) : std::nullopt);
+}
+
+// A picture dropped on the page or pasted, decoded into the pick buffer or (0) not.
+EMSCRIPTEN_KEEPALIVE void studio_picture_arrived(const char* path, int decoded)
+{
+    if (studio::gGallery && path)
+        studio::gGallery->Arrived(path, decoded != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void studio_shared(int request, int result)

@@ -6,6 +6,8 @@
 //                   the pixels wait under a path for LoadImageAtPath. Save: PNG through the
 //                   engine's writer (JPEG through the browser), kept in IndexedDB under the album's
 //                   name, with persistent storage requested, and downloaded under the same name.
+//                   A picture dropped on the page or pasted is decoded the same way and arrives
+//                   as a picture file (Input::pictureFiles).
 //   WebShareSheet   the Web Share API with the file; where files cannot be shared the picture is
 //                   downloaded and a toast says so. A page cannot aim a share at one app or see
 //                   which apps are installed: IsAppInstalled answers true, so every target opens

@@ -398,6 +398,54 @@ var LibraryStudio = {
     fresh.click();
   },
 
+  // Pictures dropped anywhere on the page or pasted (Ctrl+V, Cmd+V) arrive as picture files,
+  // decoded as picked ones are; a file the browser cannot decode still arrives, without pixels,
+  // so the app says it failed.
+  studio_listen_for_pictures__deps: ['$StudioServices'],
+  studio_listen_for_pictures: function () {
+    function deliver(file) {
+      var name = (file.name || 'pasted').replace(/[^A-Za-z0-9._-]+/g, '_').slice(-80) || 'picture';
+      var path = '/arrived/' + (++StudioServices.pickSerial) + '-' + name;
+      function arrived(decoded) {
+        var p = StudioServices.heapString(path);
+        _studio_picture_arrived(p, decoded ? 1 : 0);
+        _free(p);
+      }
+      StudioServices.decodeInto(file).then(arrived, function (e) {
+        console.warn('The picture ' + name + ' could not be decoded: ' + e);
+        arrived(false);
+      });
+    }
+    function firstFile(list) {
+      if (!list) return null;
+      for (var i = 0; i < list.length; i++)
+        if (/^image\//.test(list[i].type)) return list[i];
+      return list.length ? list[0] : null;
+    }
+    function carriesFiles(e) {
+      var types = e.dataTransfer ? e.dataTransfer.types : null;
+      return !!types && Array.prototype.indexOf.call(types, 'Files') >= 0;
+    }
+    // Without these a dropped file would replace the page.
+    window.addEventListener('dragover', function (e) {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = 'copy';
+    });
+    window.addEventListener('drop', function (e) {
+      if (!carriesFiles(e)) return;
+      e.preventDefault();
+      var file = firstFile(e.dataTransfer.files);
+      if (file) deliver(file);
+    });
+    document.addEventListener('paste', function (e) {
+      var file = firstFile(e.clipboardData ? e.clipboardData.files : null);
+      if (!file) return;
+      e.preventDefault();
+      deliver(file);
+    });
+  },
+
   studio_album_has__deps: ['$StudioServices'],
   studio_album_has: function (album, name) {
     return StudioServices.names(UTF8ToString(album)).has(UTF8ToString(name)) ? 1 : 0;
