@@ -16,8 +16,16 @@ void ToolCursor::Update()
 {
     UiRect* box = container.Get();
     UiRect* cursor = rectTransform.Get();
-    if (Input::touchCount() == 0 || !box || !cursor)
+    if (!box || !cursor)
         return;
+    if (Input::touchCount() == 0) {
+        // A mouse hovering before a press: the ring shows where the brush would land.
+        const Vector2 mouse = Input::mousePosition();
+        if (Input::mouseMoved() && box->ContainsScreenPoint(mouse))
+            if (const auto local = box->ScreenPointToLocalPoint(mouse))
+                cursor->anchoredPosition = *local;
+        return;
+    }
     const TouchSample t = Input::GetTouch(0);
     if (t.stage != TouchStage::Began && t.stage != TouchStage::Moved)
         return;

@@ -1,6 +1,7 @@
 // The brush cursor: a circle that follows touch 0 inside its container, sized to the brush.
-// Only Began and Moved touches move it; it stops at the last point inside the container, and it
-// ignores the mouse. The cursor must be a child of the container anchored at the container's
+// Only Began and Moved touches move it; it stops at the last point inside the container. With
+// no touch, a mouse moving over the container moves it too, so the ring shows where a press
+// would erase. The cursor must be a child of the container anchored at the container's
 // pivot, so its anchored position is a point of the container's local space.
 #pragma once
 

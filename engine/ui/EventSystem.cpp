@@ -177,6 +177,13 @@ void EventSystem::Update()
         Execute<ScrollHandler>(FindHandler<ScrollHandler>(d.CurrentObject()), [&](ScrollHandler& h) { h.OnScroll(d); });
     }
 
+    // Hover follows a moving mouse while nothing is pressed; a touch ends it.
+    if (!touches.empty() || Input::GetMouseButton(MouseButton::Primary))
+        mouseHovering = false;
+    else if (Input::mouseMoved())
+        mouseHovering = true;
+    hovered = mouseHovering ? FindHandler<PointerClickHandler>(FrontHit(Input::mousePosition()).Object()) : nullptr;
+
     // Pointers of touches that have ended are forgotten, so the list stays short.
     std::erase_if(pointers, [&](const Pointer& p) {
         return !p.pressed && p.data.pointerId != PointerEventData::kMousePointerId;

@@ -13,6 +13,9 @@
 // Touch 0 drives a pointer from the frame it begins, followed by its finger id until it ends.
 // The mouse's primary button drives its own pointer, except in mouse-as-finger mode, where the
 // mouse already is touch 0. The wheel sends scroll events to what is under the mouse.
+//
+// Hover: once a mouse has moved, the clickable object under it while no finger or button is
+// down is the hovered one (buttons show it); a touch or press ends hovering until it moves again.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -39,6 +42,8 @@ public:
     std::vector<RaycastResult> RaycastAll(const PointerEventData& data) const { return RaycastAll(data.position); }
 
     SceneObject* SelectedObject() const { return selected.Get(); }
+    // The clickable object under a hovering mouse, or null.
+    SceneObject* HoveredObject() const { return hovered.Get(); }
     // Deselects the old object (OnDeselect) and selects the new one (OnSelect); null clears.
     void SetSelectedObject(SceneObject* object);
     // Whether the pointer with this id is pressed.
@@ -102,6 +107,8 @@ private:
     std::vector<Pointer> pointers;
     std::optional<int> touchFinger;
     Ref<SceneObject> selected;
+    Ref<SceneObject> hovered;
+    bool mouseHovering = false;
 };
 
 } // namespace studio

@@ -107,7 +107,7 @@ TEST(TouchZoom, BoxShownWhileAFingerIsDown)
     w.ui.Release();
 }
 
-TEST(ToolCursor, FollowsBeganAndMovedTouchesInsideItsContainer)
+TEST(ToolCursor, FollowsTouchesAndAHoveringMouseInsideItsContainer)
 {
     UiFixture ui;
     SceneObject& container = ui.CreateElement("Section", {600, 600}, {0, 0}); // x 240..840, y 660..1260
@@ -131,11 +131,14 @@ TEST(ToolCursor, FollowsBeganAndMovedTouchesInsideItsContainer)
     ui.StepFrames(2);
     EXPECT_EQ(cursorObject.Rect().anchoredPosition, Vector2(160, -60));
     ui.Release();
-    // The mouse does not move it.
+    ui.StepFrames(2);
+    // With no finger down a hovering mouse moves it, inside the container only.
     Input::FeedMouseMove(500, 800);
-    Input::FeedMouseButton(MouseButton::Primary, ButtonAction::Down);
     ui.StepFrames(1);
-    EXPECT_EQ(cursorObject.Rect().anchoredPosition, Vector2(160, -60));
+    EXPECT_EQ(cursorObject.Rect().anchoredPosition, Vector2(-40, -160));
+    Input::FeedMouseMove(1000, 800);
+    ui.StepFrames(1);
+    EXPECT_EQ(cursorObject.Rect().anchoredPosition, Vector2(-40, -160));
 }
 
 } // namespace

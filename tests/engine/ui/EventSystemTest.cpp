@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiDrawList.h"
@@ -231,6 +232,45 @@ TEST(ButtonTest, RemovingCodeListenersKeepsSceneBoundOnes)
     button.interactable = false;
     ui.Tap({500, 500});
     EXPECT_TRUE(calls.empty());
+}
+
+TEST(ButtonTest, AHoveringMouseLightensItUntilItLeavesOrAFingerComes)
+{
+    UiFixture ui({1000, 1000});
+    SceneObject& object = ui.CreateElement("Button", {200, 100}, {0, 0}); // x 400..600, y 450..550
+    auto& button = object.AddComponent<Button>();
+    Image& image = *object.GetComponent<Image>();
+    const Color base(0.2f, 0.4f, 0.8f, 0.5f);
+    image.color = base;
+    ui.StepFrames(1);
+    EXPECT_FALSE(button.IsHovered());
+
+    Input::FeedMouseMove(500, 500);
+    ui.StepFrames(1);
+    EXPECT_TRUE(button.IsHovered());
+    EXPECT_GT(image.color.r, base.r);
+    EXPECT_GT(image.color.b, base.b);
+    EXPECT_EQ(image.color.a, base.a);
+    ui.StepFrames(3); // resting over it keeps the hover, and the tint is not applied twice
+    EXPECT_TRUE(button.IsHovered());
+    EXPECT_NEAR(image.color.r, base.r + (1 - base.r) / 6, 1e-5f);
+
+    Input::FeedMouseMove(900, 900);
+    ui.StepFrames(1);
+    EXPECT_FALSE(button.IsHovered());
+    EXPECT_EQ(image.color, base);
+
+    // A finger on a touch screen does not hover; nor does a button that cannot be pressed.
+    Input::FeedMouseMove(500, 500);
+    ui.StepFrames(1);
+    ui.Press({500, 500});
+    EXPECT_FALSE(button.IsHovered());
+    ui.Release();
+    button.interactable = false;
+    Input::FeedMouseMove(510, 500);
+    ui.StepFrames(1);
+    EXPECT_FALSE(button.IsHovered());
+    EXPECT_EQ(image.color, base);
 }
 
 TEST(ScrollViewTest, DragScrollsClampsGlidesAndClipsItsItems)
