@@ -3,6 +3,7 @@
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
 #include "Scene/BundledCatalogue.h"
+#include "Scene/LayerFrame.h"
 #include "Scene/SceneWidgets.h"
 #include "Scripts/ImageSelectMenu/ImageItem.h"
 #include "Scripts/ImageSelectMenu/ImageSelectManager.h"
@@ -35,7 +36,6 @@ constexpr const char* kLandscape = "\uf2f5";
 constexpr const char* kSticker = "\uf5d0";
 constexpr const char* kLock = "\uf33e";
 constexpr const char* kPlayCircle = "\uf40c";
-constexpr const char* kResize = "\uf616";
 } // namespace glyph
 
 // Canvas units at the reference resolution of 1080 x 1920.
@@ -95,38 +95,17 @@ ObjectTemplate ItemTemplate(Vector2 cell)
     };
 }
 
-// The sticker template: a raw image that can be selected, tagged "Sticker", with its handle as
-// the first child (an outline and a grab point at the top-right corner).
+// The sticker template: a raw image that can be selected, tagged "Sticker", with its frame (the
+// handle, delete and duplicate) as the first child.
 ObjectTemplate StickerTemplate()
 {
-    auto disc = PaintDisc(96);
+    auto disc = LayerFrameDisc();
     return [disc](Scene& scene, SceneObject* parent) -> SceneObject& {
         SceneObject& sticker = Box(scene, parent, "Sticker", Placement::At({0.5f, 0.5f}, {0, 0}, {300, 300}));
         sticker.SetTag("Sticker");
         sticker.AddComponent<RawImage>();
         sticker.AddComponent<ImageSelection>();
-
-        SceneObject& handleObject = Box(scene, &sticker, "StickerHandle", Placement::Stretch());
-        auto& handle = handleObject.AddComponent<ScaleRotateWithGrabAndDrag>();
-        const Color edge(1, 1, 1, 0.75f);
-        Panel(scene, &handleObject, "StickerOutlineTop", Placement::Band(1, 3), edge).raycastTarget = false;
-        Panel(scene, &handleObject, "StickerOutlineBottom", Placement::Band(0, 3), edge).raycastTarget = false;
-        Placement side = Placement::Stretch();
-        side.anchorMax = {0, 1};
-        side.pivot = {0, 0.5f};
-        side.size = {3, 0};
-        Panel(scene, &handleObject, "StickerOutlineLeft", side, edge).raycastTarget = false;
-        side.anchorMin = {1, 0};
-        side.anchorMax = {1, 1};
-        side.pivot = {1, 0.5f};
-        Panel(scene, &handleObject, "StickerOutlineRight", side, edge).raycastTarget = false;
-
-        Image& grab = Panel(scene, &handleObject, "StickerGrab", Placement::At({1, 1}, {0, 0}, {88, 88}), palette::kAccent, disc);
-        grab.Object().SetTag("Sticker");
-        Label(scene, &grab.Object(), "StickerGrabIcon", Placement::Stretch(), glyph::kResize,
-            {52, palette::kText, kIconFont, TextAnchor::MiddleCenter});
-        handle.imageA = &sticker.Rect();
-        handle.imageB = &grab.Rect();
+        BuildLayerFrame(scene, sticker, disc);
         return sticker;
     };
 }

@@ -6,6 +6,7 @@
 #include "Scene/CutoutUi.h"
 #include "Scene/ExportUi.h"
 #include "Scene/FaceFitUi.h"
+#include "Scene/LayerFrame.h"
 #include "Scene/PanelToggle.h"
 #include "Scene/PromotionUi.h"
 #include "Scene/SceneWidgets.h"
@@ -20,6 +21,7 @@
 #include "Scripts/Haptics.h"
 #include "Scripts/ImageSelection.h"
 #include "Scripts/MainMenu.h"
+#include "Scripts/Movement/LayerOrderBar.h"
 #include "Scripts/PhotoImportFromGallery.h"
 #include "Scripts/SetUserImage.h"
 #include "Scripts/ToolCursor.h"
@@ -103,8 +105,26 @@ void BuildTopBar(Scene& scene, Editor& e)
     round.iconSize = 60;
     e.back = &ButtonOf(IconButton(scene, top, "BackButton",
         Placement::At({0, 0.5f}, {kMargin + 56, 0}, round.size), icons::kArrowLeft, "", round));
-    Label(scene, top, "EditorTitle", Placement::At({0, 0.5f}, {kMargin + 136, 0}, {200, 100}, {0, 0.5f}), "Edit",
-        {46, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft});
+    TextLabel& title = Label(scene, top, "EditorTitle", Placement::At({0, 0.5f}, {kMargin + 136, 0}, {200, 100}, {0, 0.5f}),
+        "Edit", {46, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft});
+
+    // In the title's place while a sticker or label is selected: send back, bring forward.
+    SceneObject& order = Box(scene, top, "LayerOrderButtons", Placement::At({0, 0.5f}, {kMargin + 136, 0}, {240, 112}, {0, 0.5f}));
+    auto& orderBar = top->AddComponent<LayerOrderBar>();
+    orderBar.bar = &order;
+    orderBar.coveredWhileShown = &title.Object();
+    ButtonLook chip = round;
+    chip.background = palette::kAccentSoft;
+    SceneObject& back = IconButton(scene, &order, "SendBackwardButton", Placement::At({0, 0.5f}, {56, 0}, round.size),
+        icons::kArrangeSendBackward, "", chip);
+    SceneObject& forward = IconButton(scene, &order, "BringForwardButton", Placement::At({0, 0.5f}, {56 + 128, 0}, round.size),
+        icons::kArrangeBringForward, "", chip);
+    // A press on them keeps the layer's frame shown, as one on the layer does.
+    back.SetTag("Sticker");
+    forward.SetTag("Sticker");
+    ButtonOf(back).onClick.AddPersistentCall(&orderBar, "SendBackward");
+    ButtonOf(forward).onClick.AddPersistentCall(&orderBar, "BringForward");
+    order.SetActive(false);
 
     ButtonLook pill;
     pill.size = {240, 100};

@@ -1,11 +1,12 @@
 #include "Scene/ToolsUi.h"
 
 #include "Scene/AppPictures.h"
-#include "Scene/PanelToggle.h"
+#include "Scene/LayerFrame.h"
 #include "Scene/SceneWidgets.h"
 #include "Scripts/FontSelectItem.h"
 #include "Scripts/ImageFlip.h"
 #include "Scripts/ImageSelection.h"
+#include "Scripts/PlacedText.h"
 #include "Scripts/TextTool.h"
 #include "Scripts/TouchImageController.h"
 #include "engine/core/Log.h"
@@ -18,6 +19,9 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/TextLabel.h"
+
+#include <array>
+#include <utility>
 
 namespace studio {
 
@@ -33,7 +37,10 @@ inline constexpr const char* kPalette = "\uf3d8";
 
 // Canvas units at the reference resolution of 1080 x 1920, as the editor's.
 constexpr float kMargin = 24;
-constexpr float kMenuHeight = 520;
+constexpr float kMenuHeight = 720;
+constexpr float kInputRowHeight = 130;
+constexpr float kLookRowHeight = 100;
+constexpr float kSwatchSize = 84;
 constexpr float kPickerHeight = 420;
 constexpr Vector2 kFontButtonSize{300, 112};
 constexpr float kFontButtonSpacing = 16;
@@ -51,18 +58,45 @@ ButtonLook ToolLook()
 
 Button& ButtonOf(SceneObject& object) { return *object.GetComponent<Button>(); }
 
-// A placed text: a label the gestures can select, move, pinch, twist and drop on the bin.
-SceneObject& PlacedTextTemplate(Scene& scene, SceneObject* parent)
+// The colour swatches of the text menu, left to right.
+struct Swatch {
+    const char* name;
+    const char* hex;
+    Color color;
+};
+const Swatch kSwatches[] = {
+    {"White", "#ffffff", {1, 1, 1, 1}},
+    {"Black", "#000000", {0, 0, 0, 1}},
+    {"Yellow", "#ffd60a", {1, 0.839f, 0.039f, 1}},
+    {"Orange", "#ff8a00", {1, 0.541f, 0, 1}},
+    {"Red", "#ff3b30", {1, 0.231f, 0.188f, 1}},
+    {"Pink", "#ff4fa3", {1, 0.31f, 0.639f, 1}},
+    {"Purple", "#9b5cff", {0.608f, 0.361f, 1, 1}},
+    {"Blue", "#2f7bff", {0.184f, 0.482f, 1, 1}},
+    {"Teal", "#19c3b1", {0.098f, 0.765f, 0.694f, 1}},
+    {"Green", "#34c759", {0.204f, 0.78f, 0.349f, 1}},
+};
+
+// A placed text: a label the gestures can select, move, pinch, twist and drop on the bin, with
+// the frame of a selected layer. The text tool sizes it to its text.
+ObjectTemplate PlacedTextTemplate()
 {
-    SceneObject& object = Box(scene, parent, "PlacedText", Placement::At({0.5f, 0.5f}, {0, 0}, {900, 240}));
-    auto& label = object.AddComponent<TextLabel>();
-    label.fontSize = 110;
-    label.alignment = TextAnchor::MiddleCenter;
-    label.horizontalOverflow = HorizontalWrap::Wrap;
-    label.verticalOverflow = VerticalOverflow::Overflow;
-    label.raycastTarget = true;
-    object.AddComponent<ImageSelection>();
-    return object;
+    auto disc = LayerFrameDisc();
+    return [disc](Scene& scene, SceneObject* parent) -> SceneObject& {
+        SceneObject& object = Box(scene, parent, "PlacedText", Placement::At({0.5f, 0.5f}, {0, 0}, {900, 240}));
+        object.SetTag("Sticker");
+        auto& label = object.AddComponent<TextLabel>();
+        label.fontSize = 110;
+        label.alignment = TextAnchor::MiddleCenter;
+        label.horizontalOverflow = HorizontalWrap::Wrap;
+        label.verticalOverflow = VerticalOverflow::Overflow;
+        label.raycastTarget = true;
+        // Before the selection, so a press sees whether the label was selected already.
+        object.AddComponent<PlacedText>();
+        object.AddComponent<ImageSelection>();
+        BuildLayerFrame(scene, object, disc);
+        return object;
+    };
 }
 
 // A font button: a rounded chip whose caption, the font's name, is written in that font.
@@ -181,7 +215,51 @@ struct TextMenuParts {
     Button* colour = nullptr;
     Button* cancel = nullptr;
     Button* place = nullptr;
+    TextLabel* placeCaption = nullptr;
+    std::array<Button*, 4> looks{};
+    std::array<Image*, 4> lookBackgrounds{};
+    std::vector<std::pair<Button*, const char*>> swatches;
 };
+
+// Row 3: one button per look, its caption drawn in that look over a sky-like tone.
+void BuildLookRow(Scene& scene, TextMenuParts& t, float top)
+{
+    SceneObject& row = Box(scene, t.menu, "TextLookRow", Placement::Band(1, kLookRowHeight, top));
+    row.Rect().sizeDelta.x = -2 * kMargin;
+    const char* captions[] = {"Plain", "Outline", "Shadow", "Pill"};
+    const float width = 230, spacing = 20;
+    const auto shape = PaintRoundedRect(static_cast<int>(width / 2), static_cast<int>(kLookRowHeight / 2), 16);
+    for (int i = 0; i < 4; ++i) {
+        const TextLook look = static_cast<TextLook>(i);
+        Image& chip = Panel(scene, &row, std::string("TextLook") + captions[i],
+            Placement::At({0, 0.5f}, {i * (width + spacing), 0}, {width, kLookRowHeight}, {0, 0.5f}),
+            Color(0.45f, 0.55f, 0.68f, 1), shape);
+        t.looks[i] = &chip.Object().AddComponent<Button>();
+        t.lookBackgrounds[i] = &chip;
+        TextLabel& sample = Label(scene, &chip.Object(), std::string("TextLook") + captions[i] + "Caption",
+            Placement::Stretch(), captions[i], {42, Color::White(), kUiBoldFont, TextAnchor::MiddleCenter});
+        ApplyTextLook(sample, look);
+    }
+}
+
+// Row 4: the colour swatches, each a disc on a faint ring so black shows on the dark bar.
+void BuildSwatchRow(Scene& scene, TextMenuParts& t, float top)
+{
+    SceneObject& row = Box(scene, t.menu, "TextSwatchRow", Placement::Band(1, kSwatchSize, top));
+    row.Rect().sizeDelta.x = -2 * kMargin;
+    const auto disc = PaintDisc(96);
+    const float spacing = 18;
+    float x = kSwatchSize * 0.5f;
+    for (const Swatch& swatch : kSwatches) {
+        Image& ring = Panel(scene, &row, std::string("TextSwatch") + swatch.name,
+            Placement::At({0, 0.5f}, {x, 0}, {kSwatchSize, kSwatchSize}), Color(1, 1, 1, 0.3f), disc);
+        Panel(scene, &ring.Object(), std::string("TextSwatch") + swatch.name + "Colour", Placement::Stretch({6, 6}, {-6, -6}),
+            swatch.color, disc)
+            .raycastTarget = false;
+        t.swatches.emplace_back(&ring.Object().AddComponent<Button>(), swatch.hex);
+        x += kSwatchSize + spacing;
+    }
+}
 
 TextMenuParts BuildTextMenu(Scene& scene, SceneObject* canvas, size_t fontCount)
 {
@@ -191,7 +269,7 @@ TextMenuParts BuildTextMenu(Scene& scene, SceneObject* canvas, size_t fontCount)
     Panel(scene, t.menu, "TextMenuLine", Placement::Band(1, 2), palette::kAccentSoft).raycastTarget = false;
 
     // Row 1: the input and the colour button.
-    const float rowHeight = 130;
+    const float rowHeight = kInputRowHeight;
     SceneObject& inputRow = Box(scene, t.menu, "TextInputRow", Placement::Band(1, rowHeight, -kMargin));
     ButtonLook square;
     square.size = {rowHeight, rowHeight};
@@ -201,10 +279,13 @@ TextMenuParts BuildTextMenu(Scene& scene, SceneObject* canvas, size_t fontCount)
         Placement::At({1, 0.5f}, {-kMargin, 0}, square.size, {1, 0.5f}), glyph::kPalette, "", square));
     t.input = &BuildTextInput(scene, &inputRow, kMargin + rowHeight + 16);
 
-    // Row 2: the fonts.
+    // Row 2: the fonts; rows 3 and 4: the looks and the swatches.
     t.fonts = &BuildFontRow(scene, t.menu, fontCount);
+    const float lookTop = -(kMargin + rowHeight + kMargin + kFontButtonSize.y + kMargin);
+    BuildLookRow(scene, t, lookTop);
+    BuildSwatchRow(scene, t, lookTop - kLookRowHeight - kMargin);
 
-    // Row 3: cancel and place.
+    // Row 5: cancel and place.
     ButtonLook pill;
     pill.size = {300, 130};
     pill.cornerRadius = 65;
@@ -217,8 +298,11 @@ TextMenuParts BuildTextMenu(Scene& scene, SceneObject* canvas, size_t fontCount)
         icons::kClose, "Cancel", pill));
     ButtonLook accent = pill;
     accent.background = palette::kAccent;
-    t.place = &ButtonOf(IconButton(scene, t.menu, "TextPlaceButton",
-        Placement::At({1, 0}, {-kMargin, y}, accent.size, {1, 0.5f}), icons::kCheck, "Add", accent));
+    SceneObject& place = IconButton(scene, t.menu, "TextPlaceButton",
+        Placement::At({1, 0}, {-kMargin, y}, accent.size, {1, 0.5f}), icons::kCheck, "Add", accent);
+    t.place = &ButtonOf(place);
+    if (SceneObject* caption = place.FindInChildren("TextPlaceButtonCaption"))
+        t.placeCaption = caption->GetComponent<TextLabel>();
     t.menu->SetActive(false);
     return t;
 }
@@ -284,17 +368,24 @@ void BuildToolsUi(Scene& scene, SceneObject& editorCanvas)
     auto& text = holder.AddComponent<TextTool>();
     text.textInput = menu.input;
     text.textsContainer = texts;
-    text.textPrefab = PlacedTextTemplate;
+    text.textPrefab = PlacedTextTemplate();
     text.textMenu = menu.menu;
     text.colorPicker = &picker;
     text.fontsContainer = menu.fonts;
     for (const AppFont& font : fonts)
         text.fonts.push_back(font.name);
     text.fontSelectItemPrefab = FontButtonTemplate;
+    text.placeButtonCaption = menu.placeCaption;
+    for (size_t i = 0; i < menu.lookBackgrounds.size(); ++i) {
+        text.lookButtons[i] = menu.lookBackgrounds[i];
+        menu.looks[i]->onClick.AddPersistentCall(&text, "SetLook", TextLookName(static_cast<TextLook>(i)));
+    }
+    text.lookNormalColor = Color(0.45f, 0.55f, 0.68f, 1);
+    text.lookSelectedColor = palette::kAccent;
+    for (const auto& [button, hex] : menu.swatches)
+        button->onClick.AddPersistentCall(&text, "PickColor", hex);
 
-    auto& opener = holder.AddComponent<PanelToggle>();
-    opener.target = menu.menu;
-    ButtonOf(textButton).onClick.AddPersistentCall(&opener, "Show");
+    ButtonOf(textButton).onClick.AddPersistentCall(&text, "Open");
     menu.place->onClick.AddPersistentCall(&text, "PlaceText");
     menu.cancel->onClick.AddPersistentCall(&text, "Cancel");
     menu.colour->onClick.AddPersistentCall(&text, "ToggleColorPicker");

@@ -266,6 +266,8 @@ ScenarioStep ParseStep(const json& s, const std::string& baseDir)
     }
     if (key == "probe")
         return step::Probe{Text(v, "probe")};
+    if (key == "type")
+        return step::Type{Text(v, "type")};
     if (key == "capture") {
         const std::string name = Text(v, "capture");
         // A capture name becomes a file name in the output folder, nothing more.

@@ -50,10 +50,11 @@ struct Capture { std::string name; };
 struct Key { int key; bool control, shift, alt; }; // key: a studio::Key value
 // A picture file arriving from outside (dropped or pasted), its path resolved.
 struct Drop { std::string path; };
+struct Type { std::string text; }; // typed on the keyboard in one frame
 } // namespace step
 
 using ScenarioStep = std::variant<step::Frames, step::Wait, step::Tap, step::Touches, step::Drag, step::Pinch,
-    step::Mouse, step::Call, step::Reply, step::AppState, step::Probe, step::Capture, step::Key, step::Drop>;
+    step::Mouse, step::Call, step::Reply, step::AppState, step::Probe, step::Capture, step::Key, step::Drop, step::Type>;
 
 struct Scenario {
     int screenWidth = 1080;

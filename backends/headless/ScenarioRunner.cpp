@@ -17,6 +17,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/TextInput.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/UiSystem.h"
@@ -123,7 +124,7 @@ json Runner::Probe(SceneObject& object)
         {"activeSelf", object.ActiveSelf()}, {"tag", object.Tag()}, {"anchoredPosition", Vec(r.anchoredPosition)},
         {"sizeDelta", Vec(r.sizeDelta)}, {"localScale", Vec(r.localScale)},
         {"localEulerAngles", Vec(r.LocalEulerAngles())}, {"position", Vec(r.Position())},
-        {"rect", json::array({local.x, local.y, local.width, local.height})}, {"children", object.ChildCount()}};
+        {"rect", json::array({local.x, local.y, local.width, local.height})}, {"children", object.ChildCount()}, {"siblingIndex", object.SiblingIndex()}};
     if (auto* g = object.GetComponent<Graphic>())
         p["color"] = json::array({g->color.r, g->color.g, g->color.b, g->color.a});
     if (auto* image = object.GetComponent<Image>()) {
@@ -143,7 +144,13 @@ json Runner::Probe(SceneObject& object)
         p["font"] = text->font;
         // The unwrapped size the text needs, in the element's units, for layout checks.
         p["textSize"] = Vec(text->PreferredSize(0));
+        p["fontSize"] = text->fontSize;
+        const TextEffects& fx = text->effects;
+        p["effects"] = {{"outline", fx.outlineColor.a > 0 && fx.outlineWidth > 0}, {"shadow", fx.shadowColor.a > 0},
+            {"background", fx.backgroundColor.a > 0}};
     }
+    if (auto* input = object.GetComponent<TextInput>())
+        p["focused"] = input->IsFocused();
     // Screen pixels, origin bottom-left: the element's rectangle as drawn.
     const Rect screen = ScreenBounds(r);
     p["screenRect"] = json::array({screen.x, screen.y, screen.width, screen.height});
@@ -267,6 +274,9 @@ void Runner::RunStep(const ScenarioStep& s)
                 Write(Probe(Named(st.object)));
             } else if constexpr (std::is_same_v<T, step::Capture>) {
                 Capture(st.name);
+            } else if constexpr (std::is_same_v<T, step::Type>) {
+                Input::FeedText(st.text);
+                Frame();
             }
         },
         s);

@@ -74,6 +74,7 @@ struct WebApp {
         // The density from the page's idea of a CSS pixel's size (about 1/96 inch on desktops,
         // 1/160 on phones and tablets), so phones, tablets and desktops get their own layouts.
         Screen::Set(width, height, static_cast<float>(studio_css_pixels_per_inch() * ratio));
+        Screen::SetPixelsPerPoint(static_cast<float>(ratio));
     }
 
     // Frames on demand: an animation frame is requested only while the engine needs frames;

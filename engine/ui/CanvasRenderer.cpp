@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/gfx/PixelImage.h"
 #include "engine/gfx/RenderTarget.h"
 #include "engine/gfx/TextEngine.h"
 #include "engine/ui/Canvas.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiDrawList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -55,6 +57,33 @@ bool SameStyle(const TextStyle& a, const TextStyle& b)
            a.rasterScale == b.rasterScale;
 }
 
+// A rounded rectangle as nine quads: three solid bands and four disc quarters.
+void AddRoundedRect(const Matrix4& world, Rect r, float radius, Color color, const Texture* disc,
+                    const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out)
+{
+    radius = std::clamp(radius, 0.0f, std::min(r.width, r.height) * 0.5f);
+    auto quad = [&](Rect rect, const Texture* texture, Rect uv) {
+        if (rect.width <= 0 || rect.height <= 0)
+            return;
+        DrawQuad q;
+        q.transform = world;
+        q.rect = rect;
+        q.texture = texture;
+        q.uv = uv;
+        q.color = color;
+        q.scissor = scissor;
+        out.push_back(q);
+    };
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    quad({x0 + radius, y0, r.width - 2 * radius, r.height}, nullptr, {0, 0, 1, 1});
+    quad({x0, y0 + radius, radius, r.height - 2 * radius}, nullptr, {0, 0, 1, 1});
+    quad({x1 - radius, y0 + radius, radius, r.height - 2 * radius}, nullptr, {0, 0, 1, 1});
+    quad({x0, y0, radius, radius}, disc, {0, 0, 0.5f, 0.5f});
+    quad({x1 - radius, y0, radius, radius}, disc, {0.5f, 0, 0.5f, 0.5f});
+    quad({x0, y1 - radius, radius, radius}, disc, {0, 0.5f, 0.5f, 0.5f});
+    quad({x1 - radius, y1 - radius, radius, radius}, disc, {0.5f, 0.5f, 0.5f, 0.5f});
+}
+
 struct InstallToken {};
 std::weak_ptr<InstallToken> installedOn;
 
@@ -79,6 +108,23 @@ void CanvasRenderer::Install(Engine& engine, Color clearColor)
             return MeasureText(label.text, StyleOf(label, *text), maxWidth, *text);
         });
     }
+}
+
+const PixelImage& CanvasRenderer::CornerDisc()
+{
+    if (!cornerDisc) {
+        // A white disc filling its square, alpha-antialiased: its quarters round a background's corners.
+        constexpr int n = 64;
+        cornerDisc = std::make_unique<PixelImage>(n, n);
+        const float c = n * 0.5f;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float d = std::hypot(x + 0.5f - c, y + 0.5f - c);
+                const float a = std::clamp(c - d + 0.5f, 0.0f, 1.0f);
+                cornerDisc->SetPixel(x, y, {255, 255, 255, static_cast<uint8_t>(std::lround(a * 255))});
+            }
+    }
+    return *cornerDisc;
 }
 
 void CanvasRenderer::Collect(const Scene& scene, std::vector<DrawQuad>& out)
@@ -247,16 +293,51 @@ void CanvasRenderer::AddText(const TextLabel& label, const std::optional<RectInt
     cached.frame = frame;
 
     const Matrix4 world = label.Rect().WorldMatrix();
-    for (const LaidOutGlyph& g : cached.layout.glyphs) {
-        DrawQuad q;
-        q.texture = &atlas.Image();
-        q.transform = world;
-        q.rect = g.rect;
-        q.uv = g.uv;
-        q.color = label.color;
-        q.scissor = scissor;
-        out.push_back(q);
+    const TextEffects& fx = label.effects;
+    if (fx.backgroundColor.a > 0 && cached.layout.lineCount > 0) {
+        const Rect& b = cached.layout.bounds;
+        const float pad = std::max(fx.backgroundPadding, 0.0f);
+        AddRoundedRect(world, {b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad}, fx.backgroundRadius,
+            fx.backgroundColor, &CornerDisc(), scissor, out);
     }
+    auto glyphs = [&](Vector2 offset, Color color) {
+        for (const LaidOutGlyph& g : cached.layout.glyphs) {
+            DrawQuad q;
+            q.texture = &atlas.Image();
+            q.transform = world;
+            q.rect = {g.rect.x + offset.x, g.rect.y + offset.y, g.rect.width, g.rect.height};
+            q.uv = g.uv;
+            q.color = color;
+            q.scissor = scissor;
+            out.push_back(q);
+        }
+    };
+    // Copies of the glyphs on rings around an offset: their union is a band of that radius.
+    // The inner ring fills what the outer one leaves between thin strokes and the band.
+    auto ring = [&](Vector2 centre, float radius, Color color) {
+        constexpr int kOuter = 16, kInner = 8;
+        constexpr float kTwoPi = 6.2831853f;
+        for (int i = 0; i < kOuter; ++i) {
+            const float a = static_cast<float>(i) * kTwoPi / kOuter;
+            glyphs(centre + radius * Vector2(std::cos(a), std::sin(a)), color);
+        }
+        for (int i = 0; i < kInner; ++i) {
+            const float a = (static_cast<float>(i) + 0.5f) * kTwoPi / kInner;
+            glyphs(centre + 0.5f * radius * Vector2(std::cos(a), std::sin(a)), color);
+        }
+    };
+    if (fx.shadowColor.a > 0) {
+        if (fx.shadowBlur > 0) {
+            // A soft edge: faint copies around the offset, then the core.
+            Color faint = fx.shadowColor;
+            faint.a = 1.0f - std::pow(1.0f - fx.shadowColor.a, 1.0f / 12.0f);
+            ring(fx.shadowOffset, fx.shadowBlur, faint);
+        }
+        glyphs(fx.shadowOffset, fx.shadowColor);
+    }
+    if (fx.outlineColor.a > 0 && fx.outlineWidth > 0)
+        ring({0, 0}, fx.outlineWidth, fx.outlineColor);
+    glyphs({0, 0}, label.color);
 }
 
 } // namespace studio

@@ -3,7 +3,8 @@
 //   Image     -> one quad of its picture's region over its drawn rectangle, tinted by its colour
 //                (no picture: a rectangle of its colour)
 //   RawImage  -> one quad of its texture's uvRect, through its material if it has one
-//   TextLabel -> one quad per inked glyph from the shared glyph atlas, laid out in its rectangle
+//   TextLabel -> one quad per inked glyph from the shared glyph atlas, laid out in its rectangle,
+//                after its effects: a rounded background, shadow and outline copies of the glyphs
 // A graphic under RectMasks or scroll-view viewports is scissored to their clip; an empty clip
 // hides it. Screen-space canvases only: world space is screen pixels.
 //
@@ -19,6 +20,7 @@
 #include "engine/gfx/TextLayout.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +35,7 @@ class SceneObject;
 class Image;
 class RawImage;
 class TextLabel;
+class PixelImage;
 
 class CanvasRenderer {
 public:
@@ -68,6 +71,8 @@ private:
     void AddRawImage(const RawImage& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
     void AddText(const TextLabel& label, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
 
+    const PixelImage& CornerDisc();
+
     struct CachedText {
         std::string text;
         TextStyle style;
@@ -82,6 +87,7 @@ private:
     uint64_t frame = 0;
     Renderer renderer;
     std::vector<DrawQuad> quads;
+    std::unique_ptr<PixelImage> cornerDisc;
 };
 
 } // namespace studio

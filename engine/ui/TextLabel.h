@@ -21,6 +21,26 @@ Vector2 TextAnchorPoint(TextAnchor anchor);
 enum class HorizontalWrap { Wrap, Overflow };
 enum class VerticalOverflow { Truncate, Overflow };
 
+// What is drawn around and behind the glyphs, so a label reads on any picture. Widths, offsets
+// and padding are in the element's units; a colour with alpha 0 turns its part off. Drawn back
+// to front: background, shadow, outline, glyphs.
+struct TextEffects {
+    // A rounded rectangle behind the laid-out lines, `backgroundPadding` larger on every side;
+    // its corner radius is capped at half its height, so a one-line label gets a pill.
+    Color backgroundColor{0, 0, 0, 0};
+    float backgroundPadding = 0;
+    float backgroundRadius = 0;
+    // The glyphs again, moved by `shadowOffset` (y up), softened over `shadowBlur`.
+    Color shadowColor{0, 0, 0, 0};
+    Vector2 shadowOffset{0, 0};
+    float shadowBlur = 0;
+    // A band `outlineWidth` wide around every glyph.
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
+
+    bool operator==(const TextEffects&) const = default;
+};
+
 class TextLabel : public Graphic {
 public:
     // UTF-8.
@@ -32,6 +52,7 @@ public:
     HorizontalWrap horizontalOverflow = HorizontalWrap::Wrap;
     VerticalOverflow verticalOverflow = VerticalOverflow::Truncate;
     float lineSpacing = 1.0f;
+    TextEffects effects;
 
     TextLabel() { color = Color(0.2f, 0.2f, 0.2f, 1); }
 

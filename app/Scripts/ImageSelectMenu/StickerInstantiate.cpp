@@ -1,9 +1,18 @@
 #include "Scripts/ImageSelectMenu/StickerInstantiate.h"
 
+#include "Scripts/Movement/LayerControls.h"
 #include "engine/core/Log.h"
 #include "engine/ui/RawImage.h"
 
+#include <algorithm>
+
 namespace studio {
+
+namespace {
+// An oversized sticker is fitted into this share of the container, so its frame's corner
+// controls stay inside the composition.
+constexpr float kFitShare = 0.8f;
+} // namespace
 
 SceneObject* StickerInstantiate::InstantiateSticker(const std::shared_ptr<Picture>& picture)
 {
@@ -28,6 +37,18 @@ SceneObject* StickerInstantiate::InstantiateSticker(const std::shared_ptr<Pictur
     raw->texture = texture;
     sticker.Rect().SetSizeWithCurrentAnchors(Axis::Horizontal, static_cast<float>(texture->Width()));
     sticker.Rect().SetSizeWithCurrentAnchors(Axis::Vertical, static_cast<float>(texture->Height()));
+    // A picture larger than the composition (a phone photo from the gallery) would cover the
+    // editor many times over with its handle off the screen: it comes in scaled down to fit,
+    // keeping its native size as the layout size.
+    const Vector2 room = layer->Rect().Size() * kFitShare;
+    const Vector2 size = sticker.Rect().Size();
+    if (size.x > room.x || size.y > room.y) {
+        const float fit = std::min(room.x / size.x, room.y / size.y);
+        if (fit > 0)
+            sticker.Rect().localScale = Vector3(fit, fit, 1) * sticker.Rect().localScale;
+    }
+    if (auto* controls = sticker.GetComponentInChildren<LayerControls>(IncludeInactive::Yes))
+        controls->layerTemplate = stickerPrefab;
     return &sticker;
 }
 
