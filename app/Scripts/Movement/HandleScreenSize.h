@@ -2,7 +2,8 @@
 // size on the screen however the layer is scaled: each control is its design size times the
 // canvas scale, but never under minimumPoints device-independent points (44: a fingertip), and
 // the outline stays outlinePixels thick. On a layer too small to hold them apart, the corner
-// controls move out from their corners so none covers another.
+// controls move out from their corners so none covers another, and a control the composition's
+// clip would cut slides inwards until it is whole.
 //
 // Sits on the handle object (stretched over the layer); runs after the gestures of the frame.
 #pragma once

@@ -69,6 +69,13 @@ def write_banded_png(path, width, height, bands):
         f.write(png)
 
 
+def checks(w, h):
+    """A camera-sized picture: big squares, so the file stays small."""
+    def pixel(x, y):
+        return (40, 140, 220) if (int(x // 400) + int(y // 400)) % 2 else (250, 200, 40)
+    return pixel
+
+
 if __name__ == "__main__":
     write_png("portrait.png", 480, 640, portrait(480, 640))
     write_png("wide.png", 1000, 500, stripes(1000, 500))
@@ -76,3 +83,4 @@ if __name__ == "__main__":
     write_banded_png("panorama.png", 17000, 900, [(200, 40, 40), (40, 200, 40), (40, 40, 200)])
     with open("broken.jpg", "wb") as f:
         f.write(b"\xff\xd8\xff\xe0 this is not the rest of a JPEG file" * 4)
+    write_png("large.png", 3200, 2400, checks(3200, 2400))
