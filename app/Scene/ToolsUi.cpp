@@ -37,9 +37,11 @@ inline constexpr const char* kPalette = "\uf3d8";
 
 // Canvas units at the reference resolution of 1080 x 1920, as the editor's.
 constexpr float kMargin = 24;
-constexpr float kMenuHeight = 720;
+constexpr float kMenuHeight = 750;
 constexpr float kInputRowHeight = 130;
-constexpr float kLookRowHeight = 100;
+// Rows of buttons at least 110 units tall, so they keep 44 points on a phone's narrow canvas.
+constexpr float kLookRowHeight = 110;
+constexpr float kSwatchRowHeight = 110;
 constexpr float kSwatchSize = 84;
 constexpr float kPickerHeight = 420;
 constexpr Vector2 kFontButtonSize{300, 112};
@@ -71,9 +73,7 @@ const Swatch kSwatches[] = {
     {"Orange", "#ff8a00", {1, 0.541f, 0, 1}},
     {"Red", "#ff3b30", {1, 0.231f, 0.188f, 1}},
     {"Pink", "#ff4fa3", {1, 0.31f, 0.639f, 1}},
-    {"Purple", "#9b5cff", {0.608f, 0.361f, 1, 1}},
     {"Blue", "#2f7bff", {0.184f, 0.482f, 1, 1}},
-    {"Teal", "#19c3b1", {0.098f, 0.765f, 0.694f, 1}},
     {"Green", "#34c759", {0.204f, 0.78f, 0.349f, 1}},
 };
 
@@ -221,18 +221,26 @@ struct TextMenuParts {
     std::vector<std::pair<Button*, const char*>> swatches;
 };
 
-// Row 3: one button per look, its caption drawn in that look over a sky-like tone.
+// One of `count` equal slots across a row, `gap` narrower than its share.
+Placement Slot(int index, int count, float gap)
+{
+    Placement at = Placement::Stretch({gap * 0.5f, 0}, {-gap * 0.5f, 0});
+    at.anchorMin = {static_cast<float>(index) / count, 0};
+    at.anchorMax = {static_cast<float>(index + 1) / count, 1};
+    return at;
+}
+
+// Row 3: one button per look, its caption drawn in that look over a sky-like tone. The rows
+// share the canvas's width, which is narrower than the reference on some phones.
 void BuildLookRow(Scene& scene, TextMenuParts& t, float top)
 {
     SceneObject& row = Box(scene, t.menu, "TextLookRow", Placement::Band(1, kLookRowHeight, top));
     row.Rect().sizeDelta.x = -2 * kMargin;
     const char* captions[] = {"Plain", "Outline", "Shadow", "Pill"};
-    const float width = 230, spacing = 20;
-    const auto shape = PaintRoundedRect(static_cast<int>(width / 2), static_cast<int>(kLookRowHeight / 2), 16);
+    const auto shape = PaintRoundedRect(110, static_cast<int>(kLookRowHeight / 2), 16);
     for (int i = 0; i < 4; ++i) {
         const TextLook look = static_cast<TextLook>(i);
-        Image& chip = Panel(scene, &row, std::string("TextLook") + captions[i],
-            Placement::At({0, 0.5f}, {i * (width + spacing), 0}, {width, kLookRowHeight}, {0, 0.5f}),
+        Image& chip = Panel(scene, &row, std::string("TextLook") + captions[i], Slot(i, 4, 20),
             Color(0.45f, 0.55f, 0.68f, 1), shape);
         t.looks[i] = &chip.Object().AddComponent<Button>();
         t.lookBackgrounds[i] = &chip;
@@ -242,22 +250,24 @@ void BuildLookRow(Scene& scene, TextMenuParts& t, float top)
     }
 }
 
-// Row 4: the colour swatches, each a disc on a faint ring so black shows on the dark bar.
+// Row 4: the colour swatches, each a disc on a faint ring so black shows on the dark bar, in a
+// slot that takes the presses around it too.
 void BuildSwatchRow(Scene& scene, TextMenuParts& t, float top)
 {
-    SceneObject& row = Box(scene, t.menu, "TextSwatchRow", Placement::Band(1, kSwatchSize, top));
+    SceneObject& row = Box(scene, t.menu, "TextSwatchRow", Placement::Band(1, kSwatchRowHeight, top));
     row.Rect().sizeDelta.x = -2 * kMargin;
     const auto disc = PaintDisc(96);
-    const float spacing = 18;
-    float x = kSwatchSize * 0.5f;
-    for (const Swatch& swatch : kSwatches) {
-        Image& ring = Panel(scene, &row, std::string("TextSwatch") + swatch.name,
-            Placement::At({0, 0.5f}, {x, 0}, {kSwatchSize, kSwatchSize}), Color(1, 1, 1, 0.3f), disc);
+    const int count = static_cast<int>(std::size(kSwatches));
+    for (int i = 0; i < count; ++i) {
+        const Swatch& swatch = kSwatches[i];
+        Image& slot = Panel(scene, &row, std::string("TextSwatch") + swatch.name, Slot(i, count, 0), Color(0, 0, 0, 0));
+        Image& ring = Panel(scene, &slot.Object(), std::string("TextSwatch") + swatch.name + "Ring",
+            Placement::At({0.5f, 0.5f}, {0, 0}, {kSwatchSize, kSwatchSize}), Color(1, 1, 1, 0.3f), disc);
+        ring.raycastTarget = false;
         Panel(scene, &ring.Object(), std::string("TextSwatch") + swatch.name + "Colour", Placement::Stretch({6, 6}, {-6, -6}),
             swatch.color, disc)
             .raycastTarget = false;
-        t.swatches.emplace_back(&ring.Object().AddComponent<Button>(), swatch.hex);
-        x += kSwatchSize + spacing;
+        t.swatches.emplace_back(&slot.Object().AddComponent<Button>(), swatch.hex);
     }
 }
 

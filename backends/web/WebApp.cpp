@@ -151,6 +151,18 @@ struct WebApp {
         }
     }
     bool keyboardShown = false;
+
+    // Runs the frames that take a release in at once, inside the page's event handler: a tap
+    // that opens a text field then focuses the page's input within the user's gesture, which
+    // is when phone browsers (Safari above all) agree to raise the keyboard. Two frames, since
+    // a quick tap's press may not have had its frame yet.
+    void FramesForRelease()
+    {
+        if (!engine)
+            return;
+        Frame();
+        Frame();
+    }
 };
 
 WebApp* gApp = nullptr;
@@ -170,6 +182,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*)
         const Vector2 p = gApp->ToScreen(t.targetX, t.targetY);
         Input::FeedTouch(static_cast<int>(t.identifier), p.x, p.y, kind);
     }
+    if (type == EMSCRIPTEN_EVENT_TOUCHEND)
+        gApp->FramesForRelease();
     gApp->Wake();
     // Handled: the browser neither scrolls, zooms nor sends the mouse events it emulates.
     return EM_TRUE;
@@ -185,6 +199,8 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*)
                                    : e->button == 1 ? MouseButton::Middle
                                                     : MouseButton::Primary;
         Input::FeedMouseButton(button, type == EMSCRIPTEN_EVENT_MOUSEDOWN ? ButtonAction::Down : ButtonAction::Up);
+        if (type == EMSCRIPTEN_EVENT_MOUSEUP && button == MouseButton::Primary)
+            gApp->FramesForRelease();
     }
     gApp->Wake();
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
@@ -452,3 +468,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void studio_keyboard_key(int key)
     studio::Input::FeedKey(key == 1 ? studio::Key::Enter : studio::Key::Backspace);
     studio::WakeWebApp();
 }
+
+// The page changed the canvas's size itself (it follows the visible part of the page while the
+// keyboard is up): the next frame draws at the new size.
+extern "C" EMSCRIPTEN_KEEPALIVE void studio_wake() { studio::WakeWebApp(); }

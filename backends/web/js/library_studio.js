@@ -235,11 +235,39 @@ var LibraryStudio = {
         reset();
       });
     }
+    // While the keyboard is up the canvas keeps to the visible part of the page, so the bottom
+    // panels sit above the keyboard on browsers that only shrink the visual viewport.
+    var canvas = document.getElementById('canvas');
+    var viewport = window.visualViewport;
+    var follow = input.studioFollow || (input.studioFollow = function () {
+      if (!viewport || !canvas) return;
+      var covered = window.innerHeight - viewport.height;
+      var height = covered > 1 ? viewport.height + 'px' : '';
+      var top = covered > 1 ? viewport.offsetTop + 'px' : '';
+      if (canvas.style.height === height && canvas.style.top === top) return;
+      canvas.style.height = height;
+      canvas.style.top = top;
+      _studio_wake();
+    });
     if (show) {
       reset();
       input.focus({ preventScroll: true });
+      if (viewport) {
+        viewport.addEventListener('resize', follow);
+        viewport.addEventListener('scroll', follow);
+      }
+      follow();
     } else {
       input.blur();
+      if (viewport) {
+        viewport.removeEventListener('resize', follow);
+        viewport.removeEventListener('scroll', follow);
+      }
+      if (canvas && canvas.style.height) {
+        canvas.style.height = '';
+        canvas.style.top = '';
+        _studio_wake();
+      }
     }
   },
 
