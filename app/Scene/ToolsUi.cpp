@@ -175,7 +175,9 @@ SceneObject& BuildFontRow(Scene& scene, SceneObject* menu, size_t fontCount)
 
 ColorPicker& BuildColorPicker(Scene& scene, SceneObject* canvas)
 {
-    Placement at = Placement::Band(0, kPickerHeight, kMenuHeight);
+    // Over the menu's fonts, looks and swatches, under its input row: the open picker takes the
+    // place of the other colour and style choices, and needs no height beyond the menu's.
+    Placement at = Placement::Band(0, kPickerHeight, kMenuHeight - kMargin - kInputRowHeight - 8 - kPickerHeight);
     Image& panel = Panel(scene, canvas, "TextColorPicker", at, palette::kBar);
     SceneObject* p = &panel.Object();
     Panel(scene, p, "TextColorPickerLine", Placement::Band(1, 2), palette::kBarLine).raycastTarget = false;

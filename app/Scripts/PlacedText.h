@@ -46,6 +46,10 @@ public:
     void OnPointerDown(const PointerEventData& data) override;
     void OnPointerClick(const PointerEventData& data) override;
 
+protected:
+    // A label built another way (a restored draft, a copy) shows its look from its first frame.
+    void Start() override { Refresh(); }
+
 private:
     bool selectedAtPress = false;
 };

@@ -378,8 +378,10 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
         apart({"PromotionBox1", "ProductTitle", "Tagline", "AboutButton", "PreviewArea", "GalleryButton"});
     }
     if (probes.count("TextColorPicker")) {
-        apart({"TopBar", "TextColorPicker", "TextMenu"});
-        within("TextMenu", {"TextInputField", "TextCancelButton"});
+        // The open picker lies over the menu's lower rows, between its input and its buttons.
+        apart({"TopBar", "TextMenu"});
+        within("TextMenu", {"TextInputField", "TextCancelButton", "TextColorPicker"});
+        apart({"TextColorPicker", "TextInputField", "TextCancelButton"});
     }
     if (probes.count("ForegroundMenuSheet")) {
         within("ForegroundMenuSheet", {"ForegroundMenuTitle", "ForegroundMenuGalleryButton",
