@@ -180,6 +180,22 @@ GlesDevice::~GlesDevice()
 
 int GlesDevice::MaxTextureSize() const { return state->maxTextureSize; }
 
+void GlesDevice::CopyScreen(RectInt source, RenderTarget& target)
+{
+    if (!FramebufferOf(target) || !Owns(EpochOf(target)))
+        Create(target);
+    if (!FramebufferOf(target) || source.IsEmpty())
+        return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, state->screenFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferOf(target));
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(source.x, source.y, source.x + source.width, source.y + source.height, 0, 0, target.Width(),
+        target.Height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, state->screenFramebuffer);
+}
+
 // ---- Pictures ----
 
 template <typename F>

@@ -38,6 +38,7 @@ public:
 
     // GL's largest texture side.
     int MaxTextureSize() const override;
+    void CopyScreen(RectInt source, RenderTarget& target) override;
 
 private:
     struct State;

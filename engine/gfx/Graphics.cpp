@@ -32,6 +32,15 @@ std::unique_ptr<PixelImage> Graphics::CaptureScreen(RectInt rect, PixelFormat fo
     return image;
 }
 
+bool Graphics::CopyScreen(RectInt rect, RenderTarget& target)
+{
+    GraphicsDevice* d = GraphicsDevice::Current();
+    if (!d)
+        return false;
+    d->CopyScreen(rect, target);
+    return true;
+}
+
 int Graphics::ScreenWidth()
 {
     const GraphicsDevice* d = GraphicsDevice::Current();

@@ -20,6 +20,9 @@ public:
     // from the screen whatever the active read source is. Call it once the frame is drawn (a
     // routine after WaitForEndOfFrame). Without a device the picture is transparent black.
     static std::unique_ptr<PixelImage> CaptureScreen(RectInt rect, PixelFormat format = PixelFormat::RGB24);
+    // A rectangle of the drawn screen into a render target, scaled to fill it (nearest texel),
+    // without the pixels leaving the GPU. False without a device.
+    static bool CopyScreen(RectInt rect, RenderTarget& target);
 
     // The screen's size in pixels, 0 without a device.
     static int ScreenWidth();

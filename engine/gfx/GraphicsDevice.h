@@ -45,6 +45,9 @@ public:
     // Replaces the target's pixels with the source scaled to fill it, through the material if any.
     virtual void Blit(const Texture& source, RenderTarget* target, const Material* material) = 0;
     virtual void DrawQuads(std::span<const DrawQuad> quads, RenderTarget* target) = 0;
+    // Replaces the target's pixels with a rectangle of the drawn screen scaled to fill it,
+    // nearest texel (an integer enlargement repeats each screen pixel as a block), on the GPU.
+    virtual void CopyScreen(RectInt source, RenderTarget& target) = 0;
 
     // The screen: the backend's default framebuffer and its size in pixels.
     virtual void SetScreen(uint32_t framebuffer, int width, int height) = 0;

@@ -1,6 +1,7 @@
 #include "Scripts/TouchZoom/TouchZoom.h"
 
 #include "engine/gfx/Graphics.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/ui/RawImage.h"
@@ -14,6 +15,8 @@ void TouchZoom::Start()
     ShowBox(false);
     const int side = zoomFactor * zoomAreaSize;
     zoomedTexture = std::make_shared<PixelImage>(side, side, PixelFormat::RGBA32, MipChain::None);
+    if (GraphicsDevice::Current())
+        zoomedTarget = std::make_shared<RenderTarget>(side, side, PixelFormat::RGBA32, DepthBuffer::None);
 }
 
 void TouchZoom::ShowBox(bool shown)
@@ -68,6 +71,11 @@ RectInt TouchZoom::CaptureRect(Vector2 p) const
 Routine TouchZoom::CaptureAndZoomPixels(Vector2 touchPosition)
 {
     co_await WaitForEndOfFrame{};
+    if (zoomedTarget && Graphics::CopyScreen(CaptureRect(touchPosition), *zoomedTarget)) {
+        if (RawImage* box = zoomBoxRawImage.Get())
+            box->texture = zoomedTarget;
+        co_return;
+    }
     // The capture is only read on the CPU, so it is never uploaded.
     const std::unique_ptr<PixelImage> source = Graphics::CaptureScreen(CaptureRect(touchPosition), PixelFormat::RGBA32);
     ScaleTexture(*source);

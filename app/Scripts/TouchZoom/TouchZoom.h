@@ -1,13 +1,17 @@
 // The magnifier: while a finger is down, a box at the right edge of the screen shows the screen
 // area around touch 0 enlarged, refreshed every frame. The box goes to the top-right corner for
 // a touch that begins in the lower half of the screen and to the bottom-right otherwise, chosen
-// once per touch. Each frame with a finger down starts one capture, which reads the drawn frame
-// at the end of that frame.
+// once per touch. Each frame with a finger down starts one capture of the drawn frame at the end
+// of that frame. With a GPU the capture never leaves it: the area is copied into zoomedTarget
+// enlarged by zoomFactor with nearest sampling, which is exactly the pixel replication of
+// ScaleTexture, and the box shows that target; without one (unit tests) the CPU path reads the
+// pixels back and fills zoomedTexture.
 #pragma once
 
 #include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
 #include "engine/core/Component.h"
 #include "engine/gfx/PixelImage.h"
+#include "engine/gfx/RenderTarget.h"
 
 #include <memory>
 
@@ -27,6 +31,8 @@ public:
     int zoomAreaSize = 100;
     // zoomFactor * zoomAreaSize square, made on the first run and overwritten by every capture.
     std::shared_ptr<PixelImage> zoomedTexture;
+    // The same picture on the GPU, made on the first run when there is a GPU.
+    std::shared_ptr<RenderTarget> zoomedTarget;
 
     // Puts the box on the side of the screen away from a touch at this screen point.
     void SetZoomBoxPosition(Vector2 touchPosition);

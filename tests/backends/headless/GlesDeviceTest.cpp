@@ -185,6 +185,31 @@ TEST_F(GlesDeviceTest, ReadPixelsOfRenderTargetAndScreenComeBottomRowFirst)
     EXPECT_EQ(shot.GetPixels()[50 * 100 + 50], kBlack);
 }
 
+// The magnifier's copy: a screen rectangle enlarged into a target on the GPU, each screen pixel
+// a block, as a read-back and pixel replication would give.
+TEST_F(GlesDeviceTest, CopyScreenRepeatsEachScreenPixelAsABlock)
+{
+    auto pattern = std::make_shared<PixelImage>(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            pattern->SetPixel(x, y, {static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16), 90, 255});
+    pattern->Apply();
+    const DrawQuad q = Quad(pattern.get(), {20, 30, 16, 16});
+    Renderer::Draw(std::span(&q, 1));
+    const auto screen = Graphics::CaptureScreen({20, 30, 8, 8}, PixelFormat::RGBA32);
+
+    RenderTarget zoomed(24, 24); // 8 x 8 screen pixels, three times enlarged
+    ASSERT_TRUE(Graphics::CopyScreen({20, 30, 8, 8}, zoomed));
+    PixelImage back(24, 24);
+    RenderTarget::SetActive(&zoomed);
+    back.ReadPixels({0, 0, 24, 24}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(back.GetPixel(x, y), screen->GetPixel(x / 3, y / 3)) << x << "," << y;
+    EXPECT_NE(screen->GetPixel(0, 0), screen->GetPixel(7, 7)) << "the pattern shows";
+}
+
 TEST_F(GlesDeviceTest, ReadPixelsSkipsWhatLiesOutsideSourceOrPicture)
 {
     auto red = Solid(1, 1, kRed);
