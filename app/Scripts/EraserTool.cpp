@@ -483,6 +483,20 @@ void EraserTool::InitializeTexture()
         originalTexels.reset();
         history.Initialize(0, 0);
     }
+    // A picked photo that already is the working copy's size, with its pixels on the CPU and on
+    // the GPU, becomes the working copy itself: no second copy of a 12 MP photo, and no round
+    // trip through a render target. Its GPU texels are its CPU pixels uploaded, as after a
+    // stamp.
+    if (auto adopt = std::dynamic_pointer_cast<PixelImage>(source);
+        adopt && adopt != scaledTextureCopy && adopt.use_count() <= 3 && adopt->Width() == w && adopt->Height() == h &&
+        adopt->Format() == PixelFormat::RGBA32 && adopt->HasMipChain() == (mips == MipChain::Full) &&
+        adopt->ByteSize() == static_cast<size_t>(w) * h * 4 && !adopt->GpuStale() && adopt->GpuTexture() != 0) {
+        adopt->SetReadable(Readable::Yes);
+        scaledTextureCopy = std::move(adopt);
+        editResolution = mode;
+        history.Initialize(w, h);
+        return;
+    }
     auto copy = std::make_shared<PixelImage>(w, h, PixelFormat::RGBA32, mips, Readable::Yes);
     if (GraphicsDevice::Current()) {
         auto renderTexture = std::make_unique<RenderTarget>(w, h, PixelFormat::RGBA32, DepthBuffer::None);

@@ -102,6 +102,8 @@ endif()
 set(STUDIO_BUILD_JSON "{\"js\":\"${js_name}\",\"wasm\":\"${wasm_name}\",\"fonts\":[${font_json}]}")
 set(STUDIO_FFLATE "${fflate_name}")
 set(STUDIO_BOOT "${boot_name}")
+set(STUDIO_WASM "${wasm_name}")
+set(STUDIO_JS "${js_name}")
 configure_file("${SOURCE_DIR}/index.html" "${SITE_DIR}/index.html" @ONLY)
 
 string(SHA256 site_hash "${all_hashes}")
