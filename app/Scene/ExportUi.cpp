@@ -4,6 +4,8 @@
 #include "Scene/SceneWidgets.h"
 #include "Scripts/CanvasScalerAdjuster.h"
 #include "Scripts/DeviceChecker.h"
+#include "Scripts/Movement/ScaleRotateWithGrabAndDrag.h"
+#include "Scripts/ToolCursor.h"
 #include "Scripts/PhotoExport.h"
 #include "Scripts/PhotoExportMenu.h"
 #include "Scripts/RateUs/RateUs.h"
@@ -15,6 +17,8 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/TextLabel.h"
 
 #include <string_view>
 
@@ -105,6 +109,8 @@ SceneObject& BuildBusyIndicator(Scene& scene, SceneObject& canvas, const SceneOb
         { 64, palette::kAccent, kIconFont, TextAnchor::MiddleCenter });
     Label(scene, p, name + "Caption", Placement::At({ 0.5f, 0.5f }, { 40, 0 }, { 440, 90 }), caption,
         { 40, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft });
+    Label(scene, p, name + "Progress", Placement::At({ 0.5f, 0.5f }, { 40, -70 }, { 440, 50 }), "",
+        { 30, palette::kMutedText, kUiFont, TextAnchor::MiddleLeft });
     p->SetActive(false);
     return *p;
 }
@@ -120,6 +126,8 @@ struct ExportMenuParts {
     TextLabel* savedText = nullptr;
     Button* back = nullptr;
     Button* done = nullptr;
+    Button* size = nullptr;
+    TextLabel* sizeText = nullptr;
     std::vector<std::pair<Button*, const char*>> shares;
 };
 
@@ -154,6 +162,16 @@ ExportMenuParts BuildExportMenu(Scene& scene, SceneObject& canvas)
     parts.done = IconButton(scene, top, "DoneButton",
         Placement::At({ 1, 0.5f }, { -kMargin, 0 }, done.size, { 1, 0.5f }), icons::kCheck, "Done", done)
                      .GetComponent<Button>();
+    // The export size, chosen once here and kept for every later export.
+    ButtonLook size = done;
+    size.background = palette::kChip;
+    size.size = { 250, 100 };
+    SceneObject& sizeButton = IconButton(scene, top, "ExportSizeButton",
+        Placement::At({ 1, 0.5f }, { -(kMargin + done.size.x + 16), 0 }, size.size, { 1, 0.5f }), icons::kImageMultiple,
+        "Size: Best", size);
+    parts.size = sizeButton.GetComponent<Button>();
+    if (SceneObject* caption = sizeButton.FindInChildren("ExportSizeButtonCaption"))
+        parts.sizeText = caption->GetComponent<TextLabel>();
 
     Label(scene, m, "ExportSavedIcon", Placement::At({ 0.5f, 1 }, { 0, -250 }, { 100, 100 }), glyphs::kCheckCircle,
         { 84, kSaved, kIconFont, TextAnchor::MiddleCenter });
@@ -227,6 +245,8 @@ void BuildExportUi(Scene& scene, SceneObject& editorCanvas)
         button->onClick.AddPersistentCall(&menu, "Share", target);
     parts.back->onClick.AddPersistentCall(&menu, "BackButton");
     parts.done->onClick.AddPersistentCall(&menu, "DoneButton");
+    parts.size->onClick.AddPersistentCall(&menu, "ToggleExportResolution");
+    menu.exportSizeText = parts.sizeText;
 
     scene.CreateObject("DeviceChecker").AddComponent<ChangeSizeOfExportedImageIfTablet>().exportedImageRect
         = &parts.preview->Rect();
@@ -237,6 +257,17 @@ void BuildExportUi(Scene& scene, SceneObject& editorCanvas)
     photoExport.bottomLeft = markers[2];
     photoExport.photoExportMenu = &menu;
     photoExport.savingText = &saving;
+    if (SceneObject* progress = saving.FindInChildren("SavingTextProgress"))
+        photoExport.progressText = progress->GetComponent<TextLabel>();
+    for (const char* layer : { "Background", "UserImageContainer", "Foreground", "StickersContainer", "TextContainer" })
+        if (SceneObject* object = Require(editorCanvas, layer))
+            photoExport.layers.emplace_back(object);
+    if (SceneObject* user = editorCanvas.FindInChildren("UserImageContainer"))
+        photoExport.userPhoto = user->GetComponent<RawImage>();
+    // Handles, outlines and the brush ring belong to the editing, never to the picture.
+    photoExport.leaveOut = [](const SceneObject& object) {
+        return object.GetComponent<ScaleRotateWithGrabAndDrag>() != nullptr || object.GetComponent<ToolCursor>() != nullptr;
+    };
 
     if (!exportButton)
         return;

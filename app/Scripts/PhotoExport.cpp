@@ -1,12 +1,22 @@
 #include "Scripts/PhotoExport.h"
 
+#include "Scripts/OutputResolution.h"
 #include "Scripts/PhotoExportMenu.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/gfx/Graphics.h"
+#include "engine/gfx/Picture.h"
 #include "engine/services/Services.h"
+#include "engine/ui/CanvasRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/TextLabel.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace studio {
@@ -34,6 +44,34 @@ std::string ExportFileNameNow()
     return ExportFileName(local);
 }
 
+RectInt BestExportSize(Vector2 area, float density, int maxTextureSize)
+{
+    if (!(area.x >= 1) || !(area.y >= 1))
+        return {};
+    const float cap = static_cast<float>(std::min(kBestExportMaxSide, std::max(maxTextureSize, 1)));
+    float scale = std::isfinite(density) ? std::max(density, 1.0f) : 1.0f;
+    scale = std::min(scale, cap / std::max(area.x, area.y));
+    return {0, 0, std::max(1, static_cast<int>(area.x * scale)), std::max(1, static_cast<int>(area.y * scale))};
+}
+
+float PixelDensity(const Graphic& graphic)
+{
+    float texelsX = 0, texelsY = 0;
+    if (const auto* raw = dynamic_cast<const RawImage*>(&graphic); raw && raw->texture) {
+        texelsX = static_cast<float>(raw->texture->Width()) * std::abs(raw->uvRect.width);
+        texelsY = static_cast<float>(raw->texture->Height()) * std::abs(raw->uvRect.height);
+    } else if (const auto* image = dynamic_cast<const Image*>(&graphic); image && image->picture && image->picture->image) {
+        texelsX = image->picture->region.width;
+        texelsY = image->picture->region.height;
+    }
+    const studio::Rect r = graphic.Rect().LocalRect();
+    const Vector3 scale = graphic.Rect().LossyScale();
+    const float pixelsX = std::abs(r.width * scale.x), pixelsY = std::abs(r.height * scale.y);
+    if (!(pixelsX > 0) || !(pixelsY > 0))
+        return 0;
+    return std::max(texelsX / pixelsX, texelsY / pixelsY);
+}
+
 void PhotoExport::Awake()
 {
     RegisterMethod("OnExportButtonPressed", [this](const std::string&) { OnExportButtonPressed(); });
@@ -47,9 +85,16 @@ void PhotoExport::SetSavingTextVisible(bool visible)
         indicator->SetActive(visible);
 }
 
+void PhotoExport::ShowProgress(int percent)
+{
+    if (TextLabel* label = progressText.Get())
+        label->text = fmt::format("Saving {}%", std::clamp(percent, 0, 100));
+}
+
 Routine PhotoExport::CaptureAndSave()
 {
     SetSavingTextVisible(true);
+    ShowProgress(0);
     co_await WaitForSeconds { 0.05f };
     co_await WaitForEndOfFrame {};
 
@@ -70,11 +115,89 @@ Routine PhotoExport::CaptureAndSave()
         SetSavingTextVisible(false);
         co_return;
     }
-    std::shared_ptr<PixelImage> picture = Graphics::CaptureScreen(pixels, PixelFormat::RGB24);
-    picture->Apply();
 
+    if (ReadOutputResolution(PrefsKeys::kExportResolution) == OutputResolution::Screen) {
+        std::shared_ptr<PixelImage> picture = Graphics::CaptureScreen(pixels, PixelFormat::RGB24);
+        picture->Apply();
+        const std::string fileName = ExportFileNameNow();
+        const GallerySaveResult saved = Services::Gallery().SaveImageToGallery(*picture, kExportAlbum, fileName);
+        Finish(std::move(picture), saved, fileName, {});
+        co_return;
+    }
+
+    // The rectangle as the Screen capture reads it, whole pixels.
+    const studio::Rect whole { static_cast<float>(pixels.x), static_cast<float>(pixels.y),
+        static_cast<float>(pixels.width), static_cast<float>(pixels.height) };
+    std::shared_ptr<PixelImage> picture;
+    co_await RenderBest(whole, picture);
+    if (!picture) {
+        Log::Warning("Failed to save photo to gallery.");
+        SetSavingTextVisible(false);
+        co_return;
+    }
+    ShowProgress(60);
+    const std::shared_ptr<EncodeJob> job = StartBackgroundPng(picture);
+    while (!job->Done())
+        co_await NextFrame {};
+    std::optional<std::vector<uint8_t>> png = job->Take();
+    ShowProgress(95);
     const std::string fileName = ExportFileNameNow();
-    const GallerySaveResult saved = Services::Gallery().SaveImageToGallery(*picture, kExportAlbum, fileName);
+    GallerySaveResult saved;
+    if (png)
+        saved = Services::Gallery().SaveEncodedToGallery(*png, picture->Width(), picture->Height(), kExportAlbum, fileName);
+    else
+        Log::Error("The exported picture could not be encoded.");
+    picture->Apply();
+    Finish(std::move(picture), saved, fileName, png ? std::move(*png) : std::vector<uint8_t> {});
+}
+
+Routine PhotoExport::RenderBest(studio::Rect area, std::shared_ptr<PixelImage>& out)
+{
+    out.reset();
+    float density = 0;
+    if (const Graphic* photo = userPhoto.Get(); photo && photo->Enabled() && photo->Object().ActiveInHierarchy())
+        density = PixelDensity(*photo);
+    std::vector<const SceneObject*> roots;
+    for (const Ref<SceneObject>& layer : layers)
+        if (SceneObject* object = layer.Get()) {
+            roots.push_back(object);
+            if (density <= 0)
+                if (const auto* graphic = object->GetComponent<Graphic>())
+                    density = PixelDensity(*graphic);
+        }
+    const RectInt size = BestExportSize({ area.width, area.height }, density, Graphics::MaxTextureSize());
+    if (size.IsEmpty() || roots.empty()) {
+        Log::Error("The Best export has no layers or no size to draw.");
+        co_return;
+    }
+
+    auto target = std::make_unique<RenderTarget>(size.width, size.height);
+    {
+        // Its own atlas: glyphs at the export's size would crowd the screen's out.
+        GlyphAtlas atlas(2048);
+        CanvasRenderer renderer(atlas);
+        renderer.RenderLayers(Object().GetScene(), roots, area, *target, Color(0, 0, 0, 1), leaveOut);
+    }
+    ShowProgress(10);
+    co_await NextFrame {};
+
+    auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24, MipChain::Full);
+    const int strip = std::max(rowsPerFrame, 1);
+    for (int y = 0; y < size.height; y += strip) {
+        RenderTarget* previous = RenderTarget::Active();
+        RenderTarget::SetActive(target.get());
+        picture->ReadPixels({ 0, y, size.width, std::min(strip, size.height - y) }, 0, y);
+        RenderTarget::SetActive(previous == target.get() ? nullptr : previous);
+        ShowProgress(10 + 50 * std::min(y + strip, size.height) / size.height);
+        co_await NextFrame {};
+    }
+    target.reset();
+    out = std::move(picture);
+}
+
+void PhotoExport::Finish(std::shared_ptr<PixelImage> picture, const GallerySaveResult& saved,
+    const std::string& fileName, std::vector<uint8_t> encoded)
+{
     if (saved.permission == GalleryPermission::Granted) {
         // The gallery keeps an earlier picture of the same name and stores this one under a
         // numbered name; the log says which.
@@ -84,12 +207,15 @@ Routine PhotoExport::CaptureAndSave()
             menu->Object().SetActive(true);
             menu->ShowSavedPlace(saved.where);
             menu->Set(std::move(picture));
+            if (!encoded.empty())
+                menu->SetEncodedPng(std::move(encoded));
         } else {
             Log::Warning("PhotoExport has no export menu to open.");
         }
     } else {
         Log::Warning("Failed to save photo to gallery.");
     }
+    ShowProgress(100);
     SetSavingTextVisible(false);
 }
 

@@ -5,17 +5,28 @@
 // the screen rectangle spanned by the markers (screen pixels, origin bottom-left) and saves it.
 // Only a save the gallery reports as granted opens the menu; otherwise the user stays in the
 // editor and can export again. Each press runs its own routine.
+//
+// That screen capture is the export size "Screen". The default, "Best" (the "export_resolution"
+// setting), renders the composition's layers off-screen instead, at the user photo's own pixel
+// density (BestExportSize), reads the picture back in strips over several frames and encodes it
+// away from the main thread, showing the progress; nothing but the layers can appear in it.
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/gfx/PixelImage.h"
 #include "engine/math/Math.h"
+#include "engine/services/Gallery.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace studio {
 
+class Graphic;
 class PhotoExportMenu;
+class TextLabel;
 
 inline constexpr const char* kExportAlbum = "MyAppGallery";
 
@@ -27,6 +38,16 @@ std::string ExportFileName(const std::tm& localTime);
 // The file name for the current local time.
 std::string ExportFileNameNow();
 
+// The longest side of a Best export, whatever the photo's density.
+inline constexpr int kBestExportMaxSide = 4096;
+// The Best export's size for a composition of area screen pixels whose photo has density
+// texels per screen pixel: the area at that density (never below the screen's), its longest
+// side capped at kBestExportMaxSide and at the device's largest texture, aspect kept.
+RectInt BestExportSize(Vector2 area, float density, int maxTextureSize);
+// Texels of a graphic's picture per screen pixel of it as drawn (the larger of the two axes);
+// 0 when it shows none.
+float PixelDensity(const Graphic& graphic);
+
 class PhotoExport : public Component {
 public:
     // Set in the scene: markers at the composition's corners, on a screen-space canvas.
@@ -36,6 +57,14 @@ public:
     Ref<PhotoExportMenu> photoExportMenu;
     // Shown while a capture is under way; it must lie outside the captured rectangle.
     Ref<SceneObject> savingText;
+    // The composition's layers, back to front, for the Best export; the user photo gives its
+    // density (the first layer showing a picture does when it shows none).
+    std::vector<Ref<SceneObject>> layers;
+    Ref<Graphic> userPhoto;
+    // Optional: shows the Best export's progress ("Saving 40%").
+    Ref<TextLabel> progressText;
+    // Objects under the layers that never belong in a picture (handles, cursors).
+    std::function<bool(const SceneObject&)> leaveOut;
 
     // The export button: starts one capture routine and returns at once.
     void OnExportButtonPressed();
@@ -44,8 +73,17 @@ public:
 protected:
     void Awake() override;
 
+    // Rows read back per frame; the read-back of a Best export is spread over frames this way.
+    int rowsPerFrame = 512;
+
 private:
     void SetSavingTextVisible(bool visible);
+    void ShowProgress(int percent);
+    // The Best picture of the composition in area, drawn and read back over several frames.
+    Routine RenderBest(studio::Rect area, std::shared_ptr<PixelImage>& out);
+    // Saves, opens the menu on success and hides the indicator, as the capture routine ends.
+    void Finish(std::shared_ptr<PixelImage> picture, const GallerySaveResult& saved, const std::string& fileName,
+                std::vector<uint8_t> encoded);
 };
 
 } // namespace studio

@@ -3,6 +3,7 @@
 #include "Scripts/Ads/AdsManager.h"
 #include "Scripts/FirebaseManager.h"
 #include "Scripts/MainMenu.h"
+#include "Scripts/OutputResolution.h"
 #include "Scripts/RateUs/RateUsPrompt.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -50,6 +51,21 @@ void PhotoExportMenu::Awake()
     RegisterMethod("Share", [this](const std::string& target) { Share(target); });
     RegisterMethod("BackButton", [this](const std::string&) { BackButton(); });
     RegisterMethod("DoneButton", [this](const std::string&) { DoneButton(); });
+    RegisterMethod("ToggleExportResolution", [this](const std::string&) { ToggleExportResolution(); });
+}
+
+void PhotoExportMenu::ToggleExportResolution()
+{
+    const OutputResolution now = ReadOutputResolution(PrefsKeys::kExportResolution);
+    WriteOutputResolution(PrefsKeys::kExportResolution,
+        now == OutputResolution::Best ? OutputResolution::Screen : OutputResolution::Best);
+    ShowExportResolution();
+}
+
+void PhotoExportMenu::ShowExportResolution()
+{
+    if (TextLabel* label = exportSizeText.Get())
+        label->text = std::string("Size: ") + OutputResolutionName(ReadOutputResolution(PrefsKeys::kExportResolution));
 }
 
 void PhotoExportMenu::OnEnable()
@@ -64,6 +80,7 @@ void PhotoExportMenu::OnEnable()
         Log::Warning("The export was not logged: the scene has no FirebaseManager.");
     if (RateUsPrompt* prompt = rateUsPrompt.Get())
         prompt->AttemptShowPrompt();
+    ShowExportResolution();
 }
 
 void PhotoExportMenu::Set(std::shared_ptr<PixelImage> picture)
@@ -73,6 +90,7 @@ void PhotoExportMenu::Set(std::shared_ptr<PixelImage> picture)
         return;
     }
     screenshot = std::move(picture);
+    encodedPng.clear();
     if (Image* preview = image.Get())
         preview->picture = Picture::Whole(screenshot);
     Services::Dialogs().ShowToastMessage("Picture saved in gallery", false);
@@ -92,13 +110,19 @@ void PhotoExportMenu::ShowSavedPlace(const std::string& where)
     label->text = where.empty() ? authoredSavedText : where;
 }
 
+void PhotoExportMenu::SetEncodedPng(std::vector<uint8_t> png)
+{
+    if (screenshot)
+        encodedPng = std::move(png);
+}
+
 std::string PhotoExportMenu::PrepareShare()
 {
     if (!screenshot) {
         Log::Warning("There is no exported picture to share.");
         return {};
     }
-    const auto png = EncodePng(*screenshot);
+    const auto png = encodedPng.empty() ? EncodePng(*screenshot) : std::optional<std::vector<uint8_t>>(encodedPng);
     if (!png) {
         Log::Error("The picture could not be encoded for sharing.");
         return {};
@@ -168,6 +192,7 @@ void PhotoExportMenu::BackButton()
     if (Image* preview = image.Get())
         preview->picture = nullptr;
     screenshot.reset();
+    encodedPng = {};
     Object().SetActive(false);
 }
 

@@ -52,6 +52,9 @@ public:
     // Says where the picture went: `where` when the platform said (a browser download), else the
     // line as authored.
     void ShowSavedPlace(const std::string& where);
+    // The picture's PNG file as the export already encoded it (after Set): shares write these
+    // bytes instead of encoding a large picture again on the main thread.
+    void SetEncodedPng(std::vector<uint8_t> png);
     // The six share buttons' action; shareTarget is one of the ShareTargets() strings.
     void Share(const std::string& shareTarget);
     // Writes the picture as PNG to the temporary share file; its full path, or empty (with the
@@ -67,6 +70,12 @@ public:
 
     void BackButton();
     void DoneButton();
+    // The export size button: switches "export_resolution" between Best and Screen, remembered
+    // for every later export, and shows the choice on exportSizeText.
+    void ToggleExportResolution();
+    // Shows the stored choice ("Size: Best").
+    void ShowExportResolution();
+    Ref<TextLabel> exportSizeText;
 
     const PixelImage* Screenshot() const { return screenshot.get(); }
 
@@ -83,6 +92,7 @@ private:
     std::shared_ptr<PixelImage> screenshot;
     std::string authoredSavedText;
     bool savedTextRead = false;
+    std::vector<uint8_t> encodedPng;
 };
 
 } // namespace studio

@@ -326,6 +326,7 @@ int Runner::Run(const SceneRegistrar& registerScenes)
 
     // The doubles answer as the scenario says; dialogs and toasts are drawn by the engine so
     // captures show them, and answered by the scenario's reply steps.
+    services.gallery->saveFolder = (fs::path(options.outDir) / "gallery").string();
     services.gallery->loader = [](const std::string& path, const PictureLoadOptions& o, std::string& error) {
         ImageLoadOptions options;
         options.maxSize = DevicePictureLimits().Side(o.maxSize);

@@ -260,6 +260,23 @@ GallerySaveResult NativeGallery::SaveImageToGallery(
     return result;
 }
 
+GallerySaveResult NativeGallery::SaveEncodedToGallery(std::span<const uint8_t> file, int width, int height,
+    const std::string& album, const std::string& fileName)
+{
+    GallerySaveResult result;
+    if (!IsPlainFileName(album) || !IsPlainFileName(fileName) || PictureFileTypeOf(fileName) == PictureFileType::Unknown
+        || file.empty()) {
+        Log::Error("Refused to save \"{}\" into the album \"{}\": give a plain .png, .jpg or .jpeg name and a file.",
+            fileName, album);
+    } else {
+        result = Save(file, album, fileName);
+    }
+    ServiceLog::Record("gallery",
+        { { "op", "save" }, { "album", album }, { "fileName", fileName }, { "width", width }, { "height", height },
+            { "permission", GalleryPermissionName(result.permission) }, { "savedAs", result.fileName } });
+    return result;
+}
+
 GallerySaveResult NativeGallery::Save(
     std::span<const uint8_t> bytes, const std::string& album, const std::string& fileName)
 {

@@ -42,6 +42,8 @@ public:
         std::function<void(std::unique_ptr<PixelImage>)> done) override;
     GallerySaveResult SaveImageToGallery(
         const PixelImage& image, const std::string& album, const std::string& fileName) override;
+    GallerySaveResult SaveEncodedToGallery(std::span<const uint8_t> file, int width, int height,
+        const std::string& album, const std::string& fileName) override;
 
     const std::string& PicturesFolder() const { return settings.picturesDir; }
 

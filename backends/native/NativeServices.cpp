@@ -2,6 +2,7 @@
 
 #include "backends/native/CurlWebRequests.h"
 #include "backends/native/DeflateCompressor.h"
+#include "backends/native/ThreadPngEncoder.h"
 #include "backends/native/NativeFiles.h"
 #include "backends/native/NativeGallery.h"
 #include "backends/native/NativePrefsStore.h"
@@ -28,6 +29,7 @@ NativeServices::NativeServices(Engine& engine, const std::string& storePageUrl) 
     const std::filesystem::path data = impl->files->PersistentDataPath();
     Services::SetFiles(impl->files);
     SetPlatformZlibCompressor(std::make_shared<DeflateCompressor>());
+    SetPlatformBackgroundPngEncoder(std::make_shared<ThreadPngEncoder>());
     Services::SetDialogs(std::make_shared<EngineDialogs>(engine));
     impl->ads = std::make_shared<HouseAds>(engine);
     Services::SetAds(impl->ads);

@@ -125,6 +125,28 @@ public:
         return latest->Data();
     }
 
+    GallerySaveResult SaveEncodedToGallery(std::span<const uint8_t> file, int, int, const std::string& album,
+        const std::string& fileName) override
+    {
+        GallerySaveResult result;
+        const PictureFileType type = PictureFileTypeOf(fileName);
+        if (!IsPlainFileName(album) || !IsPlainFileName(fileName) || type == PictureFileType::Unknown || file.empty()) {
+            Log::Error("Refused to save \"{}\" into the album \"{}\": give a plain .png, .jpg or .jpeg name and a file.",
+                fileName, album);
+            return Recorded(result, album, fileName);
+        }
+        std::string name = fileName;
+        for (int n = 1; studio_album_has(album.c_str(), name.c_str()) && n < 10000; ++n)
+            name = NumberedFileName(fileName, n);
+        studio_album_save(album.c_str(), name.c_str(), file.data(), static_cast<int>(file.size()),
+            type == PictureFileType::Png ? "image/png" : "image/jpeg");
+        result.permission = GalleryPermission::Granted;
+        result.fileName = name;
+        result.path = "/" + album + "/" + name;
+        result.where = "Downloaded as " + name;
+        return Recorded(result, album, fileName);
+    }
+
     GallerySaveResult SaveImageToGallery(const PixelImage& image, const std::string& album, const std::string& fileName) override
     {
         GallerySaveResult result;

@@ -122,15 +122,15 @@ std::optional<std::vector<uint8_t>> PngEncoder::Encode(const PixelImage& image) 
     return Encode(image.Data(), image.Width(), image.Height(), channels);
 }
 
-std::optional<std::vector<uint8_t>> PngEncoder::Encode(const uint8_t* rows, int width, int height, int channels) const
+std::vector<uint8_t> PngEncoder::FilterRows(const uint8_t* rows, int width, int height, int channels)
 {
     if (!rows || width <= 0 || height <= 0 || (channels != 3 && channels != 4))
-        return std::nullopt;
+        return {};
     const size_t rowBytes = static_cast<size_t>(width) * channels;
     const size_t filteredRow = rowBytes + 1;
     // PNG caps each chunk at 2^31 - 1 bytes; one IDAT must hold the whole stream.
     if (filteredRow > (size_t(1) << 31) / static_cast<size_t>(height))
-        return std::nullopt;
+        return {};
 
     // Filter "up" (type 2): each byte minus the byte above it; the top row's "above" is zero.
     // PNG runs top row first, the picture bottom row first.
@@ -148,14 +148,15 @@ std::optional<std::vector<uint8_t>> PngEncoder::Encode(const uint8_t* rows, int 
                 out[i] = uint8_t(cur[i] - above[i]);
         }
     }
+    return filtered;
+}
 
-    std::optional<std::vector<uint8_t>> zlib = compressor.Compress(filtered);
-    if (!zlib || zlib->size() > size_t(std::numeric_limits<int32_t>::max()))
+std::optional<std::vector<uint8_t>> PngEncoder::Assemble(int width, int height, int channels, std::span<const uint8_t> zlib)
+{
+    if (zlib.size() > size_t(std::numeric_limits<int32_t>::max()))
         return std::nullopt;
-    filtered = {};
-
     std::vector<uint8_t> png;
-    png.reserve(zlib->size() + 64);
+    png.reserve(zlib.size() + 64);
     static constexpr uint8_t signature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     png.insert(png.end(), signature, signature + 8);
 
@@ -168,9 +169,21 @@ std::optional<std::vector<uint8_t>> PngEncoder::Encode(const uint8_t* rows, int 
     ihdr.push_back(0); // adaptive filtering (per-row filter bytes)
     ihdr.push_back(0); // not interlaced
     PutChunk(png, "IHDR", ihdr);
-    PutChunk(png, "IDAT", *zlib);
+    PutChunk(png, "IDAT", zlib);
     PutChunk(png, "IEND", {});
     return png;
+}
+
+std::optional<std::vector<uint8_t>> PngEncoder::Encode(const uint8_t* rows, int width, int height, int channels) const
+{
+    std::vector<uint8_t> filtered = FilterRows(rows, width, height, channels);
+    if (filtered.empty())
+        return std::nullopt;
+    std::optional<std::vector<uint8_t>> zlib = compressor.Compress(filtered);
+    if (!zlib)
+        return std::nullopt;
+    filtered = {};
+    return Assemble(width, height, channels, *zlib);
 }
 
 namespace {

@@ -51,6 +51,12 @@ public:
     std::optional<std::vector<uint8_t>> Encode(
         const uint8_t* bottomFirstRows, int width, int height, int channels) const;
 
+    // The two halves of Encode, for platforms that deflate elsewhere (a worker): the rows
+    // filtered as PNG's image data holds them before compression (empty when the sizes are
+    // out of range), and the file around a zlib stream of that data (empty when too large).
+    static std::vector<uint8_t> FilterRows(const uint8_t* bottomFirstRows, int width, int height, int channels);
+    static std::optional<std::vector<uint8_t>> Assemble(int width, int height, int channels, std::span<const uint8_t> zlib);
+
     // CRC-32 as PNG chunks use it (ISO 3309, reflected, initial and final XOR 0xFFFFFFFF).
     static uint32_t Crc32(std::span<const uint8_t> data, uint32_t crc = 0);
     static uint32_t Adler32(std::span<const uint8_t> data, uint32_t adler = 1);

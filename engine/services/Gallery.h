@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace studio {
@@ -59,6 +60,12 @@ public:
     // separator, a leading dot or a control character, or another extension, is refused (denied).
     virtual GallerySaveResult SaveImageToGallery(
         const PixelImage& image, const std::string& album, const std::string& fileName)
+        = 0;
+    // Stores a file already encoded as the name's extension says (PNG or JPEG bytes), as
+    // SaveImageToGallery does after its encode: for callers that encode away from the main
+    // thread. width and height are the picture's, for the record. Same refusals and answers.
+    virtual GallerySaveResult SaveEncodedToGallery(std::span<const uint8_t> file, int width, int height,
+        const std::string& album, const std::string& fileName)
         = 0;
 };
 

@@ -10,6 +10,13 @@
 
 namespace studio {
 
+void TextInput::Awake()
+{
+    // Scenarios fill the field by name, as a person would by typing.
+    RegisterMethod("SetText", [this](const std::string& value) { SetText(value); });
+    Refresh();
+}
+
 namespace {
 Ref<TextInput> focusedInput;
 }

@@ -43,7 +43,7 @@ public:
     void OnDeselect() override { DeactivateInputField(); }
 
 protected:
-    void Awake() override { Refresh(); }
+    void Awake() override;
     void Update() override;
     void OnDisable() override;
 

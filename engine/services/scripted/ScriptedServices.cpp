@@ -3,6 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/services/ServiceLog.h"
+#include "engine/gfx/PngEncoder.h"
+
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +179,38 @@ std::unique_ptr<PixelImage> ScriptedGallery::LoadImageAtPath(const std::string& 
 GallerySaveResult ScriptedGallery::SaveImageToGallery(
     const PixelImage& image, const std::string& album, const std::string& fileName)
 {
+    GallerySaveResult result = Store(image.Width(), image.Height(), album, fileName);
+    if (result.permission == GalleryPermission::Granted && !saveFolder.empty()
+        && PictureFileTypeOf(fileName) == PictureFileType::Png)
+        if (auto png = EncodePng(image))
+            WriteSaved(result.fileName, *png);
+    return result;
+}
+
+void ScriptedGallery::WriteSaved(const std::string& name, std::span<const uint8_t> bytes) const
+{
+    std::error_code ec;
+    std::filesystem::create_directories(saveFolder, ec);
+    std::ofstream out(std::filesystem::path(saveFolder) / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        Log::Warning("The gallery double could not write {} into {}.", name, saveFolder);
+}
+
+GallerySaveResult ScriptedGallery::SaveEncodedToGallery(std::span<const uint8_t> file, int width, int height,
+    const std::string& album, const std::string& fileName)
+{
+    GallerySaveResult result = Store(width, height, album, fileName);
+    if (result.permission == GalleryPermission::Granted) {
+        lastEncoded.assign(file.begin(), file.end());
+        if (!saveFolder.empty())
+            WriteSaved(result.fileName, file);
+    }
+    return result;
+}
+
+GallerySaveResult ScriptedGallery::Store(int width, int height, const std::string& album, const std::string& fileName)
+{
     GallerySaveResult result;
     result.permission = saveAnswer;
     if (!IsPlainFileName(album) || !IsPlainFileName(fileName)
@@ -195,8 +230,8 @@ GallerySaveResult ScriptedGallery::SaveImageToGallery(
         result.where = saveWhere;
     }
     ServiceLog::Record("gallery",
-        { { "op", "save" }, { "album", album }, { "fileName", fileName }, { "width", image.Width() },
-            { "height", image.Height() }, { "permission", GalleryPermissionName(result.permission) },
+        { { "op", "save" }, { "album", album }, { "fileName", fileName }, { "width", width },
+            { "height", height }, { "permission", GalleryPermissionName(result.permission) },
             { "savedAs", result.fileName } });
     return result;
 }

@@ -68,18 +68,28 @@ public:
     GalleryPermission saveAnswer = GalleryPermission::Granted;
     // Where a granted save says the picture went; empty: the gallery.
     std::string saveWhere;
+    // When set, every granted save also writes the file there (PNG for pictures), so a person
+    // can look at what was exported.
+    std::string saveFolder;
 
     GalleryPermission PickImage(std::function<void(std::optional<std::string>)> callback, const std::string& title,
         const std::string& mimeType) override;
     std::unique_ptr<PixelImage> LoadImageAtPath(const std::string& path, const PictureLoadOptions& options) override;
     GallerySaveResult SaveImageToGallery(
         const PixelImage& image, const std::string& album, const std::string& fileName) override;
+    GallerySaveResult SaveEncodedToGallery(std::span<const uint8_t> file, int width, int height,
+        const std::string& album, const std::string& fileName) override;
+    // The bytes of the last encoded file saved.
+    const std::vector<uint8_t>& LastEncodedFile() const { return lastEncoded; }
 
     // The names saved so far in each album; a repeated name gets a suffix as on the device.
     const std::map<std::string, std::set<std::string>>& Albums() const { return albums; }
 
 private:
+    GallerySaveResult Store(int width, int height, const std::string& album, const std::string& fileName);
+    void WriteSaved(const std::string& name, std::span<const uint8_t> bytes) const;
     std::map<std::string, std::set<std::string>> albums;
+    std::vector<uint8_t> lastEncoded;
 };
 
 class ScriptedShareSheet : public ShareSheet {

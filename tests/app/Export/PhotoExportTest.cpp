@@ -101,6 +101,8 @@ class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The screen capture, the export size "Screen"; the Best export has its scenario tests.
+        services.prefs->values["export_resolution"] = 1;
         services.Install();
         FirebaseManager::Instance.Reset();
         AdsManager::Instance.Reset();

@@ -1,5 +1,6 @@
 #include "engine/gfx/PngEncoder.h"
 #include "backends/native/DeflateCompressor.h"
+#include "backends/native/ThreadPngEncoder.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -203,4 +204,32 @@ TEST(DeflateCompressor, ClampsLevelsIntoLibdeflatesRange)
         LIBDEFLATE_SUCCESS);
     libdeflate_free_decompressor(inflater);
     EXPECT_EQ(back, input);
+}
+
+TEST(ThreadPngEncoder, JobsOnWorkersGiveTheFilesOfTheMainThreadsEncode)
+{
+    std::mt19937 rng(7);
+    std::vector<std::shared_ptr<const studio::PixelImage>> pictures;
+    for (int i = 0; i < 3; ++i) {
+        auto picture = std::make_shared<studio::PixelImage>(300 + i, 200, studio::PixelFormat::RGB24);
+        for (size_t b = 0; b < picture->ByteSize(); ++b)
+            picture->Data()[b] = static_cast<uint8_t>(rng() % 7 * 30);
+        pictures.push_back(picture);
+    }
+    std::vector<std::shared_ptr<studio::EncodeJob>> jobs;
+    {
+        studio::ThreadPngEncoder encoder;
+        for (const auto& picture : pictures)
+            jobs.push_back(encoder.Start(picture));
+        jobs.push_back(encoder.Start(nullptr));
+    } // the encoder waits for its workers
+    studio::DeflateCompressor deflate;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        ASSERT_TRUE(jobs[i]->Done());
+        const auto file = jobs[i]->Take();
+        ASSERT_TRUE(file);
+        EXPECT_EQ(*file, *studio::PngEncoder(deflate).Encode(*pictures[i]));
+    }
+    ASSERT_TRUE(jobs.back()->Done());
+    EXPECT_FALSE(jobs.back()->Take()) << "no picture, no file";
 }

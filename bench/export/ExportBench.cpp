@@ -1,0 +1,209 @@
+// The Best export of a 3000 x 4000 composition on the headless GLES device (llvmpipe): a 12 MP
+// photo, a background, a costume frame with a face hole, two stickers and a text label, drawn
+// layer by layer off-screen, read back in 512-row strips into an RGB picture and encoded as PNG
+// by our writer on libdeflate, against libpng at its defaults encoding the same pixels alone.
+// Target: our whole export at most 0.6 x libpng's encode.
+//
+// Memory, in counters: what the export holds at its peak (the RGB picture, one read-back strip,
+// the encoder's filtered rows and its output) beside the output's RGBA size.
+#include "backends/headless/HeadlessContext.h"
+#include "backends/native/DeflateCompressor.h"
+#include "backends/native/FontEngine.h"
+#include "bench/PhotoLike.h"
+#include "engine/core/Engine.h"
+#include "engine/gfx/Picture.h"
+#include "engine/gfx/PngEncoder.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/TextLabel.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/input/Screen.h"
+
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace studio;
+
+namespace {
+
+constexpr int kWidth = 3000, kHeight = 4000;
+// The composition as shown on a 1080 x 1920 screen: 750 x 1000 pixels.
+constexpr float kShownWidth = 750, kShownHeight = 1000;
+constexpr int kStripRows = 512;
+
+HeadlessContext* Context()
+{
+    static std::unique_ptr<HeadlessContext> context = HeadlessContext::Create(1080, 1920);
+    return context.get();
+}
+
+std::shared_ptr<PixelImage> Photo(int w, int h, uint32_t seed, bool faceHole)
+{
+    auto image = std::make_shared<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::Full);
+    const std::vector<uint8_t> pixels = bench::PhotoLikePixels(w, h, 4, seed);
+    std::memcpy(image->Data(), pixels.data(), pixels.size());
+    if (faceHole)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float dx = (x - w * 0.5f) / w, dy = (y - h * 0.65f) / h;
+                if (dx * dx + dy * dy < 0.03f)
+                    image->Data()[(static_cast<size_t>(y) * w + x) * 4 + 3] = 0;
+            }
+    image->Apply();
+    return image;
+}
+
+// The composition's layers on a screen-space canvas, 750 x 1000 pixels at the screen's centre.
+struct Composition {
+    Composition()
+    {
+        fonts.LoadFont("DejaVu Sans", FontEngine::kDejaVuSans);
+        TextEngine::SetCurrent(&fonts);
+        Screen::Set(1080, 1920, 420);
+        UiSystem::Install(engine);
+        Scene& scene = engine.GetScene();
+        SceneObject& canvas = scene.CreateObject("Canvas");
+        canvas.AddComponent<Canvas>();
+        const auto layer = [&](const char* name, Vector2 size, Vector2 at) -> SceneObject& {
+            SceneObject& o = scene.CreateObject(name, &canvas);
+            o.Rect().sizeDelta = size;
+            o.Rect().anchoredPosition = at;
+            layers.push_back(&o);
+            return o;
+        };
+        layer("Background", {kShownWidth, kShownHeight}, {0, 0}).AddComponent<Image>().picture =
+            Picture::Whole(Photo(1500, 2000, 2, false));
+        layer("UserImage", {kShownWidth * 0.7f, kShownHeight * 0.7f}, {0, 0}).AddComponent<RawImage>().texture =
+            Photo(kWidth, kHeight, 3, false);
+        layer("Foreground", {kShownWidth, kShownHeight}, {0, 0}).AddComponent<Image>().picture =
+            Picture::Whole(Photo(1500, 2000, 4, true));
+        for (int i = 0; i < 2; ++i)
+            layer("Sticker", {160, 160}, {-200.0f + 400 * i, -300}).AddComponent<Image>().picture =
+                Picture::Whole(Photo(512, 512, 5 + i, true));
+        auto& text = layer("Text", {600, 120}, {0, 380}).AddComponent<TextLabel>();
+        text.text = "Best of all";
+        text.fontSize = 80;
+        text.color = Color(1, 1, 1, 1);
+        UiSystem::RunLayout(scene);
+    }
+    FontEngine fonts;
+    Engine engine;
+    std::vector<const SceneObject*> layers;
+};
+
+Composition& TheComposition()
+{
+    static Composition composition;
+    return composition;
+}
+
+struct ExportResult {
+    std::unique_ptr<PixelImage> picture;
+    std::optional<std::vector<uint8_t>> png;
+    size_t peakBytes = 0;
+};
+
+ExportResult ExportOnce(Composition& c, DeflateCompressor& deflate)
+{
+    ExportResult r;
+    auto target = std::make_unique<RenderTarget>(kWidth, kHeight);
+    {
+        GlyphAtlas atlas(2048);
+        CanvasRenderer renderer(atlas);
+        const Rect area{(1080 - kShownWidth) / 2, (1920 - kShownHeight) / 2, kShownWidth, kShownHeight};
+        renderer.RenderLayers(c.engine.GetScene(), c.layers, area, *target, Color(0, 0, 0, 1));
+    }
+    r.picture = std::make_unique<PixelImage>(kWidth, kHeight, PixelFormat::RGB24);
+    RenderTarget::SetActive(target.get());
+    for (int y = 0; y < kHeight; y += kStripRows)
+        r.picture->ReadPixels({0, y, kWidth, std::min(kStripRows, kHeight - y)}, 0, y);
+    RenderTarget::SetActive(nullptr);
+    target.reset();
+    r.png = PngEncoder(deflate).Encode(*r.picture);
+    const size_t strip = static_cast<size_t>(kWidth) * kStripRows * 4;
+    const size_t filtered = (static_cast<size_t>(kWidth) * 3 + 1) * kHeight;
+    r.peakBytes = r.picture->ByteSize() + std::max(strip, filtered + (r.png ? r.png->size() : 0));
+    return r;
+}
+
+void AppendToVector(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+std::vector<uint8_t> EncodeWithLibpng(const PixelImage& image)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendToVector, nullptr);
+    png_set_IHDR(png, info, png_uint_32(image.Width()), png_uint_32(image.Height()), 8, PNG_COLOR_TYPE_RGB,
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t row = image.RowBytes();
+    for (int y = image.Height() - 1; y >= 0; --y)
+        png_write_row(png, image.Data() + row * size_t(y));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+void BM_ExportBest(benchmark::State& state)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    Composition& c = TheComposition();
+    DeflateCompressor deflate;
+    ExportResult r;
+    for (auto _ : state) {
+        r = ExportOnce(c, deflate);
+        if (!r.png) {
+            state.SkipWithError("encoding failed");
+            return;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(r.png->size());
+    state.counters["peak_MB"] = static_cast<double>(r.peakBytes) / 1e6;
+    state.counters["rgba_MB"] = static_cast<double>(kWidth) * kHeight * 4 / 1e6;
+    state.SetLabel("render + read-back + PNG, 3000x4000");
+}
+BENCHMARK(BM_ExportBest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LibpngDefaultEncodeOnly(benchmark::State& state)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    DeflateCompressor deflate;
+    const ExportResult same = ExportOnce(TheComposition(), deflate);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t> png = EncodeWithLibpng(*same.picture);
+        if (png.empty()) {
+            state.SkipWithError("encoding failed");
+            return;
+        }
+        bytes = png.size();
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetLabel("the same pixels");
+}
+BENCHMARK(BM_LibpngDefaultEncodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();
