@@ -1,5 +1,6 @@
 #include "backends/web/WebServices.h"
 
+#include "backends/web/WebPngEncoder.h"
 #include "backends/web/WebZlibCompressor.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
@@ -391,6 +392,7 @@ void InstallWebServices(Engine& engine)
 {
     // Share files and saved pictures are encoded with the page's deflate.
     SetPlatformZlibCompressor(std::make_shared<WebZlibCompressor>());
+    SetPlatformBackgroundPngEncoder(std::make_shared<WebPngEncoder>());
     gGallery = std::make_shared<WebGallery>();
     gShare = std::make_shared<WebShareSheet>();
     gRequests = std::make_shared<BrowserRequests>();

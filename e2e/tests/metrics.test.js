@@ -95,11 +95,11 @@ test('frames per second while two fingers pinch and twist a photo in the editor,
   }
 });
 
-test('PNG encoding: the engine\'s writer with fflate against canvas.toBlob', async () => {
+for (const [w, h] of [[1080, 1920], [3000, 4000]]) {
+test(`PNG encoding at ${w} x ${h}: the engine's writer with fflate against canvas.toBlob`, async () => {
   const { page, context } = await openApp(app.browser, app.server.url, { scene: 'demo' });
   try {
-    const result = await page.evaluate(async () => {
-      const w = 1080, h = 1920;
+    const result = await page.evaluate(async ([w, h]) => {
       // A photo-like picture: smooth gradients with noise, as an export holds.
       const rgba = new Uint8ClampedArray(w * h * 4);
       let seed = 1;
@@ -123,13 +123,14 @@ test('PNG encoding: the engine\'s writer with fflate against canvas.toBlob', asy
       const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
       const t3 = performance.now();
       return { oursMs: t1 - t0, oursBytes: ours, blobMs: t3 - t2, blobBytes: blob.size };
-    });
+    }, [w, h]);
     assert.ok(result.oursBytes > 0, 'the engine wrote a PNG');
-    figures.png1080x1920 = Object.fromEntries(Object.entries(result).map(([k, v]) => [k, Math.round(v)]));
+    figures[`png${w}x${h}`] = Object.fromEntries(Object.entries(result).map(([k, v]) => [k, Math.round(v)]));
   } finally {
     await context.close();
   }
 });
+}
 
 test('write the figures', () => {
   mkdirSync(`${here}results`, { recursive: true });

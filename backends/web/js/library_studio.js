@@ -172,6 +172,27 @@ var LibraryStudio = {
     return r.w * r.h;
   },
 
+  // The same stream made in a Web Worker (fflate's asynchronous zlib), so a photo-sized export
+  // never holds the page up. The input is copied at once; the answer comes back through
+  // studio_zlib_done(job, output or 0, its length or -1), the output malloc'ed for the app to free.
+  studio_zlib_compress_async: function (input, length, level, job) {
+    var finish = function (err, out) {
+      var p = 0, n = -1;
+      if (err) console.error('PNG: deflate in the worker failed: ' + err);
+      if (!err && out) {
+        p = _malloc(out.length || 1);
+        if (p) { HEAPU8.set(out, p); n = out.length; }
+      }
+      _studio_zlib_done(job, p, n);
+    };
+    if (typeof fflate === 'undefined' || !fflate.zlib) { finish('fflate is missing'); return; }
+    try {
+      fflate.zlib(HEAPU8.slice(input, input + length), { level: level, consume: true }, finish);
+    } catch (e) {
+      finish(e);
+    }
+  },
+
   // A zlib stream of the input through fflate; the output is malloc'ed and the caller frees it.
   // Returns its length, or -1 when fflate is missing or fails.
   studio_zlib_compress: function (input, length, level, outPtr) {
