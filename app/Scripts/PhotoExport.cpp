@@ -7,6 +7,7 @@
 #include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/Picture.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/services/Services.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/Image.h"
@@ -43,6 +44,11 @@ std::string ExportFileNameNow()
 #endif
     return ExportFileName(local);
 }
+
+namespace {
+// About ten seconds at 60 frames a second; past that the read-back waits for the GPU instead.
+constexpr int kMaxFramesForTheGpu = 600;
+} // namespace
 
 RectInt BestExportSize(Vector2 area, float density, int maxTextureSize)
 {
@@ -172,24 +178,43 @@ Routine PhotoExport::RenderBest(studio::Rect area, std::shared_ptr<PixelImage>& 
     }
 
     auto target = std::make_unique<RenderTarget>(size.width, size.height);
-    {
-        // Its own atlas: glyphs at the export's size would crowd the screen's out.
-        GlyphAtlas atlas(2048);
-        CanvasRenderer renderer(atlas);
-        renderer.RenderLayers(Object().GetScene(), roots, area, *target, Color(0, 0, 0, 1), leaveOut);
-    }
-    ShowProgress(10);
-    co_await NextFrame {};
-
+    // Its own atlas: glyphs at the export's size would crowd the screen's out.
+    GlyphAtlas atlas(2048);
+    CanvasRenderer renderer(atlas);
+    const CanvasRenderer::OffscreenPass pass
+        = renderer.CollectLayers(Object().GetScene(), roots, area, size.width, size.height, leaveOut);
     auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24, MipChain::Full);
-    const int strip = std::max(rowsPerFrame, 1);
-    for (int y = 0; y < size.height; y += strip) {
+    const int band = std::max(rowsPerFrame, 1);
+    const auto readBand = [&](int y) {
         RenderTarget* previous = RenderTarget::Active();
         RenderTarget::SetActive(target.get());
-        picture->ReadPixels({ 0, y, size.width, std::min(strip, size.height - y) }, 0, y);
+        picture->ReadPixels({ 0, y, size.width, std::min(band, size.height - y) }, 0, y);
         RenderTarget::SetActive(previous == target.get() ? nullptr : previous);
-        ShowProgress(10 + 50 * std::min(y + strip, size.height) / size.height);
-        co_await NextFrame {};
+    };
+    if (pass.complete) {
+        // The scene as it was, drawn and read back a band a frame, so each frame's GPU work stays
+        // small; a fence after each band, so the read-back never stalls waiting for the GPU.
+        Renderer clear;
+        clear.Begin(target.get(), Color(0, 0, 0, 1));
+        for (int y = 0; y < size.height; y += band) {
+            CanvasRenderer::DrawBand(pass, *target, { 0, y, size.width, std::min(band, size.height - y) });
+            const uint64_t drawn = Graphics::InsertFence();
+            for (int frames = 0; !Graphics::FenceReached(drawn) && frames < kMaxFramesForTheGpu; ++frames)
+                co_await NextFrame {};
+            readBand(y);
+            ShowProgress(60 * std::min(y + band, size.height) / size.height);
+            co_await NextFrame {};
+        }
+    } else {
+        renderer.RenderLayers(Object().GetScene(), roots, area, *target, Color(0, 0, 0, 1), leaveOut);
+        const uint64_t drawn = Graphics::InsertFence();
+        for (int frames = 0; !Graphics::FenceReached(drawn) && frames < kMaxFramesForTheGpu; ++frames)
+            co_await NextFrame {};
+        for (int y = 0; y < size.height; y += band) {
+            readBand(y);
+            ShowProgress(60 * std::min(y + band, size.height) / size.height);
+            co_await NextFrame {};
+        }
     }
     target.reset();
     out = std::move(picture);

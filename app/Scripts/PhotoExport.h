@@ -8,8 +8,9 @@
 //
 // That screen capture is the export size "Screen". The default, "Best" (the "export_resolution"
 // setting), renders the composition's layers off-screen instead, at the user photo's own pixel
-// density (BestExportSize), reads the picture back in strips over several frames and encodes it
-// away from the main thread, showing the progress; nothing but the layers can appear in it.
+// density (BestExportSize), a band of rows a frame (drawn, fenced, read back), and encodes it away
+// from the main thread, showing the progress; nothing but the layers can appear in it. The layers
+// are collected once, so the picture is the composition as it was when the export began.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -73,7 +74,7 @@ public:
 protected:
     void Awake() override;
 
-    // Rows read back per frame; the read-back of a Best export is spread over frames this way.
+    // Rows drawn and read back per frame; a Best export is spread over frames this way.
     int rowsPerFrame = 512;
 
 private:

@@ -1,10 +1,12 @@
 #include "backends/web/WebPngEncoder.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/gfx/PngEncoder.h"
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -27,21 +29,56 @@ std::map<int, Pending>& PendingJobs()
 
 } // namespace
 
-std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage> image)
+namespace {
+
+// Rows filtered a slice a frame, so filtering a photo-sized picture never holds the page up.
+constexpr size_t kSliceBytes = size_t(4) << 20;
+
+struct Filtering {
+    std::shared_ptr<const PixelImage> image;
+    std::shared_ptr<EncodeJob> job;
+    std::vector<uint8_t> filtered;
+    int nextRow = 0;
+    int channels = 0;
+};
+
+void FilterSlice(std::shared_ptr<Filtering> f)
 {
     static int nextId = 1;
+    const PixelImage& image = *f->image;
+    const int rows = std::max(1, static_cast<int>(kSliceBytes / image.RowBytes()));
+    const int end = std::min(f->nextRow + rows, image.Height());
+    PngEncoder::FilterRowRange(image.Data(), image.Width(), image.Height(), f->channels, f->nextRow, end,
+        f->filtered.data());
+    f->nextRow = end;
+    if (end < image.Height()) {
+        MainThread::Post([f] { FilterSlice(f); });
+        return;
+    }
+    const int id = nextId++;
+    PendingJobs()[id] = { f->job, image.Width(), image.Height(), f->channels };
+    // The page copies the rows before this returns.
+    studio_zlib_compress_async(f->filtered.data(), static_cast<int>(f->filtered.size()), 1, id);
+}
+
+} // namespace
+
+std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage> image)
+{
     auto job = std::make_shared<EncodeJob>();
     const int channels = image ? BytesPerPixel(image->Format()) : 0;
-    std::vector<uint8_t> filtered
-        = image ? PngEncoder::FilterRows(image->Data(), image->Width(), image->Height(), channels) : std::vector<uint8_t> {};
-    if (filtered.empty()) {
+    const size_t filteredRow = image ? image->RowBytes() + 1 : 0;
+    if (!image || image->Width() <= 0 || image->Height() <= 0 || image->ByteSize() != image->RowBytes() * image->Height()
+        || filteredRow > (size_t(1) << 31) / static_cast<size_t>(image->Height())) {
         job->Finish(std::nullopt);
         return job;
     }
-    const int id = nextId++;
-    PendingJobs()[id] = { job, image->Width(), image->Height(), channels };
-    // The page copies the rows before this returns.
-    studio_zlib_compress_async(filtered.data(), static_cast<int>(filtered.size()), 1, id);
+    auto f = std::make_shared<Filtering>();
+    f->image = std::move(image);
+    f->job = job;
+    f->channels = channels;
+    f->filtered.resize(filteredRow * f->image->Height());
+    FilterSlice(f);
     return job;
 }
 

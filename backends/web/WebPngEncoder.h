@@ -1,4 +1,4 @@
-// The browser's background PNG encoder: the rows are filtered here, deflated by fflate in a Web
+// The browser's background PNG encoder: the rows are filtered here (a slice a frame), deflated by fflate in a Web
 // Worker, and the file assembled here when the worker answers (on the main thread, between
 // frames). Level 1, as the page's synchronous encode.
 #pragma once

@@ -1,6 +1,7 @@
 // Measurements, printed and written to results/metrics.json: time from navigation to the first
 // drawn frame, the app's download size as served (compressed), frames per second while two
-// fingers pinch and twist, and the PNG writer with fflate against the browser's canvas.toBlob.
+// fingers pinch and twist, the PNG writer with fflate against the browser's canvas.toBlob, and
+// the Best export of a 12 MP photo (size, time, the longest frame of the page meanwhile).
 // Figures from headless Chromium on SwiftShader (software WebGL) are a floor, not a phone's.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -131,6 +132,49 @@ test(`PNG encoding at ${w} x ${h}: the engine's writer with fflate against canva
   }
 });
 }
+
+test('the Best export of a 12 MP photo: its size, how long it takes and the longest frame meanwhile', async () => {
+  const { page, context, problems } = await openApp(app.browser, app.server.url);
+  try {
+    await page.waitForTimeout(800);
+    const touch = await Touch.on(page);
+    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+    await tapObject(page, touch, 'GalleryButton', 0);
+    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-metrics-12mp-${process.pid}.png`, 3000, 4000));
+    await page.waitForTimeout(3000);
+    await tapObject(page, touch, 'StickerButton', 10);
+    await tapObject(page, touch, 'StickerSelectionItem_0_0', 10);
+    // The page's own frames show whether anything holds it up while the export runs.
+    await page.evaluate(() => {
+      window.exportWatch = { longest: 0, last: performance.now(), running: true };
+      const tick = (now) => {
+        const w = window.exportWatch;
+        w.longest = Math.max(w.longest, now - w.last);
+        w.last = now;
+        if (w.running) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    const t0 = Date.now();
+    await tapObject(page, touch, 'ExportButton', 0);
+    await page.waitForFunction(() => {
+      try { return FS.readdir('/MyAppGallery').some((n) => n.endsWith('.png')); } catch (e) { return false; }
+    }, null, { timeout: 120000, polling: 50 });
+    const ms = Date.now() - t0;
+    const result = await page.evaluate(() => {
+      window.exportWatch.running = false;
+      const name = FS.readdir('/MyAppGallery').find((n) => n.endsWith('.png'));
+      const bytes = FS.readFile('/MyAppGallery/' + name);
+      const view = new DataView(bytes.buffer, bytes.byteOffset);
+      return { width: view.getUint32(16), height: view.getUint32(20), bytes: bytes.length, longest: window.exportWatch.longest };
+    });
+    figures.bestExport12mp = { width: result.width, height: result.height, bytes: result.bytes, ms, longestFrameMs: Math.round(result.longest) };
+    assert.ok(Math.max(result.width, result.height) >= 3000, `a photo-sized export, got ${result.width} x ${result.height}`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
 
 test('write the figures', () => {
   mkdirSync(`${here}results`, { recursive: true });

@@ -94,6 +94,8 @@ struct GlesDevice::State {
     // Pictures whose mip chain lags a region upload: rebuilt once, when next sampled, so many
     // small uploads in a frame (brush stamps) cost one rebuild.
     std::unordered_set<GLuint> staleMips;
+    std::unordered_map<uint64_t, GLsync> fences;
+    uint64_t nextFence = 1;
 };
 
 std::unique_ptr<GlesDevice> GlesDevice::Create()
@@ -164,6 +166,8 @@ bool GlesDevice::Init()
 
 GlesDevice::~GlesDevice()
 {
+    for (const auto& [id, sync] : state->fences)
+        glDeleteSync(sync);
     // Pooled targets were made by this device: free them while its context is current.
     GraphicsDevice* previous = Current();
     SetCurrent(this);
@@ -194,6 +198,31 @@ void GlesDevice::CopyScreen(RectInt source, RenderTarget& target)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, state->screenFramebuffer);
+}
+
+uint64_t GlesDevice::InsertFence()
+{
+    GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (!sync)
+        return 0;
+    glFlush();
+    const uint64_t id = state->nextFence++;
+    state->fences[id] = sync;
+    return id;
+}
+
+bool GlesDevice::FenceReached(uint64_t fence)
+{
+    const auto it = state->fences.find(fence);
+    if (it == state->fences.end())
+        return true;
+    // A zero timeout: WebGL allows no other, and nothing here should wait.
+    const GLenum answer = glClientWaitSync(it->second, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+    if (answer == GL_TIMEOUT_EXPIRED)
+        return false;
+    glDeleteSync(it->second);
+    state->fences.erase(it);
+    return true;
 }
 
 // ---- Pictures ----

@@ -35,6 +35,8 @@ public:
     int ScreenWidth() const override;
     int ScreenHeight() const override;
     void Finish() override;
+    uint64_t InsertFence() override;
+    bool FenceReached(uint64_t fence) override;
 
     // GL's largest texture side.
     int MaxTextureSize() const override;

@@ -59,4 +59,16 @@ int Graphics::MaxTextureSize()
     return d ? d->MaxTextureSize() : kNoDeviceTextureLimit;
 }
 
+uint64_t Graphics::InsertFence()
+{
+    GraphicsDevice* d = GraphicsDevice::Current();
+    return d ? d->InsertFence() : 0;
+}
+
+bool Graphics::FenceReached(uint64_t fence)
+{
+    GraphicsDevice* d = GraphicsDevice::Current();
+    return !d || d->FenceReached(fence);
+}
+
 } // namespace studio

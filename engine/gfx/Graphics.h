@@ -31,6 +31,9 @@ public:
     // have no such limit, and tests of sizing rules still see one).
     static constexpr int kNoDeviceTextureLimit = 16384;
     static int MaxTextureSize();
+    // The device's fences (see GraphicsDevice); without a device every fence is reached.
+    static uint64_t InsertFence();
+    static bool FenceReached(uint64_t fence);
 };
 
 } // namespace studio

@@ -57,6 +57,11 @@ public:
     virtual int MaxTextureSize() const = 0;
     // Waits until the GPU has finished everything submitted (tests and measurements).
     virtual void Finish() = 0;
+    // A marker after everything submitted so far, for work that should not wait on the GPU:
+    // FenceReached says, without waiting, whether the GPU is past it, and lets it go once it
+    // says true. 0 (reached at once) where there are no fences.
+    virtual uint64_t InsertFence() = 0;
+    virtual bool FenceReached(uint64_t fence) = 0;
 
 protected:
     // Field access for implementations (the pictures name this base class their friend).

@@ -132,12 +132,21 @@ std::vector<uint8_t> PngEncoder::FilterRows(const uint8_t* rows, int width, int 
     if (filteredRow > (size_t(1) << 31) / static_cast<size_t>(height))
         return {};
 
+    std::vector<uint8_t> filtered(filteredRow * height);
+    FilterRowRange(rows, width, height, channels, 0, height, filtered.data());
+    return filtered;
+}
+
+void PngEncoder::FilterRowRange(const uint8_t* rows, int width, int height, int channels, int firstRow, int endRow,
+                                uint8_t* filtered)
+{
+    const size_t rowBytes = static_cast<size_t>(width) * channels;
+    const size_t filteredRow = rowBytes + 1;
     // Filter "up" (type 2): each byte minus the byte above it; the top row's "above" is zero.
     // PNG runs top row first, the picture bottom row first.
-    std::vector<uint8_t> filtered(filteredRow * height);
-    for (int y = 0; y < height; ++y) {
+    for (int y = std::max(firstRow, 0); y < std::min(endRow, height); ++y) {
         const uint8_t* cur = rows + rowBytes * static_cast<size_t>(height - 1 - y);
-        uint8_t* out = filtered.data() + filteredRow * y;
+        uint8_t* out = filtered + filteredRow * y;
         out[0] = 2;
         ++out;
         if (y == 0) {
@@ -148,7 +157,6 @@ std::vector<uint8_t> PngEncoder::FilterRows(const uint8_t* rows, int width, int 
                 out[i] = uint8_t(cur[i] - above[i]);
         }
     }
-    return filtered;
 }
 
 std::optional<std::vector<uint8_t>> PngEncoder::Assemble(int width, int height, int channels, std::span<const uint8_t> zlib)

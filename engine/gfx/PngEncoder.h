@@ -55,6 +55,10 @@ public:
     // filtered as PNG's image data holds them before compression (empty when the sizes are
     // out of range), and the file around a zlib stream of that data (empty when too large).
     static std::vector<uint8_t> FilterRows(const uint8_t* bottomFirstRows, int width, int height, int channels);
+    // Part of FilterRows, for spreading it over frames: PNG rows [firstRow, endRow) (top row
+    // first) into filtered, which holds (width * channels + 1) * height bytes.
+    static void FilterRowRange(const uint8_t* bottomFirstRows, int width, int height, int channels, int firstRow,
+                               int endRow, uint8_t* filtered);
     static std::optional<std::vector<uint8_t>> Assemble(int width, int height, int channels, std::span<const uint8_t> zlib);
 
     // CRC-32 as PNG chunks use it (ISO 3309, reflected, initial and final XOR 0xFFFFFFFF).

@@ -235,6 +235,84 @@ void CanvasRenderer::RenderLayers(const Scene& scene, std::span<const SceneObjec
     std::erase_if(textCache, [this](const auto& entry) { return entry.second.frame != frame; });
 }
 
+CanvasRenderer::OffscreenPass CanvasRenderer::CollectLayers(const Scene& scene, std::span<const SceneObject* const> layers,
+                                                            Rect area, int targetWidth, int targetHeight,
+                                                            const SkipPredicate& skip)
+{
+    OffscreenPass pass;
+    if (!(area.width > 0) || !(area.height > 0) || targetWidth <= 0 || targetHeight <= 0)
+        return pass;
+    const float sx = static_cast<float>(targetWidth) / area.width;
+    const float sy = static_cast<float>(targetHeight) / area.height;
+    const Matrix4 toTarget = glm::scale(Matrix4(1.0f), Vector3(sx, sy, 1.0f)) *
+                             glm::translate(Matrix4(1.0f), Vector3(-area.x, -area.y, 0.0f));
+    const auto layerOf = [&](const SceneObject* object) -> int {
+        for (const SceneObject* o = object; o; o = o->Parent()) {
+            if (skip && skip(*o))
+                return -1;
+            for (size_t i = 0; i < layers.size(); ++i)
+                if (layers[i] == o)
+                    return static_cast<int>(i);
+        }
+        return -1;
+    };
+
+    ++frame;
+    rasterBoost = std::max(sx, sy);
+    const uint32_t generation = atlas.Generation();
+    std::vector<std::vector<const GraphicDraw*>> byLayer(layers.size());
+    const std::vector<CanvasDraw> canvases = CollectDrawList(scene);
+    for (const CanvasDraw& canvas : canvases)
+        for (const GraphicDraw& draw : canvas.graphics)
+            if (const int layer = layerOf(&draw.graphic->Object()); layer >= 0)
+                byLayer[static_cast<size_t>(layer)].push_back(&draw);
+    for (const auto& graphics : byLayer) {
+        for (const GraphicDraw* draw : graphics) {
+            std::optional<Rect> clip;
+            if (draw->clip)
+                clip = Rect{(draw->clip->x - area.x) * sx, (draw->clip->y - area.y) * sy, draw->clip->width * sx,
+                            draw->clip->height * sy};
+            const std::optional<RectInt> scissor = ScissorOf(clip);
+            if (scissor && scissor->IsEmpty())
+                continue;
+            const size_t first = pass.quads.size();
+            if (auto* image = dynamic_cast<const Image*>(draw->graphic)) {
+                AddImage(*image, scissor, pass.quads);
+                if (image->picture)
+                    pass.keepAlive.push_back(image->picture);
+            } else if (auto* raw = dynamic_cast<const RawImage*>(draw->graphic)) {
+                AddRawImage(*raw, scissor, pass.quads);
+                if (raw->texture)
+                    pass.keepAlive.push_back(raw->texture);
+                if (raw->material)
+                    pass.keepAlive.push_back(raw->material);
+            } else if (auto* label = dynamic_cast<const TextLabel*>(draw->graphic)) {
+                AddText(*label, scissor, pass.quads);
+            }
+            for (size_t i = first; i < pass.quads.size(); ++i)
+                pass.quads[i].transform = toTarget * pass.quads[i].transform;
+        }
+    }
+    rasterBoost = 1;
+    std::erase_if(textCache, [this](const auto& entry) { return entry.second.frame != frame; });
+    pass.complete = atlas.Generation() == generation;
+    atlas.Upload();
+    return pass;
+}
+
+void CanvasRenderer::DrawBand(const OffscreenPass& pass, RenderTarget& target, RectInt band)
+{
+    std::vector<DrawQuad> clipped;
+    clipped.reserve(pass.quads.size());
+    for (const DrawQuad& q : pass.quads) {
+        DrawQuad c = q;
+        c.scissor = RectInt::Intersect(q.scissor ? *q.scissor : band, band);
+        if (!c.scissor->IsEmpty())
+            clipped.push_back(c);
+    }
+    Renderer::Draw(clipped, &target);
+}
+
 void CanvasRenderer::AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out)
 {
     DrawQuad q;

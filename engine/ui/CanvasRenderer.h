@@ -65,6 +65,21 @@ public:
     void RenderLayers(const Scene& scene, std::span<const SceneObject* const> layers, Rect area, RenderTarget& target,
                       Color clear, const SkipPredicate& skip = {});
 
+    // The same pass collected once, to be drawn in horizontal bands over several frames (so a
+    // large target never keeps the GPU from the screen for long) with the scene free to change
+    // meanwhile: the quads are in target pixels and the pass keeps what they draw alive. Text
+    // glyphs stay in this renderer's atlas, so the renderer must outlive the drawing. complete
+    // is false when the atlas could not hold every glyph at once: draw with RenderLayers then.
+    struct OffscreenPass {
+        std::vector<DrawQuad> quads;
+        std::vector<std::shared_ptr<const void>> keepAlive;
+        bool complete = true;
+    };
+    OffscreenPass CollectLayers(const Scene& scene, std::span<const SceneObject* const> layers, Rect area,
+                                int targetWidth, int targetHeight, const SkipPredicate& skip = {});
+    // Draws the pass's quads clipped to band (target pixels) into target.
+    static void DrawBand(const OffscreenPass& pass, RenderTarget& target, RectInt band);
+
 private:
     void CollectOnce(const Scene& scene, std::vector<DrawQuad>& out);
     void AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);

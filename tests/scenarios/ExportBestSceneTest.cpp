@@ -58,9 +58,9 @@ Exported PlayBoth(int width, int height, float scale, int photoW, int photoH)
         { { "wait", 1.0 } }, { { "tap", "TextButton" } }, { { "frames", 2 } },
         { { "call", "TextInput.SetText:Best of all" } }, { { "call", "TextTool.PlaceText" } }, { { "frames", 2 } },
         { { "call", "TextTool.Cancel" } }, { { "frames", 2 } }, { { "capture", "editor" } },
-        { { "tap", "ExportButton" } }, { { "wait", 0.5 } }, { { "probe", "ExportedImage" } },
+        { { "tap", "ExportButton" } }, { { "wait", 1.5 } }, { { "probe", "ExportedImage" } },
         { { "tap", "ExportSizeButton" } }, { { "frames", 1 } }, { { "probe", "ExportSizeButtonCaption" } },
-        { { "tap", "ExportBackButton" } }, { { "frames", 2 } }, { { "tap", "ExportButton" } }, { { "wait", 0.5 } },
+        { { "tap", "ExportBackButton" } }, { { "frames", 2 } }, { { "tap", "ExportButton" } }, { { "wait", 1.5 } },
         { { "probe", "ExportedImage" } },
     });
     const json scenario = { { "screen", { { "width", width }, { "height", height }, { "dpi", 420 } } },
