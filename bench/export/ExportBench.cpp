@@ -1,10 +1,11 @@
 // The Best export of a 3000 x 4000 composition on the headless GLES device (llvmpipe): a 12 MP
 // photo, a background, a costume frame with a face hole, two stickers and a text label, drawn
-// layer by layer off-screen, read back in 512-row strips into an RGB picture and encoded as PNG
+// layer by layer off-screen a 512-row band at a time, each read back into an RGB picture, encoded as PNG
 // by our writer on libdeflate, against libpng at its defaults encoding the same pixels alone.
 // Target: our whole export at most 0.6 x libpng's encode.
 //
-// Memory, in counters: what the export holds at its peak (the RGB picture, one read-back strip,
+// longest_band_ms: the longest band, the most one frame of the app's export spends on the main
+// thread (the encode runs on a worker). Memory, in counters: what the export holds at its peak (the RGB picture, one read-back strip,
 // the encoder's filtered rows and its output) beside the output's RGBA size.
 #include "backends/headless/HeadlessContext.h"
 #include "backends/native/DeflateCompressor.h"
@@ -13,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/gfx/Picture.h"
 #include "engine/gfx/PngEncoder.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/Image.h"
@@ -24,6 +26,8 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -106,23 +110,35 @@ struct ExportResult {
     std::unique_ptr<PixelImage> picture;
     std::optional<std::vector<uint8_t>> png;
     size_t peakBytes = 0;
+    // The longest band (draw and read-back): what one frame of the app's export costs at most.
+    double longestBandMs = 0;
 };
 
 ExportResult ExportOnce(Composition& c, DeflateCompressor& deflate)
 {
     ExportResult r;
     auto target = std::make_unique<RenderTarget>(kWidth, kHeight);
+    r.picture = std::make_unique<PixelImage>(kWidth, kHeight, PixelFormat::RGB24);
     {
+        // As the app does it: collected once, then a band of rows drawn and read back at a time.
         GlyphAtlas atlas(2048);
         CanvasRenderer renderer(atlas);
         const Rect area{(1080 - kShownWidth) / 2, (1920 - kShownHeight) / 2, kShownWidth, kShownHeight};
-        renderer.RenderLayers(c.engine.GetScene(), c.layers, area, *target, Color(0, 0, 0, 1));
+        const CanvasRenderer::OffscreenPass pass =
+            renderer.CollectLayers(c.engine.GetScene(), c.layers, area, kWidth, kHeight);
+        Renderer clear;
+        clear.Begin(target.get(), Color(0, 0, 0, 1));
+        RenderTarget::SetActive(target.get());
+        for (int y = 0; y < kHeight; y += kStripRows) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const RectInt band{0, y, kWidth, std::min(kStripRows, kHeight - y)};
+            CanvasRenderer::DrawBand(pass, *target, band);
+            r.picture->ReadPixels(band, 0, y);
+            r.longestBandMs = std::max(r.longestBandMs,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        RenderTarget::SetActive(nullptr);
     }
-    r.picture = std::make_unique<PixelImage>(kWidth, kHeight, PixelFormat::RGB24);
-    RenderTarget::SetActive(target.get());
-    for (int y = 0; y < kHeight; y += kStripRows)
-        r.picture->ReadPixels({0, y, kWidth, std::min(kStripRows, kHeight - y)}, 0, y);
-    RenderTarget::SetActive(nullptr);
     target.reset();
     r.png = PngEncoder(deflate).Encode(*r.picture);
     const size_t strip = static_cast<size_t>(kWidth) * kStripRows * 4;
@@ -176,6 +192,7 @@ void BM_ExportBest(benchmark::State& state)
     }
     state.counters["bytes"] = static_cast<double>(r.png->size());
     state.counters["peak_MB"] = static_cast<double>(r.peakBytes) / 1e6;
+    state.counters["longest_band_ms"] = r.longestBandMs;
     state.counters["rgba_MB"] = static_cast<double>(kWidth) * kHeight * 4 / 1e6;
     state.SetLabel("render + read-back + PNG, 3000x4000");
 }
