@@ -184,7 +184,7 @@ Routine PhotoExport::RenderBest(studio::Rect area, std::shared_ptr<PixelImage>& 
     const CanvasRenderer::OffscreenPass pass
         = renderer.CollectLayers(Object().GetScene(), roots, area, size.width, size.height, leaveOut);
     auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24, MipChain::Full);
-    const int band = std::max(rowsPerFrame, 1);
+    const int band = std::max(1, pixelsPerFrame / size.width);
     const auto readBand = [&](int y) {
         RenderTarget* previous = RenderTarget::Active();
         RenderTarget::SetActive(target.get());
@@ -198,12 +198,14 @@ Routine PhotoExport::RenderBest(studio::Rect area, std::shared_ptr<PixelImage>& 
         clear.Begin(target.get(), Color(0, 0, 0, 1));
         for (int y = 0; y < size.height; y += band) {
             CanvasRenderer::DrawBand(pass, *target, { 0, y, size.width, std::min(band, size.height - y) });
+            // At least one frame between bands, so the screen is drawn meanwhile.
             const uint64_t drawn = Graphics::InsertFence();
-            for (int frames = 0; !Graphics::FenceReached(drawn) && frames < kMaxFramesForTheGpu; ++frames)
+            int frames = 0;
+            do
                 co_await NextFrame {};
+            while (!Graphics::FenceReached(drawn) && ++frames < kMaxFramesForTheGpu);
             readBand(y);
             ShowProgress(60 * std::min(y + band, size.height) / size.height);
-            co_await NextFrame {};
         }
     } else {
         renderer.RenderLayers(Object().GetScene(), roots, area, *target, Color(0, 0, 0, 1), leaveOut);

@@ -74,8 +74,9 @@ public:
 protected:
     void Awake() override;
 
-    // Rows drawn and read back per frame; a Best export is spread over frames this way.
-    int rowsPerFrame = 512;
+    // Pixels drawn and read back per frame (whole rows, 2 MP: about 60 ms of a software
+    // rasteriser); a Best export is spread over frames this way.
+    int pixelsPerFrame = 1 << 21;
 
 private:
     void SetSavingTextVisible(bool visible);

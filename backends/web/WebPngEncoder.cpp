@@ -32,7 +32,7 @@ std::map<int, Pending>& PendingJobs()
 namespace {
 
 // Rows filtered a slice a frame, so filtering a photo-sized picture never holds the page up.
-constexpr size_t kSliceBytes = size_t(4) << 20;
+constexpr size_t kSliceBytes = size_t(8) << 20;
 
 struct Filtering {
     std::shared_ptr<const PixelImage> image;

@@ -1,5 +1,7 @@
 // The editor in the browser side by side with the same scene built on Konva and on Fabric.js:
-// one Chromium session, each page in turn on a phone viewport, the same photo, pinch and erase.
+// one Chromium session, each page in turn on a phone viewport, the same photo, pinch, erase and
+// the export of the composition at the photo's own pixel density (ours: the Best export into the
+// album, then canvas.toBlob of the same pixels; Konva's stage.toBlob; Fabric's toDataURL).
 // Prints one table of medians.
 //
 //   node run.mjs --site DIR --serve STUDIO_SERVE [--runs N] [--quick]
@@ -117,6 +119,31 @@ const targets = {
     photoCentre: async (page) => (await locate(page, 'UserImageContainer')).center,
     startErasing: async (page) => tap(page, await locate(page, 'EraserButton')),
     heapMB: (page) => page.evaluate(() => Math.round(Module.HEAPU8.buffer.byteLength / 2 ** 20)),
+    // The Best export: the press until the PNG is in the album; then canvas.toBlob of the same pixels.
+    exportPng: async (page) => {
+      try { await tap(page, await locate(page, 'CloseEraserButton')); } catch { /* the eraser is closed already */ }
+      // From the release of the press, which is when the button acts.
+      const button = await locate(page, 'ExportButton');
+      await touch(page, 'touchStart', [button.center]);
+      await sleep(50);
+      const t0 = await page.evaluate(() => performance.now());
+      await touch(page, 'touchEnd', []);
+      await page.waitForFunction(() => {
+        try { return FS.readdir('/MyAppGallery').some((n) => n.endsWith('.png')); } catch (e) { return false; }
+      }, null, { timeout: 120000, polling: 20 });
+      return page.evaluate(async (start) => {
+        const ms = performance.now() - start;
+        const name = FS.readdir('/MyAppGallery').find((n) => n.endsWith('.png'));
+        const bytes = FS.readFile('/MyAppGallery/' + name);
+        const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const canvas = document.createElement('canvas');
+        canvas.width = bitmap.width; canvas.height = bitmap.height;
+        canvas.getContext('2d').drawImage(bitmap, 0, 0);
+        const b0 = performance.now();
+        await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+        return { ms, pixels: `${bitmap.width} x ${bitmap.height}`, toBlobMs: performance.now() - b0 };
+      }, t0);
+    },
   },
 };
 for (const lib of ['konva', 'fabric'])
@@ -136,6 +163,13 @@ for (const lib of ['konva', 'fabric'])
     },
     photoCentre: (page) => page.evaluate(() => ({ x: bench.comp.x + bench.comp.w / 2, y: bench.comp.y + bench.comp.h * 0.4 })),
     startErasing: (page) => page.evaluate(() => { bench.mode = 'erase'; }),
+    exportPng: (page) => page.evaluate(async () => {
+      const t0 = performance.now();
+      const blob = await window.peer.exportPng();
+      const ms = performance.now() - t0;
+      const bitmap = await createImageBitmap(blob);
+      return { ms, pixels: `${bitmap.width} x ${bitmap.height}` };
+    }),
   };
 
 async function locate(page, name) {
@@ -256,6 +290,12 @@ async function measure(browser, browserCdp, name, url, photo) {
     await touch(page, 'touchEnd', []);
     row.eraseMainMs = ((m1 - m0) * 1000) / Math.max(1, e1 - e0);
     row.eraseFps = (e1 - e0) / ((s1 - s0) / 1000);
+
+    await settle(page, t);
+    const exported = await t.exportPng(page);
+    row.exportMs = exported.ms;
+    row.exportPixels = exported.pixels;
+    if (exported.toBlobMs !== undefined) row.toBlobMs = exported.toBlobMs;
   } finally {
     await context.close();
   }
@@ -304,6 +344,8 @@ const rows = [
   ['erasing: main-thread time per frame', 'eraseMainMs', (v) => `${v.toFixed(1)} ms`],
   ['erasing: frames per second', 'eraseFps', (v) => `${v.toFixed(1)}`],
   [`private memory after one ${quick ? 'small' : '12 MP'} photo (all processes)`, 'memory', (v) => `${v} MB`],
+  ['export at the photo\'s density: press to PNG', 'exportMs', (v) => `${Math.round(v)} ms`],
+  ['canvas.toBlob(\'image/png\') of the same pixels', 'toBlobMs', (v) => `${Math.round(v)} ms`],
 ];
 console.log(`\n${runs} run(s), medians; Chromium, phone viewport 412 x 915 at DPR 2.625\n`);
 console.log('| measure | ours | Konva | Fabric |');
@@ -315,5 +357,6 @@ for (const [label, key, format] of rows) {
   });
   console.log(`| ${label} | ${cells.join(' | ')} |`);
 }
+console.log(`| exported size | ${Object.keys(results).map((name) => results[name].at(-1)?.exportPixels ?? '–').join(' | ')} |`);
 const heaps = results.ours.map((r) => r.heap).filter(Boolean);
 console.log(`| wasm heap after a second pick of the photo | ${heaps[Math.floor((heaps.length - 1) / 2)] ?? '–'} | – | – |`);

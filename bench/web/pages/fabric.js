@@ -36,5 +36,11 @@
       return { x: p.x + el2.width / 2, y: p.y + el2.height / 2, scale: 1 / photo.scaleX };
     },
     photoChanged: function () { photo.dirty = true; canvas.requestRenderAll(); },
+    // The composition at the photo's own pixel density as a PNG, as Fabric exports it.
+    exportPng: function () {
+      var c = window.bench.comp, k = 1 / photo.scaleX;
+      var url = canvas.toDataURL({ format: 'png', left: c.x, top: c.y, width: c.w, height: c.h, multiplier: k });
+      return fetch(url).then(function (r) { return r.blob(); });
+    },
   };
 })();

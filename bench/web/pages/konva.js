@@ -34,5 +34,13 @@
       return { x: p.x * k, y: p.y * k, scale: k / photo.scaleX() };
     },
     photoChanged: function () { layer.batchDraw(); },
+    // The composition at the photo's own pixel density as a PNG, as Konva exports it.
+    exportPng: function () {
+      var k = photo.image().width / (photo.width() * photo.scaleX());
+      return new Promise(function (resolve) {
+        stage.toBlob({ x: comp.x, y: comp.y, width: comp.w, height: comp.h, pixelRatio: k, mimeType: 'image/png',
+          callback: resolve });
+      });
+    },
   };
 })();
