@@ -283,8 +283,10 @@ void BuildDeleteArea(Scene& scene, Editor& e)
 
 void BuildMagnifier(Scene& scene, Editor& e)
 {
-    // The magnifier moves its box between the canvas's right corners, away from the finger.
-    RawImage& box = Box(scene, e.canvas, "ZoomBox", Placement::At({1, 1}, {-10, -10}, {300, 300}, {1, 1}))
+    // The magnifier moves its box between the right corners of the area between the bars, away
+    // from the finger, so it never covers the top bar's buttons or the tool menus.
+    SceneObject* area = e.composition ? e.composition->Parent() : e.canvas;
+    RawImage& box = Box(scene, area, "ZoomBox", Placement::At({1, 1}, {-10, -10}, {300, 300}, {1, 1}))
                         .AddComponent<RawImage>();
     box.raycastTarget = false;
     const Color edge(1, 1, 1, 0.85f);
@@ -303,6 +305,7 @@ void BuildMagnifier(Scene& scene, Editor& e)
     e.zoom = &holder.AddComponent<TouchZoom>();
     e.zoom->zoomBoxTransform = &box.Rect();
     e.zoom->zoomBoxRawImage = &box;
+    e.zoom->touchArea = e.composition;
     // Started and stopped with the eraser; the box shows only while a finger is down.
     e.zoom->SetEnabled(false);
     box.Object().SetActive(false);

@@ -90,12 +90,13 @@ TEST(TouchZoom, BoxShownWhileAFingerIsDown)
     w.ui.Release();
     EXPECT_FALSE(w.raw->Object().ActiveSelf());
 
-    // Disabled, the magnifier leaves the box as it is; a touch it did not see begin shows the box
-    // where it was last placed.
+    // Disabled under a resting finger, the magnifier hides its box rather than leave it frozen
+    // on screen; a touch it did not see begin shows the box where it was last placed.
     w.ui.Press({300, 1500});
     w.zoom->SetEnabled(false);
+    EXPECT_FALSE(w.raw->Object().ActiveSelf());
     w.ui.Release();
-    EXPECT_TRUE(w.raw->Object().ActiveSelf());
+    EXPECT_FALSE(w.raw->Object().ActiveSelf());
     w.ui.StepFrames(1);
     w.ui.Press({300, 400});
     w.ui.Release();

@@ -2,6 +2,8 @@
 
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/GraphicsDevice.h"
+#include "Scripts/CorvaneUtilityClasses/EditingAreaHit.h"
+#include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/ui/RawImage.h"
@@ -25,11 +27,23 @@ void TouchZoom::ShowBox(bool shown)
         box->Object().SetActive(shown);
 }
 
+void TouchZoom::OnDisable() { ShowBox(false); }
+
 void TouchZoom::Update()
 {
     if (Input::touchCount() == 0)
         return;
     const TouchSample t = Input::GetTouch(0);
+    if (t.stage == TouchStage::Began) {
+        const SceneObject* area = touchArea.Get();
+        ignoringTouch = area && IsOverOtherUi(*area, t.position);
+    }
+    if (ignoringTouch) {
+        ShowBox(false);
+        if (t.stage == TouchStage::Ended || t.stage == TouchStage::Canceled)
+            ignoringTouch = false;
+        return;
+    }
     if (t.stage == TouchStage::Began)
         SetZoomBoxPosition(t.position);
     if (t.stage == TouchStage::Began || t.stage == TouchStage::Moved || t.stage == TouchStage::Stationary) {

@@ -6,6 +6,11 @@
 // enlarged by zoomFactor with nearest sampling, which is exactly the pixel replication of
 // ScaleTexture, and the box shows that target; without one (unit tests) the CPU path reads the
 // pixels back and fills zoomedTexture.
+//
+// The box hides when the finger lifts and when the component is disabled (the eraser closing in
+// the frame a finger lifts from its Close button would otherwise leave it frozen on screen), and
+// it shows only for touches that begin on the editing area, not on a button or dialog over it.
+// Its corners are those of its parent, which the scene keeps clear of the bars' buttons.
 #pragma once
 
 #include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
@@ -33,6 +38,8 @@ public:
     std::shared_ptr<PixelImage> zoomedTexture;
     // The same picture on the GPU, made on the first run when there is a GPU.
     std::shared_ptr<RenderTarget> zoomedTarget;
+    // Optional: the editing area. A touch that begins over other UI shows no box.
+    Ref<SceneObject> touchArea;
 
     // Puts the box on the side of the screen away from a touch at this screen point.
     void SetZoomBoxPosition(Vector2 touchPosition);
@@ -47,9 +54,12 @@ public:
 protected:
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
 private:
     void ShowBox(bool shown);
+    // The current touch began over other UI than the editing area.
+    bool ignoringTouch = false;
 };
 
 } // namespace studio
