@@ -33,6 +33,7 @@
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CaptureExcluded.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/GraphicRaycaster.h"
@@ -182,6 +183,7 @@ void BuildComposition(Scene& scene, Editor& e)
     Image& cursor = Panel(scene, &composition, "EraserCursor", Placement::At({0.5f, 0.5f}, {0, 0}, {100, 100}),
         Color(1, 1, 1, 0.9f), PaintDisc(128, 5));
     cursor.raycastTarget = false;
+    cursor.Object().AddComponent<CaptureExcluded>();
     e.cursor = &cursor.Object().AddComponent<ToolCursor>();
     e.cursor->container = &composition.Rect();
     e.cursor->rectTransform = &cursor.Rect();

@@ -268,6 +268,7 @@ void BuildExportUi(Scene& scene, SceneObject& editorCanvas)
     photoExport.leaveOut = [](const SceneObject& object) {
         return object.GetComponent<ScaleRotateWithGrabAndDrag>() != nullptr || object.GetComponent<ToolCursor>() != nullptr;
     };
+    photoExport.composition = markers[0] ? markers[0]->Parent() : nullptr;
 
     if (!exportButton)
         return;

@@ -6,6 +6,7 @@
 #include "Scripts/Movement/HandleScreenSize.h"
 #include "Scripts/Movement/LayerControls.h"
 #include "Scripts/Movement/ScaleRotateWithGrabAndDrag.h"
+#include "engine/ui/CaptureExcluded.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 
@@ -35,6 +36,8 @@ SceneObject& BuildLayerFrame(Scene& scene, SceneObject& layer, const std::shared
 {
     SceneObject& frame = Box(scene, &layer, layer.Name() + "Handle", Placement::Stretch());
     auto& handle = frame.AddComponent<ScaleRotateWithGrabAndDrag>();
+    // An aid drawn over the layer: never part of an export.
+    frame.AddComponent<CaptureExcluded>();
     auto& controls = frame.AddComponent<LayerControls>();
     auto& sizer = frame.AddComponent<HandleScreenSize>();
 

@@ -2,12 +2,16 @@
 
 #include "Scripts/OutputResolution.h"
 #include "Scripts/PhotoExportMenu.h"
+#include "Scripts/ToolsPanel.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/Picture.h"
 #include "engine/gfx/Renderer.h"
+#include "engine/core/SceneObject.h"
+#include "engine/gfx/Graphics.h"
+#include "engine/ui/CanvasRenderer.h"
 #include "engine/services/Services.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/Image.h"
@@ -83,7 +87,14 @@ void PhotoExport::Awake()
     RegisterMethod("OnExportButtonPressed", [this](const std::string&) { OnExportButtonPressed(); });
 }
 
-void PhotoExport::OnExportButtonPressed() { StartRoutine(CaptureAndSave()); }
+void PhotoExport::OnExportButtonPressed()
+{
+    // While erasing, the other layers are dimmed: the export ends the erasing first, so the
+    // picture shows them as they are.
+    if (ToolsPanel* panel = ToolsPanel::Instance.Get())
+        panel->CloseEraser();
+    StartRoutine(CaptureAndSave());
+}
 
 void PhotoExport::SetSavingTextVisible(bool visible)
 {
@@ -123,7 +134,12 @@ Routine PhotoExport::CaptureAndSave()
     }
 
     if (ReadOutputResolution(PrefsKeys::kExportResolution) == OutputResolution::Screen) {
-        std::shared_ptr<PixelImage> picture = Graphics::CaptureScreen(pixels, PixelFormat::RGB24);
+        // The composition and what lies behind it, drawn off the screen: no cursor, handle,
+        // magnifier, toast, dialog or panel over it reaches the picture.
+        const SceneObject* content = composition.Get();
+        std::shared_ptr<PixelImage> picture = content
+            ? CanvasRenderer::CaptureContent(content->GetScene(), *content, pixels, PixelFormat::RGB24)
+            : Graphics::CaptureScreen(pixels, PixelFormat::RGB24);
         picture->Apply();
         const std::string fileName = ExportFileNameNow();
         const GallerySaveResult saved = Services::Gallery().SaveImageToGallery(*picture, kExportAlbum, fileName);

@@ -66,6 +66,10 @@ public:
     Ref<TextLabel> progressText;
     // Objects under the layers that never belong in a picture (handles, cursors).
     std::function<bool(const SceneObject&)> leaveOut;
+    // Optional: the composition. When set, the capture draws only it and what lies behind it,
+    // off the screen, so no cursor, handle, magnifier, toast, dialog or panel over it shows in
+    // the picture; otherwise the drawn frame is read as it is.
+    Ref<SceneObject> composition;
 
     // The export button: starts one capture routine and returns at once.
     void OnExportButtonPressed();

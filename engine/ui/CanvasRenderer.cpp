@@ -4,6 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/gfx/PixelImage.h"
+#include "engine/gfx/Graphics.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/RenderTarget.h"
 #include "engine/gfx/TextEngine.h"
 #include "engine/ui/Canvas.h"
@@ -142,9 +144,9 @@ void CanvasRenderer::Collect(const Scene& scene, std::vector<DrawQuad>& out)
     std::erase_if(textCache, [this](const auto& entry) { return entry.second.frame != frame; });
 }
 
-void CanvasRenderer::CollectOnce(const Scene& scene, std::vector<DrawQuad>& out)
+void CanvasRenderer::CollectOnce(const Scene& scene, std::vector<DrawQuad>& out, const SceneObject* content)
 {
-    for (const CanvasDraw& canvas : CollectDrawList(scene)) {
+    for (const CanvasDraw& canvas : content ? CollectContentDrawList(scene, *content) : CollectDrawList(scene)) {
         for (const GraphicDraw& draw : canvas.graphics) {
             const std::optional<RectInt> scissor = ScissorOf(draw.clip);
             if (scissor && scissor->IsEmpty())
@@ -311,6 +313,38 @@ void CanvasRenderer::DrawBand(const OffscreenPass& pass, RenderTarget& target, R
             clipped.push_back(c);
     }
     Renderer::Draw(clipped, &target);
+}
+
+std::unique_ptr<PixelImage> CanvasRenderer::CaptureContent(
+    const Scene& scene, const SceneObject& content, RectInt rect, PixelFormat format)
+{
+    auto image = std::make_unique<PixelImage>(rect.width, rect.height, format);
+    const int w = Graphics::ScreenWidth(), h = Graphics::ScreenHeight();
+    if (!GraphicsDevice::Current() || w <= 0 || h <= 0 || rect.IsEmpty())
+        return image;
+    CanvasRenderer painter;
+    std::vector<DrawQuad> list;
+    ++painter.frame;
+    const uint32_t generation = painter.atlas.Generation();
+    painter.CollectOnce(scene, list, &content);
+    if (painter.atlas.Generation() != generation) {
+        list.clear();
+        painter.CollectOnce(scene, list, &content);
+    }
+    painter.atlas.Upload();
+    // The same size as the screen, so every quad lands on the pixel it covers there.
+    RenderTarget target(w, h, PixelFormat::RGBA32);
+    painter.renderer.Begin(&target, Color::Black());
+    for (const DrawQuad& q : list)
+        painter.renderer.Add(q);
+    painter.renderer.Flush();
+    RenderTarget* previous = RenderTarget::Active();
+    RenderTarget::SetActive(&target);
+    const RectInt onScreen = RectInt::Intersect(rect, {0, 0, w, h});
+    if (!onScreen.IsEmpty())
+        image->ReadPixels(onScreen, onScreen.x - rect.x, onScreen.y - rect.y);
+    RenderTarget::SetActive(previous);
+    return image;
 }
 
 void CanvasRenderer::AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out)

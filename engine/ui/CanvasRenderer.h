@@ -52,6 +52,12 @@ public:
     // Collects and draws into a target (null = the screen), cleared first when a colour is given.
     void Render(const Scene& scene, RenderTarget* target = nullptr, std::optional<Color> clear = std::nullopt);
 
+    // A rectangle (screen pixels, origin bottom-left) of the frame as it would be drawn with only
+    // `content` and what lies behind it (see CollectContentDrawList), drawn off the screen, so
+    // what the screen shows is untouched. Without a device the picture is transparent black.
+    static std::unique_ptr<PixelImage> CaptureContent(
+        const Scene& scene, const SceneObject& content, RectInt rect, PixelFormat format = PixelFormat::RGB24);
+
     // The atlas text is drawn from.
     GlyphAtlas& Atlas() { return atlas; }
 
@@ -81,7 +87,7 @@ public:
     static void DrawBand(const OffscreenPass& pass, RenderTarget& target, RectInt band);
 
 private:
-    void CollectOnce(const Scene& scene, std::vector<DrawQuad>& out);
+    void CollectOnce(const Scene& scene, std::vector<DrawQuad>& out, const SceneObject* content = nullptr);
     void AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
     void AddRawImage(const RawImage& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
     void AddText(const TextLabel& label, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);

@@ -1,6 +1,7 @@
 #include "engine/ui/UiDrawList.h"
 
 #include "engine/core/Scene.h"
+#include "engine/ui/CaptureExcluded.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollView.h"
@@ -21,6 +22,7 @@ Rect Intersect(const Rect& a, const Rect& b)
 struct Walker {
     std::vector<const SceneObject*> viewports;
     std::vector<GraphicDraw>* out;
+    bool skipExcluded = false;
 
     bool Clips(const SceneObject& object) const
     {
@@ -32,6 +34,8 @@ struct Walker {
     void Visit(const SceneObject& object, std::optional<Rect> clip)
     {
         if (!object.ActiveSelf() || object.IsDestroying())
+            return;
+        if (skipExcluded && object.GetComponent<CaptureExcluded>())
             return;
         for (const auto& c : object.Components())
             if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled())
@@ -59,11 +63,14 @@ std::vector<Canvas*> ActiveCanvasesInDrawOrder(const Scene& scene)
     return canvases;
 }
 
-std::vector<GraphicDraw> GraphicsInDrawOrder(const Canvas& canvas)
+namespace {
+
+std::vector<GraphicDraw> Walk(const Canvas& canvas, bool skipExcluded)
 {
     std::vector<GraphicDraw> out;
     Walker walker;
     walker.out = &out;
+    walker.skipExcluded = skipExcluded;
     for (ScrollView* view : canvas.GetScene().FindObjectsOfType<ScrollView>())
         if (UiRect* viewport = view->ViewportRect(); viewport && view->Enabled())
             walker.viewports.push_back(&viewport->Object());
@@ -71,11 +78,39 @@ std::vector<GraphicDraw> GraphicsInDrawOrder(const Canvas& canvas)
     return out;
 }
 
+} // namespace
+
+std::vector<GraphicDraw> GraphicsInDrawOrder(const Canvas& canvas) { return Walk(canvas, false); }
+
 std::vector<CanvasDraw> CollectDrawList(const Scene& scene)
 {
     std::vector<CanvasDraw> out;
     for (Canvas* c : ActiveCanvasesInDrawOrder(scene))
         out.push_back({c, GraphicsInDrawOrder(*c)});
+    return out;
+}
+
+std::vector<CanvasDraw> CollectContentDrawList(const Scene& scene, const SceneObject& content)
+{
+    std::vector<CanvasDraw> out;
+    for (Canvas* c : ActiveCanvasesInDrawOrder(scene)) {
+        CanvasDraw draw{c, Walk(*c, true)};
+        const bool holdsContent = &content == &c->Object() || content.IsChildOf(c->Object());
+        if (!holdsContent) {
+            out.push_back(std::move(draw));
+            continue;
+        }
+        // The content's subtree is drawn in one run; whatever follows it is drawn over it.
+        size_t end = 0;
+        for (size_t i = 0; i < draw.graphics.size(); ++i) {
+            const SceneObject& o = draw.graphics[i].graphic->Object();
+            if (&o == &content || o.IsChildOf(content))
+                end = i + 1;
+        }
+        draw.graphics.resize(end);
+        out.push_back(std::move(draw));
+        break;
+    }
     return out;
 }
 

@@ -17,6 +17,7 @@ namespace studio {
 class Scene;
 class Canvas;
 class Graphic;
+class SceneObject;
 
 struct GraphicDraw {
     Graphic* graphic = nullptr;
@@ -32,6 +33,10 @@ struct CanvasDraw {
 std::vector<Canvas*> ActiveCanvasesInDrawOrder(const Scene& scene);
 std::vector<GraphicDraw> GraphicsInDrawOrder(const Canvas& canvas);
 std::vector<CanvasDraw> CollectDrawList(const Scene& scene);
+// What a capture of `content` draws: everything drawn before it (what lies behind it) and its own
+// subtree, without objects marked CaptureExcluded; nothing drawn after it, so no dialog, toast,
+// panel or box over it.
+std::vector<CanvasDraw> CollectContentDrawList(const Scene& scene, const SceneObject& content);
 
 // Every raycast-target graphic under a screen point, front-most first, over all active canvases
 // (or only the given one).

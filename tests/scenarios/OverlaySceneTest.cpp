@@ -3,6 +3,8 @@
 // closes.
 #include "ScenarioFixture.h"
 
+#include <cstdlib>
+
 namespace studio {
 namespace {
 
@@ -45,6 +47,60 @@ TEST(OverlayScenario, TheMagnifierShowsOnlyWhileErasingAndKeepsOffTheButtons)
     EXPECT_FALSE(box[6]["active"]) << "a press on the eraser menu shows no box";
 }
 
+
+// How many sampled pixels of a w x h block differ by more than a rounding step in any channel,
+// between picture a from (ax, ay) and picture b from (bx, by).
+int DifferingPixels(const PixelImage& a, int ax, int ay, const PixelImage& b, int bx, int by, int w, int h)
+{
+    int differing = 0;
+    for (int y = 0; y < h; y += 3)
+        for (int x = 0; x < w; x += 3) {
+            const Color32 p = a.GetPixel(ax + x, ay + y), q = b.GetPixel(bx + x, by + y);
+            const bool same = std::abs(p.r - q.r) <= 2 && std::abs(p.g - q.g) <= 2 && std::abs(p.b - q.b) <= 2;
+            differing += same ? 0 : 1;
+        }
+    return differing;
+}
+
+TEST(OverlayScenario, AnExportHoldsOnlyTheCompositionWhateverIsShownOverIt)
+{
+    for (const char* size : {"360x640", "1080x1920", "1600x2560"}) {
+        SCOPED_TRACE(size);
+        auto played = Play(std::string("export-overlays-") + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+
+        // On screen at the press: the magnifier, the brush ring, the earlier export's toast and
+        // the back dialog, over the composition.
+        EXPECT_TRUE(played.Probes("ZoomBox").at(0)["active"]);
+        EXPECT_TRUE(played.Probes("EraserCursor").at(0)["active"]);
+        EXPECT_TRUE(played.Probes("Toast").at(0)["active"]);
+        EXPECT_TRUE(played.Probes("Dialog").at(0)["active"]);
+
+        const json tl = played.Probes("TopLeftMarker").at(0)["position"];
+        const json tr = played.Probes("TopRightMarker").at(0)["position"];
+        const json bl = played.Probes("BottomLeftMarker").at(0)["position"];
+        const int x0 = static_cast<int>(F(tl[0])), y0 = static_cast<int>(F(bl[1]));
+        const int width = static_cast<int>(F(tr[0]) - F(tl[0])), height = static_cast<int>(F(tl[1]) - F(bl[1]));
+
+        auto clean = played.Capture("clean");
+        auto overlays = played.Capture("overlays");
+        ASSERT_TRUE(clean && overlays);
+        // The overlays do cover the composition on the screen...
+        EXPECT_GT(DifferingPixels(*overlays, x0, y0, *clean, x0, y0, width, height), 100);
+
+        // ...and the shared picture is the clean composition, pixel for pixel.
+        std::string file;
+        for (const auto& r : played.OfKind("share"))
+            if (r.value("op", "") == "share")
+                file = r["file"];
+        ASSERT_FALSE(file.empty());
+        auto shared = ImageDecoder::DecodeFile(file).image;
+        ASSERT_TRUE(shared);
+        ASSERT_EQ(shared->Width(), width);
+        ASSERT_EQ(shared->Height(), height);
+        EXPECT_EQ(DifferingPixels(*shared, 0, 0, *clean, x0, y0, width, height), 0);
+    }
+}
 
 } // namespace
 } // namespace studio
