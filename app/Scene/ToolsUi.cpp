@@ -362,6 +362,7 @@ void BuildToolsUi(Scene& scene, SceneObject& editorCanvas)
     // Flip: on the controller's object, whose rotation direction each flip reverses.
     auto& flip = controller->Object().AddComponent<ImageFlip>();
     flip.image = userImageObject->GetComponent<RawImage>();
+    controller->flippedRect = &userImageObject->Rect();
     const ButtonLook tool = ToolLook();
     const Placement slot = Placement::At({0, 1}, {0, 0}, tool.size);
     ButtonOf(IconButton(scene, tools, "FlipHorizontalButton", slot, glyph::kSwapHorizontal, "Flip H", tool))

@@ -1,6 +1,7 @@
 #include "Scripts/EraserTool.h"
 
 #include "Scripts/CorvaneUtilityClasses/CorvaneUIUtility.h"
+#include "Scripts/CorvaneUtilityClasses/EditingAreaHit.h"
 #include "Scripts/ToolCursor.h"
 #include "Scripts/TouchZoom/TouchZoom.h"
 #include "engine/core/Log.h"
@@ -555,6 +556,7 @@ void EraserTool::Activate()
     isActive = true;
     if (ToolCursor* cursor = eraserCursor.Get())
         cursor->Object().SetActive(true);
+    FitCursorToStamp();
     if (useZoom)
         if (TouchZoom* zoom = zoomBox.Get())
             zoom->SetEnabled(true);
@@ -662,10 +664,41 @@ void EraserTool::EraseAlong(Vector2 from, Vector2 to, int brushDiameter)
         working.ApplyRegion(changed);
 }
 
+int EraserTool::StampDiameter() const
+{
+    const RawImage* image = imageToErase.Get();
+    return BrushDiameter(image ? image->Rect().LossyScale().x : 1.0f);
+}
+
+std::optional<float> EraserTool::CursorSizeForStamp() const
+{
+    const RawImage* image = imageToErase.Get();
+    const ToolCursor* cursor = eraserCursor.Get();
+    const UiRect* ring = cursor ? cursor->rectTransform.Get() : nullptr;
+    if (!image || !scaledTextureCopy || scaledTextureCopy->Width() <= 0 || !ring)
+        return std::nullopt;
+    const int texels = 2 * (std::max(StampDiameter(), 0) / 2) + 1;
+    // Screen pixels per texel, then the ring's units per screen pixel.
+    const float texelPixels = image->Rect().LocalRect().width * std::abs(image->Rect().LossyScale().x) /
+                              static_cast<float>(scaledTextureCopy->Width());
+    const float unitPixels = std::abs(ring->LossyScale().x);
+    if (!(texelPixels > 0) || !(unitPixels > 0))
+        return std::nullopt;
+    return static_cast<float>(texels) * texelPixels / unitPixels;
+}
+
+void EraserTool::FitCursorToStamp()
+{
+    if (ToolCursor* cursor = eraserCursor.Get())
+        if (const std::optional<float> size = CursorSizeForStamp())
+            cursor->SetSize(*size);
+}
+
 void EraserTool::Update()
 {
     if (!isActive)
         return;
+    FitCursorToStamp();
     const bool touching = Input::touchCount() > 0;
     if (!touching && !Input::GetMouseButton(MouseButton::Primary)) {
         lastErasePosition.reset();
@@ -694,6 +727,14 @@ void EraserTool::Update()
     }
     const Vector2 p = touching ? Input::GetTouch(0).position : Input::mousePosition();
     const UiRect* section = mainSection.Get();
+    // A press on a control over the editing area (a dialog, toast, panel or menu button) is the
+    // control's: it neither erases nor adds a history step, up to its release.
+    const bool pressed = touching ? Input::GetTouch(0).stage == TouchStage::Began
+                                  : Input::GetMouseButtonDown(MouseButton::Primary);
+    if (section && (pressed || !lastErasePosition) && IsOverOtherUi(section->Object(), p)) {
+        waitForRelease = true;
+        return;
+    }
     const UiRect* shown = viewport.Get();
     if (!section || !CorvaneUtilityClasses::CorvaneUIUtility::IsPointInRect(*section, p) ||
         (shown && !CorvaneUtilityClasses::CorvaneUIUtility::IsPointInRect(*shown, p))) {
@@ -717,7 +758,7 @@ void EraserTool::Update()
     const Vector2 n = CorvaneUtilityClasses::CorvaneUIUtility::PointToUnclampedNormalized(image->Rect().LocalRect(), *local);
     const int x = TruncToInt(n.x * static_cast<float>(scaledTextureCopy->Width()), kMaxCoordinate);
     const int y = TruncToInt(n.y * static_cast<float>(scaledTextureCopy->Height()), kMaxCoordinate);
-    const int d = BrushDiameter(image->Rect().LossyScale().x);
+    const int d = StampDiameter();
 
     const Vector2 here(static_cast<float>(x), static_cast<float>(y));
     if (!lastErasePosition) {

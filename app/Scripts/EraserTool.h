@@ -235,6 +235,10 @@ public:
     // scale s: brushSize / s at Screen; at Best scaled by the copy's texels per Screen texel,
     // so the disc covers the same part of the screen.
     int BrushDiameter(float s) const;
+    // The brush ring's size in its own units: exactly the disc one stamp clears now, as the
+    // screen shows it (its 2r + 1 texels across at the element's drawn scale). Empty before a
+    // working copy exists.
+    std::optional<float> CursorSizeForStamp() const;
 
 protected:
     void Awake() override;
@@ -243,6 +247,10 @@ protected:
 private:
     void PaintStamp(PixelImage& working, const BrushStamp& stamp);
 
+    // The ring follows the stamp's disc: the canvas scale and the photo's pinch change it.
+    void FitCursorToStamp();
+    // Diameter in texels of the stamp at the current brush size and element scale.
+    int StampDiameter() const;
     std::shared_ptr<PixelImage> scaledTextureCopy;
     std::unique_ptr<PixelImage> originalTexels;
     // A second finger turned the press into a view gesture: nothing is erased until every

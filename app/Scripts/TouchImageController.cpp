@@ -1,5 +1,6 @@
 #include "Scripts/TouchImageController.h"
 
+#include "Scripts/CorvaneUtilityClasses/CorvaneUIUtility.h"
 #include "engine/input/Input.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ void TouchImageController::Step(std::span<const TouchSample> touches)
         // A handler may have released the target.
         target = imageRect.Get();
         if (target && t.stage == TouchStage::Moved && isDragging)
-            target->anchoredPosition += t.deltaPosition; // screen pixels, deliberately unscaled
+            target->anchoredPosition += CorvaneUtilityClasses::CorvaneUIUtility::ScreenDeltaToAnchored(*target, t.deltaPosition);
         if (t.stage == TouchStage::Ended || t.stage == TouchStage::Canceled)
             EndGesture();
         return;
@@ -50,7 +51,9 @@ void TouchImageController::Step(std::span<const TouchSample> touches)
             if (initialDistance > 0)
                 target->localScale = initialScale * (glm::length(p0 - p1) / initialDistance);
             const float angle = GetAngleBetweenTouches(p0, p1);
-            target->Rotate({0, 0, (angle - initialAngle) * static_cast<float>(rotationReverse)}, Space::Self);
+            const UiRect* flipped = flippedRect.Get();
+            const int direction = !flipped || flipped == target ? rotationReverse : 1;
+            target->Rotate({0, 0, (angle - initialAngle) * static_cast<float>(direction)}, Space::Self);
             initialAngle = angle;
         }
         if (t0.stage == TouchStage::Ended && t1.stage == TouchStage::Ended)

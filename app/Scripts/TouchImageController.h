@@ -3,8 +3,9 @@
 // releasing it, so each new gesture starts with a new press.
 //
 // Per frame, on this frame's touches (screen pixels, origin bottom-left):
-//   one touch    Began inside the target starts a drag (OnDraggingStart), Moved adds its delta
-//                to the anchored position unchanged, Ended or Canceled ends the gesture;
+//   one touch    Began inside the target starts a drag (OnDraggingStart), Moved moves the
+//                target by its delta as seen in the parent's units, so the layer stays under
+//                the finger at every canvas scale; Ended or Canceled ends the gesture;
 //   two touches  a Began with either finger inside stores the start distance, scale and angle;
 //                a Moved scales from the start and turns step by step about the own z axis;
 //                both Ended ends the gesture;
@@ -25,6 +26,9 @@ class TouchImageController : public Component {
 public:
     // The target; empty when no layer is selected.
     UiRectRef imageRect;
+    // The layer the flips turn over (the user image): the reversed rotation direction applies
+    // to it alone, since other layers are not flipped. Empty: to every target.
+    UiRectRef flippedRect;
 
     Event<SceneObject&> OnDraggingStart;
     Event<SceneObject&> OnDraggingEnd;

@@ -4,6 +4,8 @@
 #include "engine/input/Input.h"
 #include "engine/ui/UiDrawList.h"
 
+#include <algorithm>
+
 namespace studio {
 
 EventSystem* EventSystem::Current()
@@ -129,31 +131,35 @@ void EventSystem::Release(Pointer& p, Vector2 position, bool canceled)
 
 void EventSystem::Update()
 {
-    // Touch 0, followed by finger id.
+    // Every finger drives its own pointer from the frame it begins, followed by its id, so a
+    // second finger's press reaches what it lands on as the first one's does.
     const auto& touches = Input::touches();
-    if (touchFinger) {
+    const bool gesture = touches.size() > 1;
+    for (size_t i = 0; i < touchFingers.size();) {
+        const int finger = touchFingers[i];
         const TouchSample* t = nullptr;
         for (const TouchSample& s : touches)
-            if (s.fingerId == *touchFinger)
+            if (s.fingerId == finger)
                 t = &s;
-        Pointer& p = PointerFor(*touchFinger);
-        if (touches.size() > 1)
+        Pointer& p = PointerFor(finger);
+        if (gesture)
             p.data.eligibleForClick = false;
-        if (!t) {
-            Release(p, p.data.position, true);
-            touchFinger.reset();
-        } else if (t->stage == TouchStage::Ended || t->stage == TouchStage::Canceled) {
-            Release(p, t->position, t->stage == TouchStage::Canceled);
-            touchFinger.reset();
-        } else {
-            Move(p, t->position);
+        if (!t || t->stage == TouchStage::Ended || t->stage == TouchStage::Canceled) {
+            Release(p, t ? t->position : p.data.position, !t || t->stage == TouchStage::Canceled);
+            touchFingers.erase(touchFingers.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
         }
+        Move(p, t->position);
+        ++i;
     }
-    if (!touchFinger && !touches.empty() && touches[0].stage == TouchStage::Began) {
-        touchFinger = touches[0].fingerId;
-        Pointer& p = PointerFor(*touchFinger);
-        Press(p, touches[0].position);
-        if (touches.size() > 1)
+    for (const TouchSample& t : touches) {
+        if (t.stage != TouchStage::Began ||
+            std::find(touchFingers.begin(), touchFingers.end(), t.fingerId) != touchFingers.end())
+            continue;
+        touchFingers.push_back(t.fingerId);
+        Pointer& p = PointerFor(t.fingerId);
+        Press(p, t.position);
+        if (gesture)
             p.data.eligibleForClick = false;
     }
 
@@ -195,7 +201,7 @@ void EventSystem::OnDisable()
     for (Pointer& p : pointers)
         if (p.pressed)
             Release(p, p.data.position, true);
-    touchFinger.reset();
+    touchFingers.clear();
 }
 
 } // namespace studio

@@ -1,4 +1,4 @@
-// Turns touch 0 and the mouse into pointer events on UI elements.
+// Turns touches and the mouse into pointer events on UI elements.
 //
 // Its Update runs before every other component's (lowest execution order), so a press that a
 // component handles is seen before any gesture code in the same frame. Each frame, for each
@@ -10,7 +10,8 @@
 // finger touches is a gesture, not a tap: it clicks nothing. A canceled touch releases without
 // a click.
 //
-// Touch 0 drives a pointer from the frame it begins, followed by its finger id until it ends.
+// Every touch drives a pointer of its own from the frame it begins, followed by its finger id
+// until it ends, so a second finger presses what it lands on as the first does.
 // The mouse's primary button drives its own pointer, except in mouse-as-finger mode, where the
 // mouse already is touch 0. The wheel sends scroll events to what is under the mouse.
 //
@@ -105,7 +106,8 @@ private:
     RaycastResult FrontHit(Vector2 screen) const;
 
     std::vector<Pointer> pointers;
-    std::optional<int> touchFinger;
+    // The fingers that drive a pointer, in the order they began.
+    std::vector<int> touchFingers;
     Ref<SceneObject> selected;
     Ref<SceneObject> hovered;
     bool mouseHovering = false;

@@ -43,6 +43,8 @@ struct GestureCase {
     bool selected = false;
     int starts = 0;
     int ends = 0;
+    // The flips turned another layer (the photo) over, not this target.
+    bool otherLayerFlipped = false;
 };
 
 // Two fingers on a horizontal line through the centre, d apart, the line turned by `degrees`.
@@ -60,9 +62,12 @@ TEST(TouchImageController, GestureSteps)
          {{T(kCentre, B)}, {T(kCentre + Vector2(10, 0), M, {10, 0})}, {T(kCentre + Vector2(30, -5), M, {20, -5})},
           {T(kCentre + Vector2(30, -5), S)}, {T(kCentre + Vector2(30, -5), E)}},
          1, 1, {30, -5}, 1, 0, false, 1, 1},
-        {"the delta is not converted to canvas units",
+        {"at canvas scale 2 a 10-pixel drag is 5 canvas units, so the layer stays under the finger",
          {{T(kCentre, B)}, {T(kCentre + Vector2(10, 0), M, {10, 0})}},
-         1, 2, {10, 0}, 1, 0, true, 1, 0},
+         1, 2, {5, 0}, 1, 0, true, 1, 0},
+        {"at canvas scale 0.5 it is 20 units",
+         {{T(kCentre, B)}, {T(kCentre + Vector2(10, -4), M, {10, -4})}},
+         1, 0.5f, {20, -8}, 1, 0, true, 1, 0},
         {"a touch beginning outside moves nothing but still ends the gesture",
          {{T(kOutside, B)}, {T(kOutside + Vector2(50, 0), M, {50, 0})}, {T(kOutside, C)}},
          1, 1, {0, 0}, 1, 0, false, 0, 1},
@@ -75,6 +80,9 @@ TEST(TouchImageController, GestureSteps)
         {"a flipped factor turns the other way",
          {Pinch(200, 0, B, B), Pinch(200, 15, M, M), Pinch(200, 30, M, M)},
          -1, 1, {0, 0}, 1, 330, true, 0, 0},
+        {"after the photo's flip, another layer still turns with the fingers",
+         {Pinch(200, 0, B, B), Pinch(200, 15, M, M), Pinch(200, 30, M, M)},
+         -1, 1, {0, 0}, 1, 30, true, 0, 0, true},
         {"fingers starting at one point do not scale but still turn",
          {Pinch(0, 0, B, B), Pinch(100, 90, M, M)},
          1, 1, {0, 0}, 1, 90, true, 0, 0},
@@ -115,6 +123,8 @@ TEST(TouchImageController, GestureSteps)
         controller.SetImageRect(&target.Rect());
         if (c.rotationReverse < 0)
             controller.ReverseRotation();
+        SceneObject& photo = ui.CreateElement("Photo", {100, 100}, {300, 300});
+        controller.flippedRect = c.otherLayerFlipped ? &photo.Rect() : &target.Rect();
         int starts = 0, ends = 0;
         controller.OnDraggingStart.Subscribe([&](SceneObject& o) {
             EXPECT_EQ(&o, &target);

@@ -18,6 +18,11 @@ public:
 
     // ((point - min) / size) per axis, not clamped: outside the rectangle it leaves 0..1.
     static Vector2 PointToUnclampedNormalized(const Rect& rectangle, Vector2 point);
+
+    // A move by a screen delta (pixels) in the units of the element's anchored position, its
+    // parent's local space: what to add so the element follows a finger at any canvas scale.
+    // Without a parent, or with one seen edge-on, the delta as it is.
+    static Vector2 ScreenDeltaToAnchored(const UiRect& element, Vector2 screenDelta);
 };
 
 } // namespace studio::CorvaneUtilityClasses

@@ -1,7 +1,10 @@
 #include "Scripts/ImageCrop/CropSelection.h"
 
+#include "Scripts/CorvaneUtilityClasses/CorvaneUIUtility.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
+
+#include <cmath>
 
 namespace studio {
 
@@ -9,8 +12,9 @@ void CropSelection::Update() { Step(Input::touches()); }
 
 void CropSelection::MoveCropBox(Vector2 touchDelta)
 {
+    // Screen pixels become the box's units, so the box keeps under the finger at any scale.
     if (UiRect* box = cropSelectionBox.Get())
-        box->anchoredPosition += touchDelta;
+        box->anchoredPosition += CorvaneUtilityClasses::CorvaneUIUtility::ScreenDeltaToAnchored(*box, touchDelta);
 }
 
 void CropSelection::ResizeCropBox(float scaleFactor)
@@ -18,9 +22,12 @@ void CropSelection::ResizeCropBox(float scaleFactor)
     UiRect* box = cropSelectionBox.Get();
     if (!box)
         return;
-    // Screen pixels are used as they are in the box's own units.
-    const float w = ClampSide(initialCropSize.x * scaleFactor, 100, static_cast<float>(Screen::width()));
-    const float h = ClampSide(initialCropSize.y * scaleFactor, 100, static_cast<float>(Screen::height()));
+    // The screen's size, in the box's units, bounds it.
+    using CorvaneUtilityClasses::CorvaneUIUtility;
+    const float screenW = std::abs(CorvaneUIUtility::ScreenDeltaToAnchored(*box, {static_cast<float>(Screen::width()), 0}).x);
+    const float screenH = std::abs(CorvaneUIUtility::ScreenDeltaToAnchored(*box, {0, static_cast<float>(Screen::height())}).y);
+    const float w = ClampSide(initialCropSize.x * scaleFactor, 100, screenW);
+    const float h = ClampSide(initialCropSize.y * scaleFactor, 100, screenH);
     box->SetSizeWithCurrentAnchors(Axis::Horizontal, w);
     box->SetSizeWithCurrentAnchors(Axis::Vertical, h);
 }

@@ -31,7 +31,7 @@ struct CropBoxWorld {
     CropSelection* selection = nullptr;
 };
 
-TEST(CropSelection, OneFingerMovesTheBoxByItsMovementUnchanged)
+TEST(CropSelection, OneFingerMovesTheBoxByItsMovement)
 {
     CropBoxWorld w;
     Step(*w.selection, {T({100, 100}, TouchStage::Began)});
@@ -47,6 +47,29 @@ TEST(CropSelection, OneFingerMovesTheBoxByItsMovementUnchanged)
     Step(*w.selection, {T({0, 0}, TouchStage::Began)});
     Step(*w.selection, {T({0, 0}, TouchStage::Canceled)});
     EXPECT_FALSE(w.selection->IsDragging());
+}
+
+TEST(CropSelection, TheBoxKeepsUnderTheFingerAndWithinTheScreenAtAnyCanvasScale)
+{
+    for (const float scale : {0.5f, 3.0f}) {
+        SCOPED_TRACE(scale);
+        CropBoxWorld w;
+        w.ui.canvas->scaleFactor = scale;
+        w.ui.StepFrames(1);
+        const Vector2 before = w.box->ScreenPoint();
+        Step(*w.selection, {T({100, 100}, TouchStage::Began)});
+        Step(*w.selection, {T({130, 90}, TouchStage::Moved)});
+        const Vector2 moved = w.box->ScreenPoint() - before;
+        EXPECT_NEAR(moved.x, 30, 1e-3);
+        EXPECT_NEAR(moved.y, -10, 1e-3);
+        Step(*w.selection, {T({130, 90}, TouchStage::Ended)});
+
+        // A wide pinch stops at the screen's size on the screen, not at its pixel count in units.
+        Step(*w.selection, {T({500, 900}, TouchStage::Began, 0), T({600, 900}, TouchStage::Began, 1)});
+        Step(*w.selection, {T({500, 900}, TouchStage::Stationary, 0), T({5500, 900}, TouchStage::Moved, 1)});
+        EXPECT_NEAR(w.box->Size().x * scale, 1080, 1e-2);
+        EXPECT_NEAR(w.box->Size().y * scale, 1920, 1e-2);
+    }
 }
 
 TEST(CropSelection, PinchSizesFromTheStartClampedTo100AndTheScreen)

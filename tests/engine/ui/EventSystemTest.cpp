@@ -174,7 +174,7 @@ TEST(EventSystemTest, ClickNeedsReleaseOverTheSameTargetAndNoOtherFinger)
     ui.Press({520, 520}, 1);
     ui.Release(1);
     ui.Release(0);
-    EXPECT_EQ(recorder.Events(), "down up") << "a two-finger press is a gesture, not a tap";
+    EXPECT_EQ(recorder.Events(), "down down up up") << "each finger presses, but a two-finger press is a gesture, not a tap";
 
     recorder.log.clear();
     ui.Press({500, 500});

@@ -1,0 +1,113 @@
+// The editor under the finger, on the shipped scene at several screen sizes: what a gesture moves
+// moves with the finger, the brush ring is the disc a stamp clears, and presses on controls never
+// reach the pixel tools.
+#include "ScenarioFixture.h"
+
+#include <cstdlib>
+
+namespace studio {
+namespace {
+
+using nlohmann::json;
+using testing::Play;
+using testing::Played;
+
+float F(const json& v) { return v.get<float>(); }
+
+bool Differ(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12; }
+
+TEST(EditorHands, TheBrushRingIsTheDiscAStampClears)
+{
+    for (const char* size : {"720x1280", "1600x2560"}) {
+        SCOPED_TRACE(size);
+        auto played = Play(std::string("eraser-ring-") + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+        const json ring = played.Probes("EraserCursor").at(0)["screenRect"];
+        const int cx = static_cast<int>(F(ring[0]) + F(ring[2]) / 2), cy = static_cast<int>(F(ring[1]) + F(ring[3]) / 2);
+        auto before = played.Capture("before");
+        auto after = played.Capture("after");
+        ASSERT_TRUE(before && after);
+        ASSERT_TRUE(Differ(before->GetPixel(cx, cy), after->GetPixel(cx, cy))) << "the stamp erased under the ring";
+        // The erased run through the ring's centre, against the ring's width on the screen.
+        int left = cx, right = cx;
+        while (left > 0 && Differ(before->GetPixel(left - 1, cy), after->GetPixel(left - 1, cy)))
+            --left;
+        while (right + 1 < after->Width() && Differ(before->GetPixel(right + 1, cy), after->GetPixel(right + 1, cy)))
+            ++right;
+        EXPECT_NEAR(right - left + 1, F(ring[2]), 3.0f);
+        EXPECT_NEAR(F(ring[2]), F(ring[3]), 0.5f);
+    }
+}
+
+Vector2 Centre(const json& probe)
+{
+    const json& r = probe["screenRect"];
+    return {F(r[0]) + F(r[2]) / 2, F(r[1]) + F(r[3]) / 2};
+}
+
+TEST(EditorHands, ADraggedLayerHandleAndStickerMoveExactlyWithTheFinger)
+{
+    // A phone whose canvas scale is below 1 and a desktop window whose scale is above it.
+    for (const char* size : {"390x844", "1440x900"}) {
+        SCOPED_TRACE(size);
+        auto played = Play(std::string("gestures-distance-") + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+        const auto photo = played.Probes("UserImageContainer");
+        const auto grab = played.Probes("StickerGrab");
+        const auto sticker = played.Probes("Sticker");
+        ASSERT_EQ(photo.size(), 2u);
+        ASSERT_EQ(grab.size(), 2u);
+        ASSERT_EQ(sticker.size(), 2u);
+        const Vector2 photoMoved = Centre(photo[1]) - Centre(photo[0]);
+        EXPECT_NEAR(photoMoved.x, 100, 0.5f);
+        EXPECT_NEAR(photoMoved.y, 40, 0.5f);
+        // The handle's grab point ends under the finger (it was pressed at its centre).
+        const Vector2 grabMoved = Centre(grab[1]) - Centre(grab[0]);
+        EXPECT_NEAR(grabMoved.x, 40, 2.0f);
+        EXPECT_NEAR(grabMoved.y, 30, 2.0f);
+        const Vector2 stickerMoved = Centre(sticker[1]) - Centre(sticker[0]);
+        EXPECT_NEAR(stickerMoved.x, -50, 0.5f);
+        EXPECT_NEAR(stickerMoved.y, -40, 0.5f);
+    }
+}
+
+TEST(EditorHands, AfterAFlipAStickerTurnsWithTheFingersAndASecondFingerSelects)
+{
+    auto played = Play("gestures-flip-second-finger.json");
+    ASSERT_EQ(played.exitCode, 0);
+    // The photo was flipped; the sticker turned 30 degrees with the fingers, not -30.
+    EXPECT_NEAR(F(played.Probes("Sticker").at(0)["localEulerAngles"][2]), 30, 0.1f);
+    // The first finger rests on the top bar; the second lands on the photo and spreads away.
+    EXPECT_GT(F(played.Probes("UserImageContainer").at(0)["localScale"][0]), 1.1f);
+}
+
+TEST(EditorHands, EraserPressesOnControlsAndSecondFingersEraseNothing)
+{
+    auto played = Play("eraser-taps.json");
+    ASSERT_EQ(played.exitCode, 0);
+    auto clean = played.Capture("clean");
+    auto stroke = played.Capture("stroke");
+    auto undone = played.Capture("undone");
+    auto twoFingers = played.Capture("two-fingers");
+    auto undoneAgain = played.Capture("undone-again");
+    ASSERT_TRUE(clean && stroke && undone && twoFingers && undoneAgain);
+
+    // The dialog's No lies over the photo; its tap added no step, so one Undo took the stroke.
+    const Vector2 no = Centre(played.Probes("NegativeButton").at(0));
+    const json photo = played.Probes("UserImageContainer").at(0)["screenRect"];
+    ASSERT_GT(no.x, F(photo[0]));
+    ASSERT_GT(no.y, F(photo[1]));
+    ASSERT_LT(no.y, F(photo[1]) + F(photo[3]));
+    ASSERT_TRUE(Differ(stroke->GetPixel(360, 1300), clean->GetPixel(360, 1300))) << "the stroke erased";
+    for (int x = 300; x <= 420; x += 10)
+        EXPECT_FALSE(Differ(undone->GetPixel(x, 1300), clean->GetPixel(x, 1300))) << x;
+
+    // The first finger stamped once; the second ended the stroke, so where the first went on
+    // to nothing was erased, and one Undo took the stamp back.
+    EXPECT_TRUE(Differ(twoFingers->GetPixel(300, 1250), undoneAgain->GetPixel(300, 1250)));
+    for (int x = 420; x <= 500; x += 10)
+        EXPECT_FALSE(Differ(twoFingers->GetPixel(x, 1250), undoneAgain->GetPixel(x, 1250))) << x;
+}
+
+} // namespace
+} // namespace studio
