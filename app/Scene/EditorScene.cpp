@@ -4,6 +4,7 @@
 #include "Scene/AppPictures.h"
 #include "Scene/CatalogueUi.h"
 #include "Scene/CutoutUi.h"
+#include "Scene/CropUi.h"
 #include "Scene/ExportUi.h"
 #include "Scene/FaceFitUi.h"
 #include "Scene/LayerFrame.h"
@@ -74,6 +75,7 @@ struct Editor {
     Button* undo = nullptr;
     Button* redo = nullptr;
     Button* reset = nullptr;
+    Button* restore = nullptr;
     Button* closeEraser = nullptr;
 };
 
@@ -243,9 +245,10 @@ void BuildEraserMenu(Scene& scene, Editor& e)
         Placement::At({1, 0.5f}, {-kMargin, 0}, {100, 90}, {1, 0.5f}), "50",
         {36, palette::kText, kUiBoldFont, TextAnchor::MiddleRight});
 
-    // Row 2: undo, redo, reset at the left; close at the right.
+    // Row 2: undo, redo, clear the undo history, back to the photo as placed at the left; close
+    // at the right.
     ButtonLook chip;
-    chip.size = {150, 150};
+    chip.size = {176, 150};
     chip.cornerRadius = 32;
     chip.iconSize = 60;
     chip.captionSize = 30;
@@ -258,7 +261,9 @@ void BuildEraserMenu(Scene& scene, Editor& e)
     };
     e.undo = &ButtonOf(IconButton(scene, m, "UndoButton", next(), icons::kUndo, "Undo", chip));
     e.redo = &ButtonOf(IconButton(scene, m, "RedoButton", next(), icons::kRedo, "Redo", chip));
-    e.reset = &ButtonOf(IconButton(scene, m, "ResetButton", next(), icons::kBackupRestore, "Reset", chip));
+    // Keeps the current look and forgets the steps before it: say so, not "Reset".
+    e.reset = &ButtonOf(IconButton(scene, m, "ResetButton", next(), icons::kHistory, "Clear undo", chip));
+    e.restore = &ButtonOf(IconButton(scene, m, "RestorePhotoButton", next(), icons::kBackupRestore, "Original", chip));
     ButtonLook close = chip;
     close.background = palette::kAccent;
     close.iconColor = close.captionColor = palette::kText;
@@ -505,6 +510,7 @@ void BuildEditorScene(Scene& scene)
     e.undo->onClick.AddPersistentCall(&eraser, "Undo");
     e.redo->onClick.AddPersistentCall(&eraser, "Redo");
     e.reset->onClick.AddPersistentCall(&eraser, "Reset");
+    e.restore->onClick.AddPersistentCall(&eraser, "RestorePlaced");
 
     // The later tools add their menus, buttons and bindings to the editor canvas.
     BuildCatalogueUi(scene, *e.canvas);
@@ -512,6 +518,7 @@ void BuildEditorScene(Scene& scene)
     BuildToolsUi(scene, *e.canvas);
     BuildFaceFitUi(scene, *e.canvas);
     BuildCutoutUi(scene, *e.canvas);
+    BuildCropUi(scene, *e.canvas);
 
     // The main menu over it all.
     MainMenuParts m = BuildMainMenuCanvas(scene);

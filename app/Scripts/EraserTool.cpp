@@ -440,6 +440,7 @@ void EraserTool::Awake()
     RegisterMethod("Undo", [this](const std::string&) { Undo(); });
     RegisterMethod("Redo", [this](const std::string&) { Redo(); });
     RegisterMethod("Reset", [this](const std::string&) { Reset(); });
+    RegisterMethod("RestorePlaced", [this](const std::string&) { RestorePlaced(); });
     RegisterMethod("SetBrushSize", [this](const std::string& text) {
         char* end = nullptr;
         const float value = std::strtof(text.c_str(), &end);
@@ -585,6 +586,21 @@ void EraserTool::SetBrushSize(float newSize)
 }
 
 void EraserTool::SaveCurrentState() { history.SaveCurrentState(); }
+
+void EraserTool::RestorePlaced()
+{
+    // The photo's original texels, kept for the Restore brush, are the photo as it was placed.
+    const PixelImage* original = originalTexels.get();
+    if (!scaledTextureCopy || !original || original->Width() != scaledTextureCopy->Width() ||
+        original->Height() != scaledTextureCopy->Height())
+        return;
+    const int w = scaledTextureCopy->Width(), h = scaledTextureCopy->Height();
+    // One history step, as a stroke is: Undo brings the erased look back.
+    SaveCurrentState();
+    history.BeforeChange(*scaledTextureCopy, {0, 0, w, h});
+    std::memcpy(scaledTextureCopy->Data(), original->Data(), static_cast<size_t>(w) * h * 4);
+    scaledTextureCopy->Apply();
+}
 
 void EraserTool::Undo()
 {

@@ -203,6 +203,8 @@ public:
     void InitializeTexture();
     // Keeps the current look as the only history entry (re-sized if the element changed).
     void Reset() { InitializeTexture(); }
+    // Brings back the photo as it was placed (every erased texel again), as one undoable step.
+    void RestorePlaced();
     void Activate();
     void Deactivate();
     bool IsActive() const { return isActive; }

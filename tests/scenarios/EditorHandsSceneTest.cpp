@@ -109,5 +109,26 @@ TEST(EditorHands, EraserPressesOnControlsAndSecondFingersEraseNothing)
         EXPECT_FALSE(Differ(twoFingers->GetPixel(x, 1250), undoneAgain->GetPixel(x, 1250))) << x;
 }
 
+TEST(EditorHands, OriginalBringsThePlacedPhotoBackAsOneUndoableStep)
+{
+    auto played = Play("eraser-restore.json");
+    ASSERT_EQ(played.exitCode, 0);
+    // The history button says what it does; the restore is a control of its own.
+    EXPECT_EQ(played.Probes("ResetButtonCaption").at(0)["text"], "Clear undo");
+    EXPECT_EQ(played.Probes("RestorePhotoButtonCaption").at(0)["text"], "Original");
+
+    auto placed = played.Capture("placed");
+    auto erased = played.Capture("erased");
+    auto restored = played.Capture("restored");
+    auto undone = played.Capture("undone");
+    ASSERT_TRUE(placed && erased && restored && undone);
+    ASSERT_TRUE(Differ(erased->GetPixel(380, 1300), placed->GetPixel(380, 1300)));
+    for (int x = 300; x <= 460; x += 20) {
+        SCOPED_TRACE(x);
+        EXPECT_FALSE(Differ(restored->GetPixel(x, 1300), placed->GetPixel(x, 1300)));
+        EXPECT_FALSE(Differ(undone->GetPixel(x, 1300), erased->GetPixel(x, 1300))) << "one Undo takes it back";
+    }
+}
+
 } // namespace
 } // namespace studio

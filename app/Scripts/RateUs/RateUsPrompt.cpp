@@ -82,7 +82,6 @@ void RateUsPrompt::RateCallback(const std::string& result)
         else
             Log::Warning("No review was requested: put a RateUs beside the RateUsPrompt.");
     }
-    Log::Info("CHECK: {}", result);
 }
 
 } // namespace studio

@@ -105,7 +105,9 @@ TEST_F(RateUsTest, FiveOrFourStarsLeadToTheReviewOthersOnlyLog)
         prompt->RateCallback(c.reply);
         ui.StepFrames(4);
         EXPECT_EQ(Stars(), std::vector<int64_t> { c.stars });
-        EXPECT_TRUE(log.Contains(LogLevel::Info, std::string("CHECK: ") + c.reply));
+        // The answer leaves no debugging line in the log.
+        for (const auto& line : log.Lines())
+            EXPECT_EQ(line.text.find("CHECK"), std::string::npos) << line.text;
         EXPECT_EQ(Reviews("requested"), c.review ? 1u : 0u);
         EXPECT_EQ(Reviews("launched"), c.review ? 1u : 0u);
         EXPECT_EQ(services.prefs->GetInt("user_has_given_review", 0), c.review ? 1 : 0);
