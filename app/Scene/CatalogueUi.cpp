@@ -88,12 +88,50 @@ ObjectTemplate ItemTemplate(Vector2 cell)
         Image& picture = Panel(scene, &object, "ImageItemPicture", Placement::Stretch({10, 10}, {-10, -10}), Color::White());
         picture.preserveAspect = true;
         picture.raycastTarget = false;
+        // Shown on the item whose picture the layer shows now.
+        Image& chosen = Panel(scene, &object, "ImageItemChosen", Placement::At({1, 1}, {-30, -30}, {56, 56}),
+            palette::kAccent, PaintDisc(64));
+        chosen.raycastTarget = false;
+        Label(scene, &chosen.Object(), "ImageItemChosenIcon", Placement::Stretch(), icons::kCheck,
+            {40, palette::kText, kIconFont, TextAnchor::MiddleCenter});
+        chosen.Object().SetActive(false);
         auto& item = object.AddComponent<ImageItem>();
         item.image = &picture;
         button.onClick.AddPersistentCall(&item, "Select");
         return object;
     };
 }
+
+// Marks, while a menu is open, the item whose picture its layer shows, so the sheet says what
+// is chosen.
+class ChosenItemMark : public Component {
+public:
+    Ref<Image> layer;
+    Ref<SceneObject> menu;
+
+protected:
+    void LateUpdate() override
+    {
+        SceneObject* root = menu.Get();
+        const Image* shown = layer.Get();
+        if (!root || !root->ActiveInHierarchy() || !shown)
+            return;
+        Mark(*root, shown->picture.get());
+    }
+
+private:
+    static void Mark(SceneObject& object, const Picture* shown)
+    {
+        if (auto* item = object.GetComponent<ImageItem>()) {
+            const Image* picture = item->image.Get();
+            if (SceneObject* mark = object.FindInChildren("ImageItemChosen"))
+                mark->SetActive(picture && shown && picture->picture.get() == shown);
+            return;
+        }
+        for (const auto& child : object.Children())
+            Mark(*child, shown);
+    }
+};
 
 // The sticker template: a raw image that can be selected, tagged "Sticker", with its frame (the
 // handle, delete and duplicate) as the first child.
@@ -176,11 +214,12 @@ BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind)
     Label(scene, &header, prefix + "MenuTitle", Placement::At({0, 0.5f}, {0, 0}, {420, 100}, {0, 0.5f}), kind.title,
         {48, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft});
     ButtonLook round;
-    round.size = {104, 104};
-    round.cornerRadius = 52;
-    round.iconSize = 56;
+    // 44 pixels on the smallest phone.
+    round.size = {132, 132};
+    round.cornerRadius = 66;
+    round.iconSize = 60;
     menu.close = IconButton(scene, &header, prefix + "MenuCloseButton",
-        Placement::At({1, 0.5f}, {-52, 0}, round.size), icons::kClose, "", round)
+        Placement::At({1, 0.5f}, {-66, 0}, round.size), icons::kClose, "", round)
                      .GetComponent<Button>();
     ButtonLook pill;
     pill.size = {250, 96};
@@ -261,9 +300,9 @@ void BuildCatalogueUi(Scene& scene, SceneObject& editorCanvas)
     if (!scene.FindObjectOfType<CataloguePainting>(IncludeInactive::Yes))
         scene.CreateObject("CataloguePainting").AddComponent<CataloguePainting>();
     const MenuKind kinds[] = {
-        {"ForegroundSelection", "Foreground", "Outfits", "Outfit", glyph::kTshirt, BundledForegrounds(), foregroundImage,
+        {"ForegroundSelection", "Foreground", "Outfits", "Outfits", glyph::kTshirt, BundledForegrounds(), foregroundImage,
             kPremiumSuitsGroup, PremiumType::Suits, 3, {276, 368}},
-        {"BackgroundsSelection", "Backgrounds", "Backgrounds", "Backdrop", glyph::kLandscape, BundledBackgrounds(),
+        {"BackgroundsSelection", "Backgrounds", "Backdrops", "Backdrops", glyph::kLandscape, BundledBackgrounds(),
             backgroundImage, kPremiumBackgroundsGroup, PremiumType::Backgrounds, 3, {276, 368}},
         {"StickerSelection", "Sticker", "Stickers", "Stickers", glyph::kSticker, BundledStickers(), nullptr,
             kPremiumStickersGroup, PremiumType::Stickers, 4, {204, 204}},
@@ -292,6 +331,11 @@ void BuildCatalogueUi(Scene& scene, SceneObject& editorCanvas)
             instantiate.stickerPrefab = StickerTemplate();
         }
 
+        if (kind.imageToSet) {
+            auto& mark = holder.AddComponent<ChosenItemMark>();
+            mark.layer = kind.imageToSet;
+            mark.menu = menu.root;
+        }
         menu.close->onClick.AddPersistentCall(&manager, "Close");
         menu.dimmer->onClick.AddPersistentCall(&manager, "Close");
         menu.gallery->onClick.AddPersistentCall(&manager, "SelectFromGallery");

@@ -102,25 +102,26 @@ void BuildTopBar(Scene& scene, Editor& e)
     SceneObject* top = &bar.Object();
     Panel(scene, top, "TopBarLine", Placement::Band(0, 2), palette::kBarLine).raycastTarget = false;
 
+    // Every control here is at least 132 units, 44 pixels on the smallest phone (scale 1/3).
     ButtonLook round;
-    round.size = {112, 112};
-    round.cornerRadius = 56;
-    round.iconSize = 60;
+    round.size = {132, 132};
+    round.cornerRadius = 66;
+    round.iconSize = 64;
     e.back = &ButtonOf(IconButton(scene, top, "BackButton",
-        Placement::At({0, 0.5f}, {kMargin + 56, 0}, round.size), icons::kArrowLeft, "", round));
-    TextLabel& title = Label(scene, top, "EditorTitle", Placement::At({0, 0.5f}, {kMargin + 136, 0}, {200, 100}, {0, 0.5f}),
+        Placement::At({0, 0.5f}, {kMargin + 66, 0}, round.size), icons::kArrowLeft, "", round));
+    TextLabel& title = Label(scene, top, "EditorTitle", Placement::At({0, 0.5f}, {kMargin + 150, 0}, {130, 100}, {0, 0.5f}),
         "Edit", {46, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft});
 
     // In the title's place while a sticker or label is selected: send back, bring forward.
-    SceneObject& order = Box(scene, top, "LayerOrderButtons", Placement::At({0, 0.5f}, {kMargin + 136, 0}, {240, 112}, {0, 0.5f}));
+    SceneObject& order = Box(scene, top, "LayerOrderButtons", Placement::At({0, 0.5f}, {kMargin + 144, 0}, {272, 132}, {0, 0.5f}));
     auto& orderBar = top->AddComponent<LayerOrderBar>();
     orderBar.bar = &order;
     orderBar.coveredWhileShown = &title.Object();
     ButtonLook chip = round;
     chip.background = palette::kAccentSoft;
-    SceneObject& back = IconButton(scene, &order, "SendBackwardButton", Placement::At({0, 0.5f}, {56, 0}, round.size),
+    SceneObject& back = IconButton(scene, &order, "SendBackwardButton", Placement::At({0, 0.5f}, {66, 0}, round.size),
         icons::kArrangeSendBackward, "", chip);
-    SceneObject& forward = IconButton(scene, &order, "BringForwardButton", Placement::At({0, 0.5f}, {56 + 128, 0}, round.size),
+    SceneObject& forward = IconButton(scene, &order, "BringForwardButton", Placement::At({0, 0.5f}, {66 + 140, 0}, round.size),
         icons::kArrangeBringForward, "", chip);
     // A press on them keeps the layer's frame shown, as one on the layer does.
     back.SetTag("Sticker");
@@ -130,8 +131,8 @@ void BuildTopBar(Scene& scene, Editor& e)
     order.SetActive(false);
 
     ButtonLook pill;
-    pill.size = {240, 100};
-    pill.cornerRadius = 50;
+    pill.size = {300, 132};
+    pill.cornerRadius = 66;
     pill.iconSize = 50;
     pill.captionSize = 34;
     pill.captionColor = palette::kText;
@@ -234,11 +235,11 @@ void BuildEraserMenu(Scene& scene, Editor& e)
     Panel(scene, m, "EraserMenuLine", Placement::Band(1, 2), palette::kAccentSoft).raycastTarget = false;
 
     // Row 1: "Brush size", the slider, the value.
-    SceneObject& sizeRow = Box(scene, m, "BrushSizeRow", Placement::Band(1, 100, -20));
+    SceneObject& sizeRow = Box(scene, m, "BrushSizeRow", Placement::Band(1, 132, -8));
     Label(scene, &sizeRow, "BrushSizeLabel", Placement::At({0, 0.5f}, {kMargin + 8, 0}, {220, 90}, {0, 0.5f}),
         "Brush size", {34, palette::kMutedText, kUiFont, TextAnchor::MiddleLeft});
     e.brushSlider = &MakeSlider(scene, &sizeRow, "BrushSizeSlider",
-        Placement::Stretch({kMargin + 240, -45}, {-(kMargin + 110), 45}), 10, 150);
+        Placement::Stretch({kMargin + 240, -66}, {-(kMargin + 110), 66}), 10, 150);
     e.brushSlider->Rect().anchorMin = {0, 0.5f};
     e.brushSlider->Rect().anchorMax = {1, 0.5f};
     e.brushSizeText = &Label(scene, &sizeRow, "BrushSizeText",
@@ -252,7 +253,7 @@ void BuildEraserMenu(Scene& scene, Editor& e)
     chip.cornerRadius = 32;
     chip.iconSize = 60;
     chip.captionSize = 30;
-    const float y = 24 + chip.size.y * 0.5f;
+    const float y = 8 + chip.size.y * 0.5f;
     float x = kMargin + chip.size.x * 0.5f;
     auto next = [&]() {
         const Placement at = Placement::At({0, 0}, {x, y}, chip.size);

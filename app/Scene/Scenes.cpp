@@ -1,11 +1,8 @@
 #include "Scene/Scenes.h"
 
 #include "Scene/EditorScene.h"
-#include "Scene/test/CatalogueTestScene.h"
 #include "Scene/test/DemoScene.h"
-#include "Scene/test/ExportTestScene.h"
 #include "Scene/test/GestureTestScene.h"
-#include "Scene/test/ToolsTestScene.h"
 #include "Scene/test/PromotionTestScene.h"
 
 namespace studio {
@@ -17,10 +14,7 @@ std::vector<SceneEntry> AllScenes()
     scenes.push_back({0, "editor", BuildEditorScene});
     scenes.push_back({100, "demo", BuildDemoScene});
     scenes.push_back({101, "gestures", BuildGestureTestScene});
-    scenes.push_back({120, "tools", BuildToolsTestScene});
-    scenes.push_back({110, "catalogue", BuildCatalogueTestScene});
     scenes.push_back({160, "promotion", BuildPromotionTestScene});
-    scenes.push_back({150, "export", BuildExportTestScene});
     return scenes;
 }
 

@@ -77,7 +77,8 @@ void EngineDialogs::BuildDialog(const DialogRequest& request)
     dialogObject = &blocker;
 
     const bool choice = request.kind == DialogRequest::Kind::Choice;
-    const float rowHeight = 110;
+    // Rows and buttons of at least 132 units: 44 pixels on the smallest phone.
+    const float rowHeight = 142;
     const float listHeight = choice ? rowHeight * static_cast<float>(request.items.size()) : 220;
     const float height = 160 + listHeight + 180;
     SceneObject& panel = ServiceOverlay::Panel(scene, blocker, "DialogPanel", kPanel, { 900, height });
@@ -90,9 +91,9 @@ void EngineDialogs::BuildDialog(const DialogRequest& request)
             scene, panel, "DialogMessage", request.message, 40, kInk, { 840, 200 }, { 0, y - 110 });
         message.alignment = TextAnchor::MiddleLeft;
         const float by = -height / 2 + 90;
-        ServiceOverlay::MakeButton(scene, panel, "NegativeButton", request.negativeCaption, { 380, 120 }, { -200, by },
+        ServiceOverlay::MakeButton(scene, panel, "NegativeButton", request.negativeCaption, { 380, 132 }, { -200, by },
             [this] { model.AnswerNegative(); });
-        ServiceOverlay::MakeButton(scene, panel, "PositiveButton", request.positiveCaption, { 380, 120 }, { 200, by },
+        ServiceOverlay::MakeButton(scene, panel, "PositiveButton", request.positiveCaption, { 380, 132 }, { 200, by },
             [this] { model.AnswerPositive(); });
         return;
     }
@@ -110,9 +111,9 @@ void EngineDialogs::BuildDialog(const DialogRequest& request)
     }
     const float by = -height / 2 + 90;
     ServiceOverlay::MakeButton(
-        scene, panel, "CancelButton", request.cancelCaption, { 380, 120 }, { -200, by }, [this] { model.Cancel(); });
+        scene, panel, "CancelButton", request.cancelCaption, { 380, 132 }, { -200, by }, [this] { model.Cancel(); });
     ServiceOverlay::MakeButton(
-        scene, panel, "OkButton", request.okCaption, { 380, 120 }, { 200, by }, [this] { model.AnswerOk(); });
+        scene, panel, "OkButton", request.okCaption, { 380, 132 }, { 200, by }, [this] { model.AnswerOk(); });
 }
 
 } // namespace studio

@@ -13,7 +13,7 @@ using nlohmann::json;
 using testing::Play;
 using testing::Played;
 
-constexpr const char* kScene = "catalogue";
+constexpr const char* kScene = "";
 
 float F(const json& v) { return v.get<float>(); }
 

@@ -130,5 +130,26 @@ TEST(EditorHands, OriginalBringsThePlacedPhotoBackAsOneUndoableStep)
     }
 }
 
+TEST(EditorHands, EveryControlAFingerAimsAtIsAtLeast44PixelsOnAPhone)
+{
+    const char* controls[] = {"BackButton", "ReplacePhotoButton", "ExportButton", "EraserButton", "BrushSizeSlider",
+        "UndoButton", "ResetButton", "RestorePhotoButton", "CloseEraserButton", "ForegroundMenuCloseButton",
+        "NegativeButton", "PositiveButton", "Choice0", "Choice4", "OkButton", "CancelButton"};
+    // A small phone held upright and on its side, at 1 pixel a CSS pixel.
+    for (const char* size : {"360x640", "640x360"}) {
+        SCOPED_TRACE(size);
+        auto played = Play(std::string("touch-targets-") + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+        for (const char* control : controls) {
+            SCOPED_TRACE(control);
+            const auto probes = played.Probes(control);
+            ASSERT_FALSE(probes.empty());
+            const json& r = probes.front()["screenRect"];
+            EXPECT_GE(F(r[2]), 44.0f);
+            EXPECT_GE(F(r[3]), 44.0f);
+        }
+    }
+}
+
 } // namespace
 } // namespace studio

@@ -29,7 +29,7 @@ float F(const json& v) { return v.get<float>(); }
 
 TEST(ExportScenario, APlacedPhotoIsSavedShownAndSharedToWhatsApp)
 {
-    auto played = Play("export-share.json", "export");
+    auto played = Play("export-share.json");
     ASSERT_EQ(played.exitCode, 0);
 
     // Saved into the album under the time-stamped name, at the markers' rectangle in pixels.
@@ -102,7 +102,7 @@ TEST(ExportScenario, APlacedPhotoIsSavedShownAndSharedToWhatsApp)
 
 TEST(ExportScenario, TheSecondExportAsksForStarsAndDoneStartsOver)
 {
-    auto played = Play("export-rating.json", "export");
+    auto played = Play("export-rating.json");
     ASSERT_EQ(played.exitCode, 0);
     const json dialog = Find(played, "dialog", { { "op", "choice" } });
     ASSERT_FALSE(dialog.is_null());
@@ -130,7 +130,7 @@ TEST(ExportScenario, TheSecondExportAsksForStarsAndDoneStartsOver)
 
 TEST(ExportScenario, TheMenuFitsASmallPhoneAndCancelAsksNothingMore)
 {
-    auto played = Play("export-360x640.json", "export");
+    auto played = Play("export-360x640.json");
     ASSERT_EQ(played.exitCode, 0);
     auto rect = [&](const std::string& object) { return played.Probes(object).at(0)["screenRect"]; };
     auto inside = [](const json& r) {

@@ -1,6 +1,6 @@
-// The flip buttons, the text tool, the crop tool and the shader eraser, played on the tools
-// scene (the editor with the tools UI, and a lab canvas for the crop preview and the shader
-// eraser), plus the eraser shader's effect on texels read back from the GPU.
+// The flip and the text tool, played on the shipped editor scene, plus the eraser shader's
+// effect on texels read back from the GPU. The crop sheet and its soft eraser are played in
+// EditorToolsSceneTest.
 #include "ScenarioFixture.h"
 
 #include "Scripts/Eraser/EraserShader.h"
@@ -21,11 +21,10 @@ using testing::Play;
 
 float F(const json& v) { return v.get<float>(); }
 
-bool IsGrey(Color32 c) { return std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8; }
 
 TEST(ToolsScenario, FlipMirrorsTheUserImageAndTheTwistStillFollowsTheFingers)
 {
-    auto played = Play("tools-flip-text.json", "tools");
+    auto played = Play("tools-flip-text.json");
     ASSERT_EQ(played.exitCode, 0);
     const auto toasts = played.OfKind("toast");
     ASSERT_EQ(toasts.size(), 2u) << "both flips before a photo only toast";
@@ -61,7 +60,7 @@ TEST(ToolsScenario, FlipMirrorsTheUserImageAndTheTwistStillFollowsTheFingers)
 
 TEST(ToolsScenario, TextToolPlacesTheTypedTextInTheChosenFontAndColour)
 {
-    auto played = Play("tools-flip-text.json", "tools");
+    auto played = Play("tools-flip-text.json");
     ASSERT_EQ(played.exitCode, 0);
     const auto placed = played.Probes("PlacedText");
     ASSERT_EQ(placed.size(), 1u);
@@ -88,49 +87,9 @@ TEST(ToolsScenario, TextToolPlacesTheTypedTextInTheChosenFontAndColour)
     EXPECT_GT(reddish, 20);
 }
 
-TEST(ToolsScenario, CropBoxMovesAndPinchesAndTheCutMatchesIt)
-{
-    auto played = Play("tools-crop.json", "tools");
-    ASSERT_EQ(played.exitCode, 0);
-    const auto box = played.Probes("CropBox");
-    const auto result = played.Probes("CropResult");
-    ASSERT_EQ(box.size(), 3u);
-    ASSERT_EQ(result.size(), 2u);
-    // 420 x 300 units over a 960 x 720 preview of an 800 x 600 picture: 350 x 250 texels.
-    EXPECT_EQ(result[0]["texture"], json::array({350, 250}));
-    EXPECT_EQ(box[1]["anchoredPosition"], json::array({100.0, 100.0})) << "dragged by 100, 100 screen pixels";
-    EXPECT_NEAR(F(box[1]["sizeDelta"][0]), 630, 0.01) << "pinched from 200 to 300 pixels apart";
-    EXPECT_NEAR(F(box[1]["sizeDelta"][1]), 450, 0.01);
-    EXPECT_EQ(box[2]["anchoredPosition"], box[1]["anchoredPosition"]) << "tapping the button moves nothing";
-    ASSERT_TRUE(result[1]["texture"].is_array());
-    EXPECT_NEAR(F(result[1]["texture"][0]), 525, 1);
-    EXPECT_NEAR(F(result[1]["texture"][1]), 375, 1);
-}
-
-TEST(ToolsScenario, ShaderEraserLeavesTransparencyUnderTheStroke)
-{
-    auto played = Play("tools-shader-eraser.json", "tools");
-    ASSERT_EQ(played.exitCode, 0);
-    const auto image = played.Probes("ShaderEraserImage");
-    ASSERT_EQ(image.size(), 1u);
-    EXPECT_EQ(image[0]["texture"], json::array({960, 720})) << "the working target, sized after the element";
-    auto before = played.Capture("eraser-before");
-    auto after = played.Capture("eraser-after");
-    ASSERT_TRUE(before && after);
-    // Under the stroke (y 960, x 540..740, radius 72) the checkerboard behind shows through;
-    // the picture is intact before and away from the stroke.
-    for (int x : {560, 640, 720}) {
-        SCOPED_TRACE(x);
-        EXPECT_FALSE(IsGrey(before->GetPixel(x, 975)));
-        EXPECT_TRUE(IsGrey(after->GetPixel(x, 975)));
-    }
-    EXPECT_EQ(after->GetPixel(640, 1100), before->GetPixel(640, 1100));
-    EXPECT_EQ(after->GetPixel(300, 960), before->GetPixel(300, 960));
-}
-
 TEST(ToolsScenario, SmallPhoneLayoutPlays)
 {
-    auto played = Play("tools-layout-360x640.json", "tools");
+    auto played = Play("tools-layout-360x640.json");
     ASSERT_EQ(played.exitCode, 0);
     for (const char* name : {"toolbar-360x640", "text-menu-360x640", "crop-360x640", "eraser-360x640"}) {
         auto shot = played.Capture(name);
