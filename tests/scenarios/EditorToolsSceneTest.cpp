@@ -73,5 +73,27 @@ TEST(EditorTools, TheCropSheetCutsThePhotoMirrorsItAndRubsItOut)
     EXPECT_NEAR(F(again[0]) / F(again[1]), F(cut[0]) / F(cut[1]), 0.01f);
 }
 
+TEST(EditorTools, TheToolBarSaysWhatItsSheetsSayAndASheetMarksWhatIsChosen)
+{
+    auto played = Play("catalogue-words-chosen.json");
+    ASSERT_EQ(played.exitCode, 0);
+    const std::pair<const char*, const char*> kinds[] = {
+        {"ForegroundButtonCaption", "ForegroundMenuTitle"},
+        {"BackgroundsButtonCaption", "BackgroundsMenuTitle"},
+        {"StickerButtonCaption", "StickerMenuTitle"}};
+    for (const auto& [button, title] : kinds) {
+        SCOPED_TRACE(button);
+        EXPECT_EQ(played.Probes(button).at(0)["text"], played.Probes(title).at(0)["text"]);
+    }
+    // The first outfit is the one shown at start, and marked; once the second is picked, the mark
+    // (the one shown) sits on the second, one cell to the right.
+    const auto mark = played.Probes("ImageItemChosen");
+    ASSERT_EQ(mark.size(), 2u);
+    EXPECT_TRUE(mark[0]["active"]);
+    EXPECT_TRUE(mark[1]["active"]);
+    EXPECT_GT(F(mark[1]["screenRect"][0]), F(mark[0]["screenRect"][0]) + 100);
+    EXPECT_NEAR(F(mark[1]["screenRect"][1]), F(mark[0]["screenRect"][1]), 0.5f);
+}
+
 } // namespace
 } // namespace studio
