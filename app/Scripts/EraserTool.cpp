@@ -748,7 +748,10 @@ void EraserTool::Update()
     const bool pressed = touching ? Input::GetTouch(0).stage == TouchStage::Began
                                   : Input::GetMouseButtonDown(MouseButton::Primary);
     if (section && (pressed || !lastErasePosition) && IsOverOtherUi(section->Object(), p)) {
-        waitForRelease = true;
+        // A finger lifting off the control has nothing left to wait for.
+        const TouchStage stage = touching ? Input::GetTouch(0).stage : TouchStage::Moved;
+        if (stage != TouchStage::Ended && stage != TouchStage::Canceled && !Input::GetMouseButtonUp(MouseButton::Primary))
+            waitForRelease = true;
         return;
     }
     const UiRect* shown = viewport.Get();
