@@ -190,7 +190,8 @@ TEST(EraserTool, AFastStrokeIsOneLineOfExactDiscsAndOneUndoStep)
     for (int y = 0; y < working.Height(); ++y)
         for (int x = 0; x < working.Width(); ++x) {
             const int nearestX = std::clamp(x, 100, 150);
-            const bool inSweep = BrushStamp::Covers(x - nearestX, y - 100, 25);
+            const int dx = x - nearestX, dy = y - 100;
+            const bool inSweep = dx * dx + dy * dy <= 25 * 25;
             if (working.GetPixel(x, y).a == 0 && !inSweep)
                 ++outsideSweep;
         }
@@ -211,12 +212,9 @@ TEST(EraserTool, BrushDiameterIsDividedByTheAccumulatedScale)
     w.eraser->Activate();
     w.ui.StepFrames(1);
     w.ui.Press({540, 960});
-    // d = 50 / 0.5 = 100, r = 50: every texel of the 200 x 200 copy within 50 of the centre.
-    size_t expected = 0;
-    for (int j = -50; j <= 50; ++j)
-        for (int i = -50; i <= 50; ++i)
-            expected += BrushStamp::Covers(i, j, 50);
-    EXPECT_EQ(Transparent(*w.eraser->WorkingImage()), expected);
+    // d = 50 / 0.5 = 100, r = 50: every texel of the 200 x 200 copy within 50 of the centre,
+    // the 7845 lattice points of a radius-50 circle.
+    EXPECT_EQ(Transparent(*w.eraser->WorkingImage()), 7845u);
     w.ui.Release();
 }
 

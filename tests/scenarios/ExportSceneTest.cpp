@@ -4,6 +4,7 @@
 #include "ScenarioFixture.h"
 
 #include <regex>
+#include <set>
 
 namespace studio {
 namespace {
@@ -87,11 +88,18 @@ TEST(ExportScenario, APlacedPhotoIsSavedShownAndSharedToWhatsApp)
     ASSERT_EQ(shared->Width(), width);
     ASSERT_EQ(shared->Height(), height);
     const int x0 = static_cast<int>(F(tl[0])), y0 = static_cast<int>(F(bl[1]));
+    // The picture is drawn off the screen, so this compares two ways of drawing the composition;
+    // the sampled pixels span the photo, the frame and the backdrop, not one flat colour.
     int differing = 0;
+    std::set<uint32_t> colours;
     for (int y = 0; y < height; y += 7)
-        for (int x = 0; x < width; x += 7)
-            differing += shared->GetPixel(x, y) == editor->GetPixel(x0 + x, y0 + y) ? 0 : 1;
+        for (int x = 0; x < width; x += 7) {
+            const Color32 c = shared->GetPixel(x, y);
+            differing += c == editor->GetPixel(x0 + x, y0 + y) ? 0 : 1;
+            colours.insert(static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b);
+        }
     EXPECT_EQ(differing, 0);
+    EXPECT_GT(colours.size(), 50u);
 
     // Back: the editor again, the picture released.
     const auto menu = played.Probes("ExportMenu");

@@ -62,7 +62,7 @@ TEST_F(ImageSharingTest, ConvertToRGBA32CopiesEveryPixelWithOpaqueAlpha)
     PixelImage gpuOnly(3, 2, PixelFormat::RGBA32, MipChain::None, Readable::No);
     LogCapture log;
     EXPECT_FALSE(ShareImage::ConvertToRGBA32(gpuOnly));
-    EXPECT_FALSE(log.Lines().empty());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "The picture to share has no pixels the processor can read; mark it readable."));
 }
 
 TEST_F(ImageSharingTest, OffAndroidTheFileIsWrittenAndNoIntentIsSent)

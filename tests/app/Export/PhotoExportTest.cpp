@@ -307,7 +307,7 @@ TEST_F(ExportTest, MarkersOfNoAreaExportNothing)
     EXPECT_EQ(Count("gallery", "save"), 0u);
     EXPECT_FALSE(menuObject->ActiveSelf());
     EXPECT_FALSE(saving->ActiveSelf());
-    EXPECT_FALSE(log.Lines().empty());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Nothing was exported: the composition has no area on the screen."));
 }
 
 TEST_F(ExportTest, BackReleasesThePictureAndANewExportShowsTheNewOne)

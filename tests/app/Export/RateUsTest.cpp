@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace studio {
 namespace {
 
@@ -16,11 +18,14 @@ using test::UiFixture;
 
 TEST(RateUsPrompt, ScheduleIsTheSecondExportAndEveryFifth)
 {
+    std::vector<int> prompted;
     for (int n = 0; n <= 30; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(RateUsPrompt::ShouldPrompt(n, 0), n == 2 || n % 5 == 0);
+        if (RateUsPrompt::ShouldPrompt(n, 0))
+            prompted.push_back(n);
         EXPECT_FALSE(RateUsPrompt::ShouldPrompt(n, 1));
     }
+    EXPECT_EQ(prompted, (std::vector<int>{0, 2, 5, 10, 15, 20, 25, 30}));
     // Only 1 means "never again"; any other stored value keeps the schedule.
     EXPECT_TRUE(RateUsPrompt::ShouldPrompt(5, 2));
 }
