@@ -230,7 +230,7 @@ BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind)
     pill.captionBeside = true;
     pill.background = palette::kAccentSoft;
     menu.gallery = IconButton(scene, &header, prefix + "MenuGalleryButton",
-        Placement::At({1, 0.5f}, {-(104 + 20), 0}, pill.size, {1, 0.5f}), icons::kImageMultiple, "Gallery", pill)
+        Placement::At({1, 0.5f}, {-(132 + 20), 0}, pill.size, {1, 0.5f}), icons::kImageMultiple, "Gallery", pill)
                        .GetComponent<Button>();
 
     // The groups scroll vertically under the header.

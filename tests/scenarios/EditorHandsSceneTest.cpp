@@ -47,8 +47,8 @@ Vector2 Centre(const json& probe)
 
 TEST(EditorHands, ADraggedLayerHandleAndStickerMoveExactlyWithTheFinger)
 {
-    // A phone whose canvas scale is below 1 and a desktop window whose scale is above it.
-    for (const char* size : {"390x844", "1440x900"}) {
+    // A phone whose canvas scale is below 1 and a tablet whose scale is above it.
+    for (const char* size : {"390x844", "1600x2560"}) {
         SCOPED_TRACE(size);
         auto played = Play(std::string("gestures-distance-") + size + ".json");
         ASSERT_EQ(played.exitCode, 0);
