@@ -194,6 +194,14 @@ RectInt BrushStamp::Paint(PixelImage& image, BrushMode mode, float hardness, con
             continue;
         const int outer = static_cast<int>(std::sqrt(static_cast<double>(rest))) + 1;
         const int c0 = std::max(box.x, x - outer), c1 = std::min(box.x + box.width - 1, x + outer);
+        // The next row's texels, of the picture and of the original, are fetched while this row
+        // is worked: the per-texel band otherwise waits on memory at every row.
+        if (row + 1 < box.y + box.height)
+            for (int col = c0; col <= c1; col += 16) {
+                __builtin_prefetch(line + (static_cast<size_t>(w) + col) * 4, 1);
+                if (from)
+                    __builtin_prefetch(from + (static_cast<size_t>(w) + col) * 4, 0);
+            }
         for (int col = c0; col <= c1; ++col) {
             if (col >= s0 && col <= s1) {
                 const size_t n = static_cast<size_t>(s1 - s0 + 1) * 4;
