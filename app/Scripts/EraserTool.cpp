@@ -68,26 +68,10 @@ RectInt BrushStamp::Clear(PixelImage& image) const
     const RectInt box = Bounds(image.Width(), image.Height());
     if (box.IsEmpty() || image.Format() != PixelFormat::RGBA32)
         return {};
-    const int r = Radius();
-    const int64_t r2 = static_cast<int64_t>(r) * r;
     uint8_t* pixels = image.Data();
-    for (int row = box.y; row < box.y + box.height; ++row) {
-        const int j = row - y;
-        if (!Covers(0, j, r))
-            continue;
-        // The widest offset the disc covers on this row: start from the exact circle and settle
-        // on the single-precision test, so the span is the one the per-texel test gives.
-        int half = static_cast<int>(std::sqrt(static_cast<double>(r2 - static_cast<int64_t>(j) * j)));
-        while (Covers(half + 1, j, r))
-            ++half;
-        while (half > 0 && !Covers(half, j, r))
-            --half;
-        const int x0 = std::max(x - half, box.x);
-        const int x1 = std::min(x + half, box.x + box.width - 1);
-        if (x1 < x0)
-            continue;
+    ForEachSpan(box, [&](int row, int x0, int x1) {
         std::memset(pixels + (static_cast<size_t>(row) * image.Width() + x0) * 4, 0, static_cast<size_t>(x1 - x0 + 1) * 4);
-    }
+    });
     return box;
 }
 
@@ -133,23 +117,10 @@ RectInt BrushStamp::Paint(PixelImage& image, BrushMode mode, float hardness, con
     const uint8_t* source = original ? original->Data() : nullptr;
     if (hardness >= 1.0f) {
         // Restore with the hard disc: exactly the texels Clear would take, copied back.
-        const int64_t r2 = static_cast<int64_t>(r) * r;
-        for (int row = box.y; row < box.y + box.height; ++row) {
-            const int j = row - y;
-            if (!Covers(0, j, r))
-                continue;
-            int half = static_cast<int>(std::sqrt(static_cast<double>(r2 - static_cast<int64_t>(j) * j)));
-            while (Covers(half + 1, j, r))
-                ++half;
-            while (half > 0 && !Covers(half, j, r))
-                --half;
-            const int x0 = std::max(x - half, box.x);
-            const int x1 = std::min(x + half, box.x + box.width - 1);
-            if (x1 < x0)
-                continue;
+        ForEachSpan(box, [&](int row, int x0, int x1) {
             const size_t at = (static_cast<size_t>(row) * w + x0) * 4;
             std::memcpy(pixels + at, source + at, static_cast<size_t>(x1 - x0 + 1) * 4);
-        }
+        });
         return box;
     }
     // The inner disc (full coverage) is one span a row, done as a block; only the fading band

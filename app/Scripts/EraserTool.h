@@ -56,6 +56,30 @@ struct BrushStamp {
     RectInt Clear(PixelImage& image) const;
     // Whether the disc includes offset (i, j) from its centre.
     static bool Covers(int i, int j, int radius);
+    // Calls span(row, x0, x1) for each row of `box` (the disc's bounds) with the texels x0..x1
+    // the disc covers there, as the per-texel test gives them.
+    template <typename Span>
+    void ForEachSpan(RectInt box, Span&& span) const
+    {
+        const int r = Radius();
+        const int64_t r2 = static_cast<int64_t>(r) * r;
+        for (int row = box.y; row < box.y + box.height; ++row) {
+            const int j = row - y;
+            if (!Covers(0, j, r))
+                continue;
+            // The widest offset on this row: start from the exact circle and settle on the
+            // single-precision test.
+            int half = static_cast<int>(std::sqrt(static_cast<double>(r2 - static_cast<int64_t>(j) * j)));
+            while (Covers(half + 1, j, r))
+                ++half;
+            while (half > 0 && !Covers(half, j, r))
+                --half;
+            const int x0 = std::max(x - half, box.x);
+            const int x1 = std::min(x + half, box.x + box.width - 1);
+            if (x1 >= x0)
+                span(row, x0, x1);
+        }
+    }
 
     // How much of a texel at offset (i, j) a brush of this radius and hardness (0..1) takes:
     // hardness 1 is the hard disc above (1 inside, 0 outside); below 1 the edge fades from 1 to 0
