@@ -141,6 +141,29 @@ bool SameAsRoundTrip(int w, int h)
 
 const int kSizes[][2] = {{250, 375}, {500, 750}, {1000, 1500}, {2000, 3000}, {3000, 4000}};
 
+// Times radius-25 stamps at random places: a stroke every 20 stamps, as a finger would make
+// them; the history is started over now and then (untimed, then `afterReset`) so it never holds
+// more than a few hundred strokes.
+template <typename AfterReset>
+void TimeStamps(benchmark::State& state, EraserRig& rig, int w, int h, AfterReset&& afterReset)
+{
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> px(30, w - 30), py(30, h - 30);
+    int64_t n = 0;
+    for (auto _ : state) {
+        if (++n % 20 == 0)
+            rig.eraser->SaveCurrentState();
+        if (n % 4000 == 0) {
+            state.PauseTiming();
+            rig.eraser->Reset();
+            afterReset();
+            state.ResumeTiming();
+        }
+        rig.eraser->EraseAt(px(rng), py(rng), 50);
+        Context()->Device().Finish();
+    }
+}
+
 void StampOurs(benchmark::State& state)
 {
     if (!Context()) {
@@ -153,22 +176,7 @@ void StampOurs(benchmark::State& state)
         return;
     }
     EraserRig rig(w, h);
-    std::mt19937 rng(1);
-    std::uniform_int_distribution<int> px(30, w - 30), py(30, h - 30);
-    int64_t n = 0;
-    for (auto _ : state) {
-        // A stroke every 20 stamps, as a finger would make them; the history is started over
-        // now and then so it never holds more than a few hundred strokes.
-        if (++n % 20 == 0)
-            rig.eraser->SaveCurrentState();
-        if (n % 4000 == 0) {
-            state.PauseTiming();
-            rig.eraser->Reset();
-            state.ResumeTiming();
-        }
-        rig.eraser->EraseAt(px(rng), py(rng), 50);
-        Context()->Device().Finish();
-    }
+    TimeStamps(state, rig, w, h, [] {});
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " identical texels");
 }
 
@@ -296,24 +304,12 @@ void StampBrush(benchmark::State& state)
     rig.eraser->SetHardness(kind % 2 == 1 ? 0.5f : 1.0f);
     // Restore works on an erased copy, so every texel it reaches has something to bring back.
     const auto blank = std::make_unique<PixelImage>(w, h);
-    if (kind >= 2)
-        rig.eraser->RestoreTexture(*blank);
-    std::mt19937 rng(1);
-    std::uniform_int_distribution<int> px(30, w - 30), py(30, h - 30);
-    int64_t n = 0;
-    for (auto _ : state) {
-        if (++n % 20 == 0)
-            rig.eraser->SaveCurrentState();
-        if (n % 4000 == 0) {
-            state.PauseTiming();
-            rig.eraser->Reset();
-            if (kind >= 2)
-                rig.eraser->RestoreTexture(*blank);
-            state.ResumeTiming();
-        }
-        rig.eraser->EraseAt(px(rng), py(rng), 50);
-        Context()->Device().Finish();
-    }
+    auto eraseAll = [&] {
+        if (kind >= 2)
+            rig.eraser->RestoreTexture(*blank);
+    };
+    eraseAll();
+    TimeStamps(state, rig, w, h, eraseAll);
     static const char* names[] = {"hard erase", "soft erase", "hard restore", "soft restore"};
     state.SetLabel(names[kind]);
 }
