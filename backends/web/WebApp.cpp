@@ -472,3 +472,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void studio_keyboard_key(int key)
 // The page changed the canvas's size itself (it follows the visible part of the page while the
 // keyboard is up): the next frame draws at the new size.
 extern "C" EMSCRIPTEN_KEEPALIVE void studio_wake() { studio::WakeWebApp(); }
+
+// For the browser tests: where the app's text engine starts each glyph of a line of text in the
+// default font at a pixel size, the sums of the shaped advances the labels lay out with. Writes
+// up to capacity pen positions (pixels from the line's start) and returns the glyph count.
+extern "C" EMSCRIPTEN_KEEPALIVE int studio_text_pens(const char* utf8, float pixelSize, float* out, int capacity)
+{
+    studio::TextEngine* text = studio::TextEngine::Current();
+    if (!text || !utf8 || !out || capacity <= 0)
+        return 0;
+    const auto glyphs = text->Shape(text->FindFont(""), utf8, pixelSize);
+    float pen = 0;
+    const int n = std::min(static_cast<int>(glyphs.size()), capacity);
+    for (int i = 0; i < n; ++i) {
+        out[i] = pen + glyphs[static_cast<size_t>(i)].offsetX;
+        pen += glyphs[static_cast<size_t>(i)].advance;
+    }
+    return n;
+}

@@ -2,8 +2,8 @@
 // atlas the native engine fills.
 //
 // Implements TextEngine. Glyph ids are grapheme clusters interned on the JS side (a glyph is
-// "this cluster in this font at this size"), advances come from the widths of growing prefixes,
-// so kerning between neighbours is kept. Fonts are the files the page loaded as FontFaces before
+// "this cluster in this font at this size"); each starts where the browser's layout of the whole
+// text puts it (from the widths of growing prefixes), so kerning between neighbours is kept. Fonts are the files the page loaded as FontFaces before
 // the app started (boot.js), named by their site path. Limits: scripts whose letters change shape
 // with their neighbours (Arabic joining, Indic conjuncts) show each cluster in its isolated form;
 // colour emoji come out as their silhouette, tinted like any text.

@@ -95,3 +95,76 @@ test('a label is typed, tapped and edited again, and the export shows it', async
     await context.close();
   }
 });
+
+// Each glyph starts where the browser's own layout of the whole line puts it: drawn one by one at
+// the app's pens, the line matches the browser drawing it whole, and no letter runs into the
+// one after a kerned pair ("Yes": the e pushed into the s).
+test('glyphs sit where the browser lays the whole line out, kerned pairs included', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    const results = await page.evaluate(() => {
+      const family = Module.studioFonts['fonts/DejaVuSans.ttf'];
+      const pensOf = (text, size) => {
+        const bytes = new TextEncoder().encode(text + '\0');
+        const textPtr = Module._malloc(bytes.length), outPtr = Module._malloc(4 * bytes.length);
+        Module.HEAPU8.set(bytes, textPtr);
+        const n = Module._studio_text_pens(textPtr, size, outPtr, bytes.length);
+        const pens = Array.from(new Float32Array(Module.HEAPU8.buffer, outPtr, n));
+        Module._free(textPtr);
+        Module._free(outPtr);
+        return pens;
+      };
+      const plane = (w, h) => {
+        const c = document.createElement('canvas');
+        c.width = w; c.height = h;
+        const ctx = c.getContext('2d', { willReadFrequently: true });
+        return ctx;
+      };
+      const alpha = (ctx) => {
+        const d = ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height).data;
+        const a = new Uint8Array(d.length / 4);
+        for (let i = 0; i < a.length; i++) a[i] = d[i * 4 + 3];
+        return a;
+      };
+      const out = [];
+      for (const text of ['To', 'Yes', 'Text:', 'AV', 'Wa', 'Tokyo']) {
+        for (const size of [16, 32, 64]) {
+          const pens = pensOf(text, size);
+          const letters = Array.from(text);
+          const w = Math.ceil(size * (letters.length + 1)), h = Math.ceil(size * 1.5), base = Math.round(size * 1.1);
+          const whole = plane(w, h);
+          whole.font = `${size}px "${family}"`;
+          whole.fillText(text, 4, base);
+          const expected = alpha(whole);
+          const ink = letters.map((letter, i) => {
+            const one = plane(w, h);
+            one.font = whole.font;
+            one.fillText(letter, 4 + pens[i], base);
+            return alpha(one);
+          });
+          let differing = 0, inked = 0, collided = 0;
+          for (let p = 0; p < expected.length; p++) {
+            const drawn = Math.min(255, ink.reduce((sum, a) => sum + a[p], 0));
+            if (expected[p] > 128) inked++;
+            if (Math.abs(drawn - expected[p]) > 96) differing++;
+          }
+          for (let i = 0; i + 1 < ink.length; i++)
+            for (let p = 0; p < expected.length; p++)
+              if (ink[i][p] > 128 && ink[i + 1][p] > 128) collided++;
+          out.push({ text, size, glyphs: pens.length, letters: letters.length, inked, differing, collided });
+        }
+      }
+      return out;
+    });
+    for (const r of results) {
+      assert.equal(r.glyphs, r.letters, `${r.text} at ${r.size} px: one glyph a letter`);
+      assert.ok(r.inked > 20, `${r.text} at ${r.size} px has ink (${r.inked} pixels)`);
+      assert.ok(r.differing <= r.inked * 0.02,
+        `${r.text} at ${r.size} px: ${r.differing} of ${r.inked} inked pixels away from the browser's own layout`);
+      assert.equal(r.collided, 0, `${r.text} at ${r.size} px: neighbouring letters share ${r.collided} pixels`);
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});

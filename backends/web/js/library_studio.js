@@ -106,27 +106,35 @@ var LibraryStudio = {
     HEAPF32[(out >> 2) + 2] = ascent + descent;
   },
 
-  // One glyph per grapheme; advances from the widths of growing prefixes, so kerning and
-  // contextual forms the browser applies between neighbours are kept. Writes up to capacity
-  // records of (glyph u32, cluster u32, advance f32, offsetX f32, offsetY f32); returns the count.
+  // One glyph per grapheme, placed where the browser's own layout of the whole text puts it: a
+  // glyph starts where the prefix that ends with it ends, less its own width, so the kerning
+  // between it and the glyph before moves it (a prefix's width alone would start it where the
+  // unkerned prefix ends and push the kerning onto the glyph after, into its neighbour). The
+  // advance is the distance to the next glyph's start. Writes up to capacity records of
+  // (glyph u32, cluster u32, advance f32, offsetX f32, offsetY f32); returns the count.
   studio_text_shape__deps: ['$StudioText'],
   studio_text_shape: function (font, textPtr, length, size, out, capacity) {
     var text = UTF8ToString(textPtr, length);
     var ctx = StudioText.setFont(font, size);
     var parts = StudioText.graphemes(text);
     var n = Math.min(parts.length, capacity);
-    var prefix = '', before = 0, cluster = 0;
+    var starts = new Array(n + 1);
+    var prefix = '';
     for (var i = 0; i < n; i++) {
       prefix += parts[i];
-      var width = ctx.measureText(prefix).width;
-      var base = (out >> 2) + i * 5;
-      HEAPU32[base] = StudioText.glyphId(parts[i]);
+      var end = ctx.measureText(prefix).width;
+      starts[i] = i === 0 ? 0 : end - ctx.measureText(parts[i]).width;
+      if (i === n - 1) starts[n] = end;
+    }
+    var cluster = 0;
+    for (var j = 0; j < n; j++) {
+      var base = (out >> 2) + j * 5;
+      HEAPU32[base] = StudioText.glyphId(parts[j]);
       HEAPU32[base + 1] = cluster;
-      HEAPF32[base + 2] = width - before;
+      HEAPF32[base + 2] = starts[j + 1] - starts[j];
       HEAPF32[base + 3] = 0;
       HEAPF32[base + 4] = 0;
-      before = width;
-      cluster += StudioText.utf8Length(parts[i]);
+      cluster += StudioText.utf8Length(parts[j]);
     }
     return n;
   },

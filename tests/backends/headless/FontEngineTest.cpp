@@ -123,5 +123,50 @@ TEST_F(FontEngineTest, LongTextWrapsToTheBoxWidth)
     }
 }
 
+// Where two laid-out glyphs both put ink, letters collide: a kerned pair pulls its glyphs close,
+// so kerning counted twice, or a bearing added on top of the bitmap's own offset, shows here.
+// Each glyph is drawn from the atlas into its own plane at its laid-out place.
+TEST_F(FontEngineTest, KernedNeighboursNeverShareInk)
+{
+    const char* fonts[] = {FontEngine::kDejaVuSans, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+        "/usr/share/fonts/truetype/lato/Lato-Black.ttf"};
+    for (const char* path : fonts) {
+        const FontId face = path == fonts[0] ? font : engine.LoadFont(path);
+        ASSERT_NE(face, kNoFont) << path;
+        for (const char* text : {"To", "Yes", "Text:", "AV", "Wa", "Tokyo"}) {
+            for (float size : {12.0f, 24.0f, 64.0f}) {
+                SCOPED_TRACE(std::string(path) + " \"" + text + "\" at " + std::to_string(size));
+                GlyphAtlas atlas(512);
+                TextStyle style;
+                style.font = face;
+                style.size = size;
+                style.wrap = TextWrap::Overflow;
+                const TextLayout layout = LayOutText(text, style, {0, 0, 600, 100}, engine, atlas);
+                ASSERT_EQ(layout.glyphs.size(), std::string_view(text).size());
+                constexpr int kWidth = 640, kHeight = 120;
+                const PixelImage& image = atlas.Image();
+                std::vector<std::vector<uint8_t>> planes;
+                for (const LaidOutGlyph& g : layout.glyphs) {
+                    std::vector<uint8_t> plane(kWidth * kHeight, 0);
+                    const int u = static_cast<int>(std::lround(g.uv.x * image.Width()));
+                    const int v = static_cast<int>(std::lround(g.uv.y * image.Height()));
+                    const int x0 = static_cast<int>(std::lround(g.rect.x)) + 8, y0 = static_cast<int>(std::lround(g.rect.y)) + 10;
+                    for (int y = 0; y < static_cast<int>(g.rect.height); ++y)
+                        for (int x = 0; x < static_cast<int>(g.rect.width); ++x)
+                            if (x0 + x >= 0 && x0 + x < kWidth && y0 + y >= 0 && y0 + y < kHeight)
+                                plane[(y0 + y) * kWidth + x0 + x] = image.Data()[((v + y) * image.Width() + u + x) * 4 + 3];
+                    planes.push_back(std::move(plane));
+                }
+                for (size_t i = 0; i + 1 < planes.size(); ++i) {
+                    int shared = 0;
+                    for (size_t p = 0; p < planes[i].size(); ++p)
+                        shared += planes[i][p] > 128 && planes[i + 1][p] > 128;
+                    EXPECT_EQ(shared, 0) << "glyphs " << i << " and " << i + 1;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace studio
