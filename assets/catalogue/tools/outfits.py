@@ -8,7 +8,7 @@ from svg import (CX, W, H, Doc, both, circle, ellipse, f, mirror_path, mx, open_
                  poly, rect, shade, sym)
 
 # The face opening and the neck line written into the manifest for every outfit.
-FACE = {"cx": 768, "cy": 600, "rx": 178, "ry": 238}
+FACE = {"cx": 768, "cy": 580, "rx": 178, "ry": 238}
 NECK = {"x0": 672, "x1": 864, "y": 905}
 OUTLINE = 5
 
@@ -16,13 +16,15 @@ FCX, FCY, FRX, FRY = FACE["cx"], FACE["cy"], FACE["rx"], FACE["ry"]
 CHIN = FCY + FRY
 
 
-def body_path(shoulder=1.0, top=905):
-    """Torso and arms seen from the front, down to the picture's bottom edge."""
+def body_path(shoulder=1.0, top=905, dip=0):
+    """Torso and arms seen from the front, down to the picture's bottom edge; dip lowers the
+    neckline's middle into a U."""
     s = shoulder
     def sx(x):  # widen or narrow the shoulders about the centre
         return CX - (CX - x) * s
-    return sym((CX, top), [
-        ((664, top - 4),),
+    first = ((716, top + dip), (670, top + dip * 0.4), (660, top - 4)) if dip else ((664, top - 4),)
+    return sym((CX, top + dip), [
+        first,
         ((590, top + 2), (sx(440), 955), (sx(330), 1008)),
         ((sx(262), 1036), (sx(222), 1082), (sx(210), 1165)),
         ((sx(198), 1400), (sx(188), 1700), (sx(178), H + 2)),
@@ -52,10 +54,10 @@ def outline(base):
     return {"stroke": shade(base, -0.6), "stroke_width": str(OUTLINE), "stroke_linejoin": "round"}
 
 
-def garment(doc, base, shoulder=1.0, top=905):
-    doc.add(path(body_path(shoulder, top), fill=cloth(doc, base), **outline(base)))
+def garment(doc, base, shoulder=1.0, top=905, dip=0):
+    doc.add(path(body_path(shoulder, top, dip), fill=cloth(doc, base), **outline(base)))
     # top light from above, darker towards the waist
-    doc.add(path(body_path(shoulder, top), fill=doc.linear(
+    doc.add(path(body_path(shoulder, top, dip), fill=doc.linear(
         [(0, "#ffffff", 0.10), (0.35, "#ffffff", 0), (1, "#000000", 0.22)], 0, 0, 0, 1)))
 
 
@@ -635,7 +637,7 @@ def _lion(doc):
         for i in range(lobes * 4):
             a = 2 * math.pi * i / (lobes * 4)
             k = r + amp * math.sin(lobes * a + phase * math.pi)
-            pts_.append((FCX + (FRX + k * 0.78) * math.cos(a), FCY + 30 + (FRY + k * 0.7) * math.sin(a)))
+            pts_.append((FCX + (FRX + k * 0.78) * math.cos(a), FCY + (FRY + k * 0.74) * math.sin(a)))
         g = doc.radial([(0.45, shade(tone, -0.35)), (0.85, tone), (1, shade(tone, 0.2))], user=True, cx=FCX, cy=FCY + 30, r=FRY + r)
         doc.add(path(smooth_closed(pts_), fill=g, stroke=shade(tone, -0.55), stroke_width="5"))
         strands = []
@@ -695,26 +697,37 @@ def _superhero(doc):
     cape_behind(doc, "#c81d2a", collar=False)
     base = "#1f56b8"
     garment(doc, base, shoulder=1.08)
-    for side in (-1, 1):
-        doc.add(path(f"M{CX} 1100 C{CX + side * 120} 1080 {CX + side * 300} 1100 {CX + side * 360} 1180 C{CX + side * 330} 1320 {CX + side * 160} 1350 {CX} 1310Z",
-                     fill="#000", opacity="0.12", filter=doc.blur(14)))
-        doc.add(path(f"M{CX + side * 60} 1120 C{CX + side * 140} 1110 {CX + side * 240} 1130 {CX + side * 280} 1170",
-                     fill="none", stroke="#ffffff", stroke_width="14", opacity="0.12", filter=doc.blur(6)))
-    arm_creases(doc, base)
-    doc.add(path("M610 1120 L926 1120 L960 1180 L768 1400 L576 1180Z", fill="#f3c623", stroke="#8a5a00", stroke_width="8",
-                 stroke_linejoin="round"))
-    doc.add(path("M800 1150 L700 1270 L770 1270 L730 1370 L850 1230 L780 1230 L830 1150Z", fill="#c81d2a", stroke="#6b0c12",
-                 stroke_width="5", stroke_linejoin="round"))
     clip = doc.clip(f'<path d="{body_path(1.08)}"/>')
-    doc.add(f'<g clip-path="{clip}">' + path("M150 1860 C520 1900 1016 1900 1386 1860 L1386 1930 C1016 1970 520 1970 150 1930Z",
+    dark, light = shade(base, -0.6), shade(base, 0.5)
+    muscles = []
+    for side in (-1, 1):
+        x = lambda v: CX + side * v
+        # chest, the deltoids' round and the sides narrowing to the waist
+        muscles.append(path(f"M{x(10)} 1120 C{x(120)} 1330 {x(300)} 1330 {x(380)} 1200", fill="none", stroke=dark, stroke_width="16",
+                            opacity="0.35"))
+        muscles.append(path(f"M{x(60)} 1110 C{x(150)} 1080 {x(260)} 1090 {x(330)} 1140", fill="none", stroke=light, stroke_width="26",
+                            opacity="0.22"))
+        muscles.append(path(f"M{x(440)} 1000 C{x(520)} 1010 {x(560)} 1070 {x(562)} 1160", fill="none", stroke=light, stroke_width="30",
+                            opacity="0.25"))
+        muscles.append(path(f"M{x(380)} 1260 C{x(340)} 1500 {x(300)} 1700 {x(290)} {H}", fill="none", stroke=dark, stroke_width="70",
+                            opacity="0.3"))
+    for y in (1480, 1600, 1720):
+        muscles.append(path(f"M{CX - 110} {y} C{CX - 60} {y + 20} {CX - 20} {y + 20} {CX} {y + 6} C{CX + 20} {y + 20} {CX + 60} {y + 20} {CX + 110} {y}",
+                            fill="none", stroke=dark, stroke_width="10", opacity="0.3"))
+    muscles.append(path(f"M{CX} 1420 L{CX} 1840", stroke=dark, stroke_width="8", opacity="0.3"))
+    doc.add(f'<g clip-path="{clip}" filter="{doc.blur(7)}">' + "".join(muscles) + "</g>")
+    arm_creases(doc, base)
+    doc.add(path("M610 1110 L926 1110 L960 1170 L768 1390 L576 1170Z", fill="#f3c623", stroke="#8a5a00", stroke_width="8",
+                 stroke_linejoin="round"))
+    doc.add(path("M800 1140 L700 1260 L770 1260 L730 1360 L850 1220 L780 1220 L830 1140Z", fill="#c81d2a", stroke="#6b0c12",
+                 stroke_width="5", stroke_linejoin="round"))
+    doc.add(f'<g clip-path="{clip}">' + path("M150 1880 C520 1920 1016 1920 1386 1880 L1386 1950 C1016 1990 520 1990 150 1950Z",
             fill=doc.linear([(0, "#b8860b"), (0.5, "#f7d54a"), (1, "#b8860b")]), stroke="#8a5a00", stroke_width="5") + "</g>")
-    doc.add(rect(CX - 60, 1864, 120, 96, rx="14", fill="#c81d2a", stroke="#6b0c12", stroke_width="5"))
-    # the cape's clasps at the shoulders
+    doc.add(rect(CX - 60, 1884, 120, 96, rx="14", fill="#c81d2a", stroke="#6b0c12", stroke_width="5"))
     for side in (-1, 1):
         doc.add(circle(CX + side * 300, 960, 34, fill=doc.radial([(0, "#fff3b0"), (1, "#b8860b")], 0.4, 0.35, 0.7), stroke="#6b4a00", stroke_width="5"))
     crew_neck(doc, base, depth=20, width=24)
     neck_shadow(doc)
-
 
 @outfit("Legends", "knight", premium=True)
 def _knight(doc):
@@ -758,39 +771,42 @@ def crown(doc, y_base, width=340, height=200, gold="#e8b830"):
         doc.add(ellipse(x0 + (i + 0.5) * width / 5, y_base - 22, 18, 14, fill=c, stroke="#3b2a00", stroke_width="3"))
 
 
-def ermine(doc, d):
+def ermine(doc, d, seed=11, n=120, area=(150, 880, 1390, 2040)):
+    """White fur with the black tails sewn into it."""
     doc.add(path(d, fill=doc.linear([(0, "#d9d6cf"), (0.5, "#ffffff"), (1, "#d9d6cf")]), stroke="#8b877e", stroke_width="5"))
     import random
-    rng = random.Random(11)
+    rng = random.Random(seed)
     clip = doc.clip(f'<path d="{d}"/>')
-    spots = "".join(path(f"M{x} {y} l-8 26 l8 -6 l8 6Z") for x, y in
-                    ((rng.uniform(150, 1390), rng.uniform(880, 2040)) for _ in range(160)))
-    doc.add(f'<g clip-path="{clip}" fill="#1b1b1b">{spots}</g>')
+    tails = []
+    for _ in range(n):
+        x, y = rng.uniform(area[0], area[2]), rng.uniform(area[1], area[3])
+        tails.append(f"M{f(x)} {f(y)} c-9 10 -9 24 0 34 c9 -10 9 -24 0 -34Z")
+        tails.append(f"M{f(x - 10)} {f(y - 6)} h4 M{f(x - 2)} {f(y - 10)} h4 M{f(x + 6)} {f(y - 6)} h4")
+    doc.add(f'<g clip-path="{clip}" fill="#1b1b1b" stroke="#1b1b1b" stroke-width="4" stroke-linecap="round">'
+            + path("".join(tails)) + "</g>")
 
 
 @outfit("Legends", "king", premium=True)
 def _king(doc):
     velvet = "#9b1428"
-    garment(doc, velvet, shoulder=1.06)
-    # the tunic in the opening of the robe
+    garment(doc, velvet, shoulder=1.06, dip=44)
     doc.add(path(f"M620 950 L916 950 L980 {H + 2} L556 {H + 2}Z", fill=doc.linear([(0, "#8a6412"), (0.5, "#e3b94a"), (1, "#8a6412")]),
                  stroke="#5a3f00", stroke_width="5"))
     for y in range(1080, 2048, 140):
         doc.add(circle(CX, y, 14, fill="#fff3b0", stroke="#5a3f00", stroke_width="3"))
-    # ermine edges down the robe's front, and the cape collar over the shoulders
+    # ermine edges down the robe's front, and the cape collar round the neck and over the shoulders
     for side in (-1, 1):
         x = lambda v: CX + side * v
-        ermine(doc, f"M{x(150)} 960 L{x(250)} 960 L{x(320)} {H + 2} L{x(210)} {H + 2}Z")
-    ermine(doc, sym((CX, 900), [((600, 900),), ((420, 920), (260, 980), (200, 1080)), ((230, 1160), (420, 1180), (560, 1160)),
-                                ((640, 1150), (700, 1080), (CX, 1060))]))
-    # a chain of office with a medallion
+        ermine(doc, f"M{x(150)} 960 L{x(250)} 960 L{x(320)} {H + 2} L{x(210)} {H + 2}Z", seed=12 + side)
+    ermine(doc, sym((CX, 952), [((716, 952), (670, 922), (656, 893)), ((520, 898), (300, 960), (200, 1080)),
+                                ((235, 1175), (430, 1195), (560, 1170)), ((650, 1158), (712, 1102), (CX, 1088))]))
     import math
     for i in range(19):
         a = math.pi * (0.08 + 0.84 * i / 18)
-        doc.add(ellipse(CX - 230 * math.cos(a), 1010 + 190 * math.sin(a), 18, 13, fill="#e8b830", stroke="#6b4a00", stroke_width="3"))
-    doc.add(circle(CX, 1240, 54, fill=doc.radial([(0, "#fff3b0"), (1, "#b8860b")], 0.4, 0.35, 0.7), stroke="#6b4a00", stroke_width="5"))
-    doc.add(circle(CX, 1240, 24, fill="#c0392b", stroke="#3b2a00", stroke_width="3"))
-    neck_shadow(doc)
+        doc.add(ellipse(CX - 230 * math.cos(a), 1020 + 190 * math.sin(a), 18, 13, fill="#e8b830", stroke="#6b4a00", stroke_width="3"))
+    doc.add(circle(CX, 1250, 54, fill=doc.radial([(0, "#fff3b0"), (1, "#b8860b")], 0.4, 0.35, 0.7), stroke="#6b4a00", stroke_width="5"))
+    doc.add(circle(CX, 1250, 24, fill="#c0392b", stroke="#3b2a00", stroke_width="3"))
+    doc.add(ellipse(CX, 940, 120, 26, fill="#000", opacity="0.22", filter=doc.blur(14)))
     doc.on_top(crown, doc, FCY - FRY + 70, width=420, height=230)
 
 
