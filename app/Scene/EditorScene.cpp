@@ -8,6 +8,7 @@
 #include "Scene/ExportUi.h"
 #include "Scene/FaceFitUi.h"
 #include "Scene/LayerFrame.h"
+#include "Scene/HistoryButtons.h"
 #include "Scene/PanelToggle.h"
 #include "Scene/PromotionUi.h"
 #include "Scene/SceneWidgets.h"
@@ -74,6 +75,8 @@ struct Editor {
     Button* eraser = nullptr;
     Button* undo = nullptr;
     Button* redo = nullptr;
+    Button* historyUndo = nullptr;
+    Button* historyRedo = nullptr;
     Button* reset = nullptr;
     Button* restore = nullptr;
     Button* closeEraser = nullptr;
@@ -129,6 +132,15 @@ void BuildTopBar(Scene& scene, Editor& e)
     ButtonOf(back).onClick.AddPersistentCall(&orderBar, "SendBackward");
     ButtonOf(forward).onClick.AddPersistentCall(&orderBar, "BringForward");
     order.SetActive(false);
+    // The editor history's Undo and Redo, between the title and the photo button.
+    ButtonLook step = round;
+    step.size = {104, 104};
+    step.cornerRadius = 52;
+    step.iconSize = 56;
+    e.historyUndo = &ButtonOf(IconButton(scene, top, "HistoryUndoButton",
+        Placement::At({0, 0.5f}, {kMargin + 276 + 52, 0}, step.size), icons::kUndo, "", step));
+    e.historyRedo = &ButtonOf(IconButton(scene, top, "HistoryRedoButton",
+        Placement::At({0, 0.5f}, {kMargin + 276 + 104 + 16 + 52, 0}, step.size), icons::kRedo, "", step));
 
     ButtonLook pill;
     pill.size = {300, 132};
@@ -494,6 +506,17 @@ void BuildEditorScene(Scene& scene)
     prominent.fgImage = e.foreground;
     prominent.stickersContainer = e.stickers;
     prominent.darkColor = Color(0.45f, 0.45f, 0.5f, 1);
+
+    // One history for every edit; while the eraser is open its Undo and Redo are the eraser's.
+    SceneObject& historyObject = scene.CreateObject("EditHistory");
+    auto& history = historyObject.AddComponent<EditHistory>();
+    history.eraserTool = &eraser;
+    auto& historyButtons = historyObject.AddComponent<HistoryButtons>();
+    historyButtons.history = &history;
+    historyButtons.undo = e.historyUndo;
+    historyButtons.redo = e.historyRedo;
+    e.historyUndo->onClick.AddPersistentCall(&history, "Undo");
+    e.historyRedo->onClick.AddPersistentCall(&history, "Redo");
 
     // Named for the back dialog's reply, which calls GoToMainMenu on this object.
     auto& panel = scene.CreateObject("ToolsPanel").AddComponent<ToolsPanel>();

@@ -1,6 +1,9 @@
 #include "Scripts/DeleteDropDetect.h"
 
+#include "Scripts/EditHistory.h"
 #include "Scripts/Haptics.h"
+#include "Scripts/SetUserImage.h"
+#include "Scripts/TouchImageController.h"
 #include "Scripts/ToolsPanel.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -8,6 +11,7 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/RawImage.h"
 
+#include <optional>
 #include <vector>
 
 namespace studio {
@@ -40,13 +44,31 @@ void DeleteDropDetect::Step(std::span<const TouchSample> touches)
         }
         if (Haptics* haptics = Haptics::Instance.Get())
             haptics->TriggerMediumImpact();
+        // The layer goes back to where its drag began when the removal is undone; the drag
+        // itself is part of the removal, not a step of its own.
+        std::optional<LayerTransform> start;
+        if (TouchImageController* controller = panel->touchImageController.Get();
+            controller && controller->imageRect.Get() == &target->Rect()) {
+            start = controller->GestureStart();
+            controller->DiscardGesture();
+        }
         if (target->Name() == "UserImageContainer") {
+            SetUserImage* placer = GetScene().FindObjectOfType<SetUserImage>();
+            UserPhotoState before;
+            if (placer) {
+                before = placer->CaptureState();
+                if (start)
+                    before.transform = *start;
+            }
             if (auto* image = target->GetComponent<RawImage>()) {
                 image->texture = nullptr;
                 image->SetEnabled(false);
             }
+            if (placer)
+                placer->RecordChange("Delete photo", before);
         } else {
-            GetScene().Destroy(target);
+            EditHistory::Remove(target->CompareTag("Sticker") ? "Delete sticker" : "Delete layer", *target,
+                start ? &*start : nullptr);
         }
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Scripts/CorvaneUtilityClasses/CorvaneUIUtility.h"
 #include "Scripts/CorvaneUtilityClasses/EditingAreaHit.h"
+#include "Scripts/EditHistory.h"
 #include "Scripts/ToolCursor.h"
 #include "Scripts/TouchZoom/TouchZoom.h"
 #include "engine/core/Log.h"
@@ -43,6 +44,29 @@ RectInt Union(const RectInt& a, const RectInt& b)
     const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
     return {x0, y0, x1 - x0, y1 - y0};
 }
+
+// A stroke, or a reset that changed the look, as an editor step: the tiles it changed, swapped
+// with the working image it was made on.
+class EraseStep : public EditStep {
+public:
+    EraseStep(std::string name, std::shared_ptr<PixelImage> image, TileDelta tiles)
+        : EditStep(std::move(name)), target(std::move(image)), delta(std::move(tiles))
+    {
+    }
+    void Undo() override { Swap(); }
+    void Redo() override { Swap(); }
+    size_t Bytes() const override { return sizeof(*this) + delta.Bytes(); }
+
+private:
+    void Swap()
+    {
+        const RectInt changed = delta.Swap(*target);
+        if (!changed.IsEmpty())
+            target->ApplyRegion(changed);
+    }
+    std::shared_ptr<PixelImage> target;
+    TileDelta delta;
+};
 
 } // namespace
 
@@ -258,13 +282,98 @@ bool BrushPath::ClipToReach(Vector2 from, Vector2 to, int radius, int width, int
     return true;
 }
 
+// ---- TileDelta ----
+
+TileDelta::TileDelta(int w, int h) : width(std::max(w, 0)), height(std::max(h, 0)), tilesAcross((width + kTile - 1) / kTile)
+{
+}
+
+RectInt TileDelta::TileRect(uint32_t tile) const
+{
+    const int tx = static_cast<int>(tile % static_cast<uint32_t>(tilesAcross));
+    const int ty = static_cast<int>(tile / static_cast<uint32_t>(tilesAcross));
+    return RectInt::Intersect({tx * kTile, ty * kTile, kTile, kTile}, {0, 0, width, height});
+}
+
+void TileDelta::Record(const PixelImage& image, uint32_t tile)
+{
+    if (slots.count(tile))
+        return;
+    constexpr size_t kSlotBytes = kTile * kTile * 4;
+    const auto slot = static_cast<uint32_t>(slots.size());
+    slots.emplace(tile, slot);
+    pixels.resize(pixels.size() + kSlotBytes);
+    uint8_t* out = pixels.data() + slot * kSlotBytes;
+    const RectInt r = TileRect(tile);
+    for (int row = 0; row < r.height; ++row)
+        std::memcpy(out + static_cast<size_t>(row) * kTile * 4,
+                    image.Data() + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4,
+                    static_cast<size_t>(r.width) * 4);
+}
+
+void TileDelta::RecordBox(const PixelImage& image, RectInt box)
+{
+    box = RectInt::Intersect(box, {0, 0, width, height});
+    if (box.IsEmpty() || image.Width() != width || image.Height() != height || tilesAcross == 0)
+        return;
+    for (int ty = box.y / kTile; ty <= (box.y + box.height - 1) / kTile; ++ty)
+        for (int tx = box.x / kTile; tx <= (box.x + box.width - 1) / kTile; ++tx)
+            Record(image, static_cast<uint32_t>(ty * tilesAcross + tx));
+}
+
+RectInt TileDelta::Swap(PixelImage& image)
+{
+    constexpr size_t kSlotBytes = kTile * kTile * 4;
+    RectInt changed;
+    if (image.Width() != width || image.Height() != height)
+        return changed;
+    for (const auto& [tile, slot] : slots) {
+        const RectInt r = TileRect(tile);
+        uint8_t* stored = pixels.data() + slot * kSlotBytes;
+        for (int row = 0; row < r.height; ++row) {
+            uint8_t* a = stored + static_cast<size_t>(row) * kTile * 4;
+            uint8_t* b = image.Data() + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4;
+            std::swap_ranges(a, a + static_cast<size_t>(r.width) * 4, b);
+        }
+        changed = Union(changed, r);
+    }
+    return changed;
+}
+
+size_t TileDelta::Bytes() const
+{
+    // A hash node holds the key, the value, a link and the cached hash; the table one link a bucket.
+    constexpr size_t kNodeBytes = sizeof(uint32_t) * 2 + sizeof(void*) + sizeof(size_t);
+    return sizeof(*this) + pixels.capacity() + slots.size() * kNodeBytes + slots.bucket_count() * sizeof(void*);
+}
+
+TileDelta TileDelta::Between(const PixelImage& before, const PixelImage& after)
+{
+    TileDelta delta(before.Width(), before.Height());
+    if (after.Width() != before.Width() || after.Height() != before.Height() || delta.tilesAcross == 0)
+        return delta;
+    const int tilesUp = (delta.height + kTile - 1) / kTile;
+    for (int ty = 0; ty < tilesUp; ++ty)
+        for (int tx = 0; tx < delta.tilesAcross; ++tx) {
+            const auto tile = static_cast<uint32_t>(ty * delta.tilesAcross + tx);
+            const RectInt r = delta.TileRect(tile);
+            for (int row = 0; row < r.height; ++row) {
+                const size_t at = (static_cast<size_t>(r.y + row) * before.Width() + r.x) * 4;
+                if (std::memcmp(before.Data() + at, after.Data() + at, static_cast<size_t>(r.width) * 4) != 0) {
+                    delta.Record(before, tile);
+                    break;
+                }
+            }
+        }
+    return delta;
+}
+
 // ---- EraseHistory ----
 
 void EraseHistory::Initialize(int w, int h)
 {
     width = std::max(w, 0);
     height = std::max(h, 0);
-    tilesAcross = (width + kTile - 1) / kTile;
     pairs.clear();
     pairs.shrink_to_fit();
     cursor = 0;
@@ -279,68 +388,17 @@ void EraseHistory::SaveCurrentState()
         pairs.erase(pairs.begin());
         --cursor;
     }
-    pairs.emplace_back();
+    pairs.emplace_back(width, height);
     ++cursor;
-}
-
-RectInt EraseHistory::TileRect(uint32_t tile) const
-{
-    const int tx = static_cast<int>(tile % static_cast<uint32_t>(tilesAcross));
-    const int ty = static_cast<int>(tile / static_cast<uint32_t>(tilesAcross));
-    return RectInt::Intersect({tx * kTile, ty * kTile, kTile, kTile}, {0, 0, width, height});
-}
-
-void EraseHistory::Record(Pair& pair, const PixelImage& image, uint32_t tile)
-{
-    if (pair.slots.count(tile))
-        return;
-    constexpr size_t kSlotBytes = kTile * kTile * 4;
-    const auto slot = static_cast<uint32_t>(pair.slots.size());
-    pair.slots.emplace(tile, slot);
-    pair.pixels.resize(pair.pixels.size() + kSlotBytes);
-    uint8_t* out = pair.pixels.data() + slot * kSlotBytes;
-    const RectInt r = TileRect(tile);
-    for (int row = 0; row < r.height; ++row)
-        std::memcpy(out + static_cast<size_t>(row) * kTile * 4,
-                    image.Data() + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4,
-                    static_cast<size_t>(r.width) * 4);
 }
 
 void EraseHistory::BeforeChange(const PixelImage& image, RectInt box)
 {
-    box = RectInt::Intersect(box, {0, 0, width, height});
-    if (box.IsEmpty() || image.Width() != width || image.Height() != height || tilesAcross == 0)
-        return;
     // The states on either side of the current one keep their old pixels.
-    Pair* left = cursor > 0 ? &pairs[cursor - 1] : nullptr;
-    Pair* right = cursor < pairs.size() ? &pairs[cursor] : nullptr;
-    for (int ty = box.y / kTile; ty <= (box.y + box.height - 1) / kTile; ++ty)
-        for (int tx = box.x / kTile; tx <= (box.x + box.width - 1) / kTile; ++tx) {
-            const auto tile = static_cast<uint32_t>(ty * tilesAcross + tx);
-            if (left)
-                Record(*left, image, tile);
-            if (right)
-                Record(*right, image, tile);
-        }
-}
-
-RectInt EraseHistory::Swap(Pair& pair, PixelImage& image)
-{
-    constexpr size_t kSlotBytes = kTile * kTile * 4;
-    RectInt changed;
-    if (image.Width() != width || image.Height() != height)
-        return changed;
-    for (const auto& [tile, slot] : pair.slots) {
-        const RectInt r = TileRect(tile);
-        uint8_t* stored = pair.pixels.data() + slot * kSlotBytes;
-        for (int row = 0; row < r.height; ++row) {
-            uint8_t* a = stored + static_cast<size_t>(row) * kTile * 4;
-            uint8_t* b = image.Data() + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4;
-            std::swap_ranges(a, a + static_cast<size_t>(r.width) * 4, b);
-        }
-        changed = Union(changed, r);
-    }
-    return changed;
+    if (cursor > 0)
+        pairs[cursor - 1].RecordBox(image, box);
+    if (cursor < pairs.size())
+        pairs[cursor].RecordBox(image, box);
 }
 
 bool EraseHistory::Undo(PixelImage& image, RectInt& changed)
@@ -348,7 +406,7 @@ bool EraseHistory::Undo(PixelImage& image, RectInt& changed)
     changed = {};
     if (cursor == 0)
         return false;
-    changed = Swap(pairs[cursor - 1], image);
+    changed = pairs[cursor - 1].Swap(image);
     --cursor;
     return true;
 }
@@ -358,25 +416,37 @@ bool EraseHistory::Redo(PixelImage& image, RectInt& changed)
     changed = {};
     if (cursor >= pairs.size())
         return false;
-    changed = Swap(pairs[cursor], image);
+    changed = pairs[cursor].Swap(image);
     ++cursor;
     return true;
 }
 
 void EraseHistory::Compact()
 {
-    for (Pair* p : {cursor > 0 ? &pairs[cursor - 1] : nullptr, cursor < pairs.size() ? &pairs[cursor] : nullptr})
-        if (p)
-            p->pixels.shrink_to_fit();
+    if (cursor > 0)
+        pairs[cursor - 1].Compact();
+    if (cursor < pairs.size())
+        pairs[cursor].Compact();
+}
+
+std::vector<TileDelta> EraseHistory::TakeChanges()
+{
+    // Every pair left of the cursor holds its left state's tiles: the state before that change.
+    std::vector<TileDelta> changes;
+    for (size_t i = 0; i < cursor; ++i)
+        if (!pairs[i].Empty()) {
+            pairs[i].Compact();
+            changes.push_back(std::move(pairs[i]));
+        }
+    Initialize(width, height);
+    return changes;
 }
 
 size_t EraseHistory::Bytes() const
 {
-    // A hash node holds the key, the value, a link and the cached hash; the table one link a bucket.
-    constexpr size_t kNodeBytes = sizeof(uint32_t) * 2 + sizeof(void*) + sizeof(size_t);
-    size_t total = pairs.capacity() * sizeof(Pair);
-    for (const Pair& p : pairs)
-        total += p.pixels.capacity() + p.slots.size() * kNodeBytes + p.slots.bucket_count() * sizeof(void*);
+    size_t total = pairs.capacity() * sizeof(TileDelta);
+    for (const TileDelta& p : pairs)
+        total += p.Bytes() - sizeof(TileDelta);
     return total;
 }
 
@@ -529,8 +599,70 @@ int EraserTool::BrushDiameter(float s) const
     return TruncToInt(brushSize * density / s, static_cast<float>(kMaxDiameter));
 }
 
+void EraserTool::FlushStrokes()
+{
+    EditHistory* editor = EditHistory::Current();
+    if (!editor || !scaledTextureCopy)
+        return;
+    std::vector<std::unique_ptr<EditStep>> steps;
+    for (TileDelta& change : history.TakeChanges())
+        steps.push_back(std::make_unique<EraseStep>("Erase", scaledTextureCopy, std::move(change)));
+    editor->PushStrokes(std::move(steps));
+}
+
+void EraserTool::AdoptWorkingImage(std::shared_ptr<PixelImage> image)
+{
+    lastErasePosition.reset();
+    stateSavedForCurrentStroke = false;
+    if (RawImage* element = imageToErase.Get())
+        element->texture = image;
+    scaledTextureCopy = std::move(image);
+    if (scaledTextureCopy)
+        history.Initialize(scaledTextureCopy->Width(), scaledTextureCopy->Height());
+    else
+        history.Initialize(0, 0);
+}
+
+void EraserTool::Reset()
+{
+    EditHistory* editor = EditHistory::Current();
+    if (!editor || !editor->IsRecording() || !scaledTextureCopy) {
+        InitializeTexture();
+        return;
+    }
+    FlushStrokes();
+    const std::shared_ptr<PixelImage> before = scaledTextureCopy;
+    InitializeTexture();
+    const std::shared_ptr<PixelImage> after = scaledTextureCopy;
+    if (after == before || !after)
+        return;
+    if (after->Width() == before->Width() && after->Height() == before->Height()) {
+        // The same look in a new copy: only tiles that came out different make a step, swapped
+        // on the new copy.
+        TileDelta delta = TileDelta::Between(*before, *after);
+        if (!delta.Empty()) {
+            std::vector<std::unique_ptr<EditStep>> one;
+            one.push_back(std::make_unique<EraseStep>("Eraser reset", after, std::move(delta)));
+            editor->PushStrokes(std::move(one));
+        }
+        return;
+    }
+    // Re-sized: the step keeps both copies.
+    const Ref<EraserTool> self(this);
+    auto adopt = [self](const std::shared_ptr<PixelImage>& image) {
+        if (EraserTool* eraser = self.Get())
+            eraser->AdoptWorkingImage(image);
+    };
+    editor->Record("Eraser reset", [adopt, before] { adopt(before); }, [adopt, after] { adopt(after); },
+        before->ByteSize() + after->ByteSize());
+}
+
 void EraserTool::Activate()
 {
+    // With an editor history the eraser's own starts at what is on screen, since edits made
+    // while it was closed changed the working image under its stacks.
+    if (EditHistory::Current() && scaledTextureCopy)
+        history.Initialize(scaledTextureCopy->Width(), scaledTextureCopy->Height());
     lastErasePosition.reset();
     pathStart.reset();
     isActive = true;
@@ -544,6 +676,8 @@ void EraserTool::Activate()
 
 void EraserTool::Deactivate()
 {
+    if (isActive)
+        FlushStrokes();
     lastErasePosition.reset();
     pathStart.reset();
     isActive = false;
@@ -625,6 +759,8 @@ void EraserTool::EraseAt(int x, int y, int brushDiameter)
     history.BeforeChange(*scaledTextureCopy, box);
     PaintStamp(*scaledTextureCopy, stamp);
     scaledTextureCopy->ApplyRegion(box);
+    if (EditHistory* editor = EditHistory::Current())
+        editor->NoteChange();
 }
 
 void EraserTool::PaintStamp(PixelImage& working, const BrushStamp& stamp)

@@ -128,18 +128,49 @@ private:
     static bool ClipToReach(Vector2 from, Vector2 to, int radius, int width, int height, double& t0, double& t1);
 };
 
+// The 16 x 16 tiles of an RGBA32 image where two states of it may differ, holding the pixels of
+// the state that is not on the image: swapping them with the image's moves it to the other state.
+class TileDelta {
+public:
+    static constexpr int kTile = 16;
+
+    TileDelta() = default;
+    TileDelta(int width, int height);
+    // Keeps the tile's pixels as they are now (once per tile; later calls keep the first).
+    void Record(const PixelImage& image, uint32_t tile);
+    // Records every tile `box` touches.
+    void RecordBox(const PixelImage& image, RectInt box);
+    // Swaps the kept tiles with the image's; returns the box of texels that may have changed.
+    RectInt Swap(PixelImage& image);
+    bool Empty() const { return slots.empty(); }
+    size_t TileCount() const { return slots.size(); }
+    void Compact() { pixels.shrink_to_fit(); }
+    size_t Bytes() const;
+    // The tiles where two images of one size differ, holding `before`'s pixels.
+    static TileDelta Between(const PixelImage& before, const PixelImage& after);
+
+private:
+    RectInt TileRect(uint32_t tile) const;
+
+    int width = 0;
+    int height = 0;
+    int tilesAcross = 0;
+    std::unordered_map<uint32_t, uint32_t> slots; // tile id -> slot
+    std::vector<uint8_t> pixels;                  // kTile * kTile * 4 bytes a slot
+};
+
 // Undo history over an RGBA32 working image, equivalent to stacks of full captures.
 //
 // The full-capture stacks, read bottom of undo .. current .. bottom of redo, form one list of
 // states with a cursor at the current one: Undo and Redo only move the cursor, and a stroke start
 // drops everything right of the cursor and appends a copy of the current state. So the history is
-// kept as the current image plus, for each pair of neighbouring states, the 16 x 16 tiles where
-// they may differ, holding the pixels of whichever of the two is not current; moving the cursor
-// across a pair swaps those tiles with the image's. Before texels change, BeforeChange records the
-// pre-change tiles in the pairs next to the cursor, so a stroke costs the tiles it touched.
+// kept as the current image plus, for each pair of neighbouring states, the tiles where they may
+// differ (a TileDelta); moving the cursor across a pair swaps those tiles with the image's. Before
+// texels change, BeforeChange records the pre-change tiles in the pairs next to the cursor, so a
+// stroke costs the tiles it touched.
 class EraseHistory {
 public:
-    static constexpr int kTile = 16;
+    static constexpr int kTile = TileDelta::kTile;
     // The history's budget: at a new stroke the oldest steps are let go while it holds more.
     // 256 MiB keeps about seventy broad strokes over a 12 MP photo (bench/eraser).
     static constexpr size_t kBudgetBytes = size_t(256) << 20;
@@ -156,6 +187,9 @@ public:
     bool Redo(PixelImage& image, RectInt& changed);
     // Frees spare capacity (at the end of a stroke).
     void Compact();
+    // The changes from the first state to the current one, oldest first, without the empty ones;
+    // the history starts again from the current image (undo 1, redo 0).
+    std::vector<TileDelta> TakeChanges();
 
     size_t UndoCount() const { return cursor; }
     size_t RedoCount() const { return pairs.size() - cursor; }
@@ -164,19 +198,10 @@ public:
     void SetBudget(size_t bytes) { budgetBytes = bytes; }
 
 private:
-    struct Pair {
-        std::unordered_map<uint32_t, uint32_t> slots; // tile id -> slot
-        std::vector<uint8_t> pixels;                  // kTile * kTile * 4 bytes a slot
-    };
-    void Record(Pair& pair, const PixelImage& image, uint32_t tile);
-    RectInt Swap(Pair& pair, PixelImage& image);
-    RectInt TileRect(uint32_t tile) const;
-
     int width = 0;
     int height = 0;
-    int tilesAcross = 0;
     // pairs[i] sits between state i and state i + 1; the current state is `cursor`.
-    std::vector<Pair> pairs;
+    std::vector<TileDelta> pairs;
     size_t cursor = 0;
     size_t budgetBytes = kBudgetBytes;
 };
@@ -226,7 +251,7 @@ public:
     // A fresh working copy from what imageToErase shows now, and a new history.
     void InitializeTexture();
     // Keeps the current look as the only history entry (re-sized if the element changed).
-    void Reset() { InitializeTexture(); }
+    void Reset();
     // Brings back the photo as it was placed (every erased texel again), as one undoable step.
     void RestorePlaced();
     void Activate();
@@ -245,6 +270,13 @@ public:
     void EraseAt(int x, int y, int brushDiameter);
     // The stamps of one step of a stroke (see BrushPath), uploaded as one region.
     void EraseAlong(Vector2 from, Vector2 to, int brushDiameter);
+
+    // With an editor history: what the strokes since the eraser opened changed becomes one step a
+    // stroke there, and the eraser's own history starts again from the current look. Called when
+    // the eraser closes and before any other edit while it is open.
+    void FlushStrokes();
+    // Shows this picture as the working image, with a fresh history (a photo step undone).
+    void AdoptWorkingImage(std::shared_ptr<PixelImage> image);
 
     // The working image (null before the first initialisation).
     const std::shared_ptr<PixelImage>& WorkingImage() const { return scaledTextureCopy; }

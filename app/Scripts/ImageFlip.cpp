@@ -1,5 +1,6 @@
 #include "Scripts/ImageFlip.h"
 
+#include "Scripts/EditHistory.h"
 #include "Scripts/TouchImageController.h"
 #include "engine/services/Services.h"
 #include "engine/ui/RawImage.h"
@@ -34,9 +35,23 @@ void ImageFlip::Flip(Axis axis)
     }
     // Left-right mirrors across the vertical axis; in the element's own space, after its rotation.
     UiRect& rect = element->Rect();
+    const LayerTransform before = LayerTransform::Of(rect);
     rect.localRotation = rect.localRotation * (axis == Axis::Horizontal ? kHalfTurnAboutY : kHalfTurnAboutX);
-    if (auto* controller = GetComponent<TouchImageController>())
+    auto* controller = GetComponent<TouchImageController>();
+    if (controller)
         controller->ReverseRotation();
+    // A flip is its own inverse, the controller's factor included.
+    const LayerTransform after = LayerTransform::Of(rect);
+    const Ref<RawImage> layer(element);
+    const Ref<TouchImageController> gestures(controller);
+    auto apply = [layer, gestures](const LayerTransform& t) {
+        if (RawImage* e = layer.Get())
+            t.ApplyTo(e->Rect());
+        if (TouchImageController* c = gestures.Get())
+            c->ReverseRotation();
+    };
+    EditHistory::Record(axis == Axis::Horizontal ? "Flip horizontally" : "Flip vertically",
+        [apply, before] { apply(before); }, [apply, after] { apply(after); });
 }
 
 } // namespace studio

@@ -35,8 +35,14 @@ void SetUserImage::SetImage(std::shared_ptr<Texture> picture)
         Log::Warning("SetUserImage has no user image to place the picture in.");
         return;
     }
+    EraserTool* eraser = GetComponent<EraserTool>();
+    // Strokes of an open eraser belong to the photo they were made on.
+    if (eraser && eraser->IsActive())
+        eraser->FlushStrokes();
+    const UserPhotoState before = CaptureState();
     if (auto* controller = GetComponent<TouchImageController>())
         controller->ResetRotation();
+    placedPicture = picture;
     image->texture = std::move(picture);
     UiRect& rect = image->Rect();
     rect.anchoredPosition = {0, 0};
@@ -45,9 +51,73 @@ void SetUserImage::SetImage(std::shared_ptr<Texture> picture)
     UpdateAspectRatioFitter(*image);
     // Also undoes a flip of the previous photo, which is a half turn about x or y.
     rect.SetLocalEulerAngles({0, 0, 0});
-    if (auto* eraser = GetComponent<EraserTool>())
+    if (eraser)
         eraser->InitializeTexture();
+    RecordChange(before.shown ? "Replace photo" : "Place photo", before);
     onImagePlaced.Invoke();
+}
+
+UserPhotoState SetUserImage::CaptureState() const
+{
+    UserPhotoState state;
+    state.placed = placedPicture;
+    if (const RawImage* image = userImage.Get()) {
+        state.shown = image->texture;
+        state.enabled = image->Enabled();
+        state.transform = LayerTransform::Of(image->Rect());
+        if (const auto* fitter = image->Object().GetComponent<AspectRatioFitter>())
+            state.aspectRatio = fitter->aspectRatio;
+    }
+    if (const auto* eraser = GetComponent<EraserTool>())
+        state.workingCopy = eraser->WorkingImage();
+    if (const auto* controller = GetComponent<TouchImageController>())
+        state.rotationReverse = controller->RotationReverse();
+    return state;
+}
+
+void SetUserImage::ApplyState(const UserPhotoState& state)
+{
+    RawImage* image = userImage.Get();
+    if (!image)
+        return;
+    if (auto* eraser = GetComponent<EraserTool>())
+        eraser->AdoptWorkingImage(state.workingCopy);
+    placedPicture = state.placed;
+    image->texture = state.shown;
+    image->SetEnabled(state.enabled);
+    if (auto* fitter = image->Object().GetComponent<AspectRatioFitter>()) {
+        fitter->aspectRatio = state.aspectRatio;
+        fitter->Apply();
+    }
+    state.transform.ApplyTo(image->Rect());
+    if (auto* controller = GetComponent<TouchImageController>())
+        controller->SetRotationReverse(state.rotationReverse);
+}
+
+void SetUserImage::RecordChange(std::string name, const UserPhotoState& before)
+{
+    EditHistory* history = EditHistory::Current();
+    if (!history || !history->IsRecording())
+        return;
+    UserPhotoState after = CaptureState();
+    // The pictures are shared with the composition, not copied: a step holds what the other side
+    // shows, which only it keeps alive.
+    const auto bytesOf = [](const std::shared_ptr<Texture>& t) {
+        return t ? static_cast<size_t>(t->Width()) * static_cast<size_t>(t->Height()) * 4 : 0;
+    };
+    const size_t bytes = bytesOf(before.shown) + bytesOf(before.placed) +
+                         (before.workingCopy != before.shown ? bytesOf(before.workingCopy) : 0);
+    const Ref<SetUserImage> self(this);
+    history->Record(std::move(name),
+        [self, before] {
+            if (SetUserImage* placer = self.Get())
+                placer->ApplyState(before);
+        },
+        [self, after] {
+            if (SetUserImage* placer = self.Get())
+                placer->ApplyState(after);
+        },
+        bytes);
 }
 
 void SetUserImage::UpdateAspectRatioFitter(RawImage& rawImage)

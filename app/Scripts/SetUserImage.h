@@ -4,8 +4,10 @@
 // Sits on the same object as the gesture controller and the eraser, and finds both there.
 #pragma once
 
+#include "Scripts/EditHistory.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/gfx/PixelImage.h"
 #include "engine/gfx/Texture.h"
 
 #include <memory>
@@ -14,6 +16,17 @@ namespace studio {
 
 class PhotoImportFromGallery;
 class RawImage;
+
+// Everything a placement, a crop or a removal of the user photo changes.
+struct UserPhotoState {
+    std::shared_ptr<Texture> shown;          // what the element shows (the working copy, or none)
+    std::shared_ptr<PixelImage> workingCopy; // the eraser's working copy
+    std::shared_ptr<Texture> placed;         // the picture as it was placed
+    bool enabled = false;
+    LayerTransform transform;
+    float aspectRatio = 1;
+    int rotationReverse = 1;
+};
 
 class SetUserImage : public Component {
 public:
@@ -31,8 +44,18 @@ public:
     // Sizes the element itself to fit its picture inside its current rectangle, without the fitter.
     static void UpdateAspectRatio(RawImage& rawImage);
 
+    UserPhotoState CaptureState() const;
+    void ApplyState(const UserPhotoState& state);
+    // An undoable step from `before` to the photo as it is now (a crop, a restore, a removal).
+    void RecordChange(std::string name, const UserPhotoState& before);
+    // The picture as it was last placed (before any crop or erasing); null before the first.
+    const std::shared_ptr<Texture>& PlacedPicture() const { return placedPicture; }
+
 protected:
     void Awake() override;
+
+private:
+    std::shared_ptr<Texture> placedPicture;
 };
 
 } // namespace studio

@@ -1,5 +1,6 @@
 #include "Scripts/TextTool.h"
 
+#include "Scripts/EditHistory.h"
 #include "Scripts/FontSelectItem.h"
 #include "Scripts/Movement/LayerControls.h"
 #include "engine/core/Log.h"
@@ -127,6 +128,7 @@ void TextTool::PlaceText()
         }
         AddLabel(input->Text(), font, selectedColor, selectedLook);
     }
+    EditHistory::RecordAdded("Add text", placed);
     input->SetText("");
     Cancel();
 }

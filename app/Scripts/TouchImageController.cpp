@@ -61,8 +61,36 @@ void TouchImageController::Step(std::span<const TouchSample> touches)
     }
 }
 
+void TouchImageController::SetImageRect(UiRect* newImageRect)
+{
+    RecordGesture();
+    imageRect = newImageRect;
+    if (newImageRect) {
+        gestureStart = LayerTransform::Of(*newImageRect);
+        gestureRecorded = false;
+    }
+}
+
+void TouchImageController::RecordGesture()
+{
+    UiRect* target = imageRect.Get();
+    if (gestureRecorded || !target)
+        return;
+    gestureRecorded = true;
+    const LayerTransform now = LayerTransform::Of(*target);
+    if (now == gestureStart)
+        return;
+    const bool moved = now.anchoredPosition != gestureStart.anchoredPosition;
+    const bool sized = now.localScale != gestureStart.localScale;
+    const bool turned = now.localRotation != gestureStart.localRotation;
+    const char* name = moved && !sized && !turned ? "Move" : !moved && sized && !turned ? "Pinch"
+                     : !moved && !sized && turned ? "Twist" : "Move, pinch and twist";
+    EditHistory::RecordTransform(name, *target, gestureStart);
+}
+
 void TouchImageController::EndGesture()
 {
+    RecordGesture();
     isDragging = false;
     if (UiRect* target = imageRect.Get())
         OnDraggingEnd.Invoke(target->Object());

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
+#include "Scripts/EditHistory.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/input/TouchSample.h"
@@ -34,8 +35,14 @@ public:
     Event<SceneObject&> OnDraggingEnd;
 
     bool IsImageSelected() const { return static_cast<bool>(imageRect); }
-    void SetImageRect(UiRect* newImageRect) { imageRect = newImageRect; }
+    // A new target starts a gesture, which becomes one history step when it ends.
+    void SetImageRect(UiRect* newImageRect);
     void ReverseRotation() { rotationReverse = -rotationReverse; }
+    void SetRotationReverse(int value) { rotationReverse = value < 0 ? -1 : 1; }
+    // The target's transform when the current gesture began.
+    const LayerTransform& GestureStart() const { return gestureStart; }
+    // The current gesture records no step (its layer was just removed as one).
+    void DiscardGesture() { gestureRecorded = true; }
     void ResetRotation() { rotationReverse = 1; }
     int RotationReverse() const { return rotationReverse; }
 
@@ -57,12 +64,15 @@ protected:
 
 private:
     void EndGesture();
+    void RecordGesture();
 
     bool isDragging = false;
     float initialDistance = 0;
     Vector3 initialScale{0, 0, 0};
     float initialAngle = 0;
     int rotationReverse = 1;
+    LayerTransform gestureStart;
+    bool gestureRecorded = true;
 };
 
 } // namespace studio

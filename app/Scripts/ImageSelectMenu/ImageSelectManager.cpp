@@ -1,6 +1,7 @@
 #include "Scripts/ImageSelectMenu/ImageSelectManager.h"
 
 #include "Scripts/Ads/AdsManager.h"
+#include "Scripts/EditHistory.h"
 #include "Scripts/FirebaseManager.h"
 #include "Scripts/ImageSelectMenu/ImageItem.h"
 #include "Scripts/ImageSelectMenu/StickerInstantiate.h"
@@ -104,12 +105,24 @@ void ImageSelectManager::SetImage(std::shared_ptr<Picture> picture, const std::s
 
     const SelectionMode mode = Mode();
     if (mode == SelectionMode::Sticker) {
-        if (auto* stickers = GetComponent<StickerInstantiate>())
-            stickers->InstantiateSticker(picture);
+        if (auto* stickers = GetComponent<StickerInstantiate>()) {
+            if (SceneObject* sticker = stickers->InstantiateSticker(picture))
+                EditHistory::RecordAdded("Add sticker", *sticker);
+        }
         else
             Log::Error("StickerSelection has no StickerInstantiate beside it; no sticker was added.");
     } else if (Image* target = imageToSet.Get()) {
-        target->picture = std::move(picture);
+        std::shared_ptr<Picture> before = target->picture;
+        target->picture = picture;
+        if (before != picture && mode != SelectionMode::Other) {
+            const Ref<Image> layer(target);
+            auto show = [layer](const std::shared_ptr<Picture>& p) {
+                if (Image* image = layer.Get())
+                    image->picture = p;
+            };
+            EditHistory::Record(mode == SelectionMode::Background ? "Backdrop" : "Outfit",
+                [show, before] { show(before); }, [show, picture] { show(picture); });
+        }
     } else {
         Log::Error("{} has no imageToSet to show the selection in.", Object().Name());
     }

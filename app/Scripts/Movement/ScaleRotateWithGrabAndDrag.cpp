@@ -40,6 +40,7 @@ void ScaleRotateWithGrabAndDrag::OnPointerDown(const PointerEventData& data)
     if (!a || !b || data.CurrentObject() != &b->Object())
         return;
     isDragging = true;
+    dragStart = LayerTransform::Of(*a);
     initialTouchPosition = data.position;
     originalScale = a->localScale;
     originalRotation = a->EulerAngles().z;
@@ -47,7 +48,13 @@ void ScaleRotateWithGrabAndDrag::OnPointerDown(const PointerEventData& data)
     initialDistanceFromCenter = glm::length(initialTouchPosition - imageACenterScreenPosition);
 }
 
-void ScaleRotateWithGrabAndDrag::OnPointerUp(const PointerEventData&) { isDragging = false; }
+void ScaleRotateWithGrabAndDrag::OnPointerUp(const PointerEventData&)
+{
+    if (isDragging)
+        if (UiRect* a = imageA.Get())
+            EditHistory::RecordTransform("Resize and turn", *a, dragStart);
+    isDragging = false;
+}
 
 void ScaleRotateWithGrabAndDrag::OnDrag(const PointerEventData& data) { DragTo(data.position); }
 

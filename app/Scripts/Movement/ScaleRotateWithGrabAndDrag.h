@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
+#include "Scripts/EditHistory.h"
 #include "engine/core/Component.h"
 #include "engine/ui/PointerEventData.h"
 
@@ -47,6 +48,7 @@ private:
     float originalRotation = 0;
     Vector2 imageACenterScreenPosition{0, 0};
     float initialDistanceFromCenter = 0;
+    LayerTransform dragStart;
 };
 
 // The signed turn in degrees from direction a to direction b, counter-clockwise positive (y up);
