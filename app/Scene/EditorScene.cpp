@@ -18,6 +18,7 @@
 #include "Scripts/CanvasScalerAdjuster.h"
 #include "Scripts/DeleteDropDetect.h"
 #include "Scripts/KeyboardShortcuts.h"
+#include "Scripts/Draft/DraftKeeper.h"
 #include "Scripts/EraserTool.h"
 #include "Scripts/FirebaseManager.h"
 #include "Scripts/Haptics.h"
@@ -345,8 +346,21 @@ Editor BuildEditorCanvas(Scene& scene)
     return e;
 }
 
+// Material Design Icons glyphs the shared list does not have.
+namespace glyph {
+inline constexpr const char* kContentSave = "\uf193";
+inline constexpr const char* kFolderUpload = "\uf259";
+inline constexpr const char* kPlay = "\uf40a";
+} // namespace glyph
+
 struct MainMenuParts {
     SceneObject* canvas = nullptr;
+    SceneObject* preview = nullptr;
+    SceneObject* continueCard = nullptr;
+    RawImage* continueThumbnail = nullptr;
+    Button* continueButton = nullptr;
+    Button* deleteDraft = nullptr;
+    Button* openProject = nullptr;
     Button* gallery = nullptr;
     Button* shareApp = nullptr;
     Button* rate = nullptr;
@@ -390,6 +404,35 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     Label(scene, &preview, "PreviewFace", face, icons::kFace, {300, Color(1, 1, 1, 0.85f), kIconFont, TextAnchor::MiddleCenter});
     Panel(scene, &preview, "PreviewFrame", Placement::Stretch(), Color::White(), PaintCostumeFramePicture(300))
         .raycastTarget = false;
+    m.preview = &preview;
+
+    // In the preview's place when a draft can be continued: its thumbnail, Continue, delete.
+    SceneObject& card = Box(scene, &area, "ContinueCard", Placement::Stretch());
+    m.continueCard = &card;
+    SceneObject& shotArea = Box(scene, &card, "ContinueThumbnailArea", Placement::Stretch({0, 130}, {0, 0}));
+    SceneObject& shot = Box(scene, &shotArea, "ContinueThumbnail", Placement::Stretch());
+    auto& shotFitter = shot.AddComponent<AspectRatioFitter>();
+    shotFitter.aspectMode = AspectMode::FitInParent;
+    shotFitter.aspectRatio = kCompositionAspect;
+    m.continueThumbnail = &shot.AddComponent<RawImage>();
+    m.continueThumbnail->raycastTarget = false;
+    ButtonLook resume;
+    resume.size = {420, 110};
+    resume.cornerRadius = 55;
+    resume.background = palette::kAccent;
+    resume.iconSize = 56;
+    resume.captionSize = 40;
+    resume.captionColor = palette::kText;
+    resume.captionBeside = true;
+    m.continueButton = &ButtonOf(IconButton(scene, &card, "ContinueButton", Placement::At({0.5f, 0}, {0, 55}, resume.size),
+        glyph::kPlay, "Continue", resume));
+    ButtonLook small;
+    small.size = {96, 96};
+    small.cornerRadius = 48;
+    small.iconSize = 52;
+    m.deleteDraft = &ButtonOf(IconButton(scene, &card, "DeleteDraftButton", Placement::At({1, 1}, {-8, -8}, small.size, {1, 1}),
+        icons::kDelete, "", small));
+    card.SetActive(false);
 
     ButtonLook big;
     big.size = {760, 170};
@@ -420,6 +463,8 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     round.size = {112, 112};
     round.cornerRadius = 56;
     round.iconSize = 60;
+    m.openProject = &ButtonOf(IconButton(scene, c, "OpenProjectButton", Placement::At({0, 1}, {kMargin + 56, -(kMargin + 56)}, round.size),
+        glyph::kFolderUpload, "", round));
     m.about = &ButtonOf(IconButton(scene, c, "AboutButton", Placement::At({1, 1}, {-(kMargin + 56), -(kMargin + 56)}, round.size),
         icons::kInformationOutline, "", round));
 
@@ -561,6 +606,26 @@ void BuildEditorScene(Scene& scene)
 
     auto& keys = scene.CreateObject("KeyboardShortcuts").AddComponent<KeyboardShortcuts>();
     keys.aboutPanel = m.aboutPanel;
+    // The draft and project files; a project is saved from the tool bar's end.
+    auto& keeper = scene.CreateObject("DraftKeeper").AddComponent<DraftKeeper>();
+    keeper.mainMenuCanvas = m.canvas;
+    keeper.continueCard = m.continueCard;
+    keeper.continueThumbnail = m.continueThumbnail;
+    keeper.menuPreview = m.preview;
+    keeper.composition = &e.composition->Rect();
+    m.continueButton->onClick.AddPersistentCall(&keeper, "Continue");
+    m.deleteDraft->onClick.AddPersistentCall(&keeper, "DeleteDraft");
+    m.openProject->onClick.AddPersistentCall(&keeper, "OpenProject");
+    if (SceneObject* tools = e.canvas->Find("ToolBar/Tools")) {
+        ButtonLook tool;
+        tool.size = {150, 190};
+        tool.cornerRadius = 40;
+        tool.iconSize = 70;
+        tool.captionSize = 30;
+        ButtonOf(IconButton(scene, tools, "SaveProjectButton", Placement::At({0, 1}, {0, 0}, tool.size),
+            glyph::kContentSave, "Save", tool))
+            .onClick.AddPersistentCall(&keeper, "SaveProject");
+    }
 
     // The promotion boxes: one on the main menu, one under the credits.
     BuildPromotionUi(scene, *m.canvas);

@@ -2,6 +2,10 @@
 
 #include "backends/headless/HeadlessContext.h"
 #include "backends/native/DeflateCompressor.h"
+#include "backends/native/DeflateInflater.h"
+#include "backends/native/NativeDraftStore.h"
+#include "engine/core/MainThread.h"
+#include "engine/services/DraftStore.h"
 #include "backends/native/FontEngine.h"
 #include "backends/native/ImageDecoder.h"
 #include "engine/core/Log.h"
@@ -348,6 +352,9 @@ int Runner::Run(const SceneRegistrar& registerScenes)
     services.Configure(scenario.settings, scenario.baseDir);
     services.Install();
     SetPlatformZlibCompressor(std::make_shared<DeflateCompressor>());
+    SetPlatformInflater(std::make_shared<DeflateInflater>());
+    const std::string draftDir = options.draftDir.empty() ? options.outDir + "/draft" : options.draftDir;
+    DraftStore::Install(std::make_shared<NativeDraftStore>(draftDir, options.outDir + "/projects"));
     dialogs = std::make_shared<EngineDialogs>(*engine);
     Services::SetDialogs(dialogs);
     registerScenes(*engine);
@@ -380,6 +387,9 @@ int Runner::Run(const SceneRegistrar& registerScenes)
     Services::Reset();
     dialogs.reset();
     engine.reset();
+    // As when the app quits: the last save finishes before the store goes.
+    DraftStore::Install(nullptr);
+    MainThread::Drain();
     ServiceLog::RemoveObserver(observer);
     TextEngine::SetCurrent(nullptr);
     fonts.reset();

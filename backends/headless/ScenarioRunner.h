@@ -18,6 +18,8 @@ struct PlayOptions {
     std::string scenarioPath;
     std::string outDir;
     std::string sceneName; // empty: build index 0
+    // Where the draft is kept; empty: OUT/draft. Two runs on one folder see each other's draft.
+    std::string draftDir;
 };
 
 // Registers the scenes the runner may load.

@@ -3,6 +3,9 @@
 #include "backends/native/CurlWebRequests.h"
 #include "backends/native/DeflateCompressor.h"
 #include "backends/native/ThreadPngEncoder.h"
+#include "backends/native/DeflateInflater.h"
+#include "backends/native/NativeDraftStore.h"
+#include "engine/services/DraftStore.h"
 #include "backends/native/NativeFiles.h"
 #include "backends/native/NativeGallery.h"
 #include "backends/native/NativePrefsStore.h"
@@ -30,6 +33,8 @@ NativeServices::NativeServices(Engine& engine, const std::string& storePageUrl) 
     Services::SetFiles(impl->files);
     SetPlatformZlibCompressor(std::make_shared<DeflateCompressor>());
     SetPlatformBackgroundPngEncoder(std::make_shared<ThreadPngEncoder>());
+    SetPlatformInflater(std::make_shared<DeflateInflater>());
+    DraftStore::Install(std::make_shared<NativeDraftStore>(data.string(), impl->files->DesktopPath()));
     Services::SetDialogs(std::make_shared<EngineDialogs>(engine));
     impl->ads = std::make_shared<HouseAds>(engine);
     Services::SetAds(impl->ads);
@@ -46,7 +51,12 @@ NativeServices::NativeServices(Engine& engine, const std::string& storePageUrl) 
     Services::SetAnalytics(std::make_shared<SqliteAnalytics>(analytics));
 }
 
-NativeServices::~NativeServices() { Services::Reset(); }
+NativeServices::~NativeServices()
+{
+    // The last draft save finishes before the app goes.
+    DraftStore::Install(nullptr);
+    Services::Reset();
+}
 
 void NativeServices::AppStateChanged(bool foreground)
 {

@@ -1,6 +1,7 @@
 #include "backends/web/WebServices.h"
 
 #include "backends/web/WebPngEncoder.h"
+#include "backends/web/WebInflater.h"
 #include "backends/web/WebZlibCompressor.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
@@ -393,6 +394,7 @@ void InstallWebServices(Engine& engine)
     // Share files and saved pictures are encoded with the page's deflate.
     SetPlatformZlibCompressor(std::make_shared<WebZlibCompressor>());
     SetPlatformBackgroundPngEncoder(std::make_shared<WebPngEncoder>());
+    SetPlatformInflater(std::make_shared<WebInflater>());
     gGallery = std::make_shared<WebGallery>();
     gShare = std::make_shared<WebShareSheet>();
     gRequests = std::make_shared<BrowserRequests>();

@@ -53,9 +53,11 @@ std::string CombinePath(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error)
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error, int* errorNumber)
 {
     const auto fail = [&](const char* what, int err) {
+        if (errorNumber)
+            *errorNumber = err;
         if (error)
             *error = fmt::format("{} ({})", what, std::strerror(err));
         return false;

@@ -33,8 +33,9 @@ bool AllowUrlToOpen(std::string_view url);
 std::string CombinePath(const std::string& folder, const std::string& name);
 
 // Writes the file atomically as WriteAllBytes describes. On failure, false and the reason in
-// *error; no temporary file is left behind.
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
+// *error (and its errno in *errorNumber: ENOSPC for a full disk); no temporary file is left behind.
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr,
+    int* errorNumber = nullptr);
 // WriteFileAtomically as a Files service does it: a failure logged with its reason, and the
 // "file" record of the write.
 bool WriteAllBytesRecorded(const std::string& path, std::span<const uint8_t> bytes);

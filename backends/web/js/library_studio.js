@@ -218,6 +218,31 @@ var LibraryStudio = {
     }
   },
 
+  // Raw deflate into exactly `size` bytes at `out`: the stream is inflated piece by piece and
+  // given up as soon as it would pass the size, so a small file cannot inflate without bound.
+  // The number of bytes written, or -1.
+  studio_inflate_raw: function (input, length, out, size) {
+    if (typeof fflate === 'undefined' || !fflate.Inflate) return -1;
+    var written = 0;
+    var tooLong = false;
+    try {
+      var inflater = new fflate.Inflate(function (chunk) {
+        if (tooLong) return;
+        if (written + chunk.length > size) { tooLong = true; return; }
+        HEAPU8.set(chunk, out + written);
+        written += chunk.length;
+      });
+      var data = HEAPU8.slice(input, input + length);
+      var step = 65536;
+      for (var at = 0; at < data.length && !tooLong; at += step)
+        inflater.push(data.subarray(at, Math.min(at + step, data.length)), at + step >= data.length);
+      if (data.length === 0) inflater.push(new Uint8Array(0), true);
+    } catch (e) {
+      return -1;
+    }
+    return tooLong ? -1 : written;
+  },
+
   // Lines of the engine's log on the browser console, errors as errors.
   studio_console: function (level, textPtr) {
     var text = UTF8ToString(textPtr);

@@ -1,0 +1,572 @@
+#include "Scripts/Draft/DraftKeeper.h"
+
+#include "Scripts/EditHistory.h"
+#include "Scripts/EraserTool.h"
+#include "Scripts/ImageSelectMenu/ImageSelectManager.h"
+#include "Scripts/ImageSelectMenu/StickerInstantiate.h"
+#include "Scripts/Movement/ScaleRotateWithGrabAndDrag.h"
+#include "Scripts/SetUserImage.h"
+#include "Scripts/TextTool.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/gfx/Graphics.h"
+#include "engine/gfx/GraphicsDevice.h"
+#include "engine/services/DraftStore.h"
+#include "engine/services/Services.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/TextLabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace studio {
+
+namespace {
+
+constexpr int kThumbnailSide = 320;
+
+// A catalogue picture's place (group, index) in a menu's asset, by the picture or its pixels.
+std::optional<std::pair<int, int>> FindInCatalogue(const ImageSelectManager* menu, const Picture* picture,
+    const PixelImage* pixels)
+{
+    if (!menu || !menu->imagesContainerSO)
+        return std::nullopt;
+    const auto& groups = menu->imagesContainerSO->ImageGroups;
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t i = 0; i < groups[g].Images.size(); ++i) {
+            const Picture* p = groups[g].Images[i].get();
+            if (p && ((picture && p == picture) || (pixels && p->image.get() == pixels)))
+                return std::pair<int, int>(static_cast<int>(g), static_cast<int>(i));
+        }
+    return std::nullopt;
+}
+
+std::shared_ptr<Picture> CatalogueAt(const ImageSelectManager* menu, int group, int index)
+{
+    if (!menu || !menu->imagesContainerSO || group < 0 || index < 0)
+        return nullptr;
+    const auto& groups = menu->imagesContainerSO->ImageGroups;
+    if (static_cast<size_t>(group) >= groups.size() || static_cast<size_t>(index) >= groups[group].Images.size())
+        return nullptr;
+    return groups[group].Images[index];
+}
+
+// A box-filtered copy no larger than `side` on its longer side, RGBA32.
+std::shared_ptr<PixelImage> Shrink(const PixelImage& source, int side)
+{
+    const int w = source.Width(), h = source.Height();
+    const float k = std::min(1.0f, static_cast<float>(side) / static_cast<float>(std::max(w, h)));
+    const int tw = std::max(1, static_cast<int>(static_cast<float>(w) * k)), th = std::max(1, static_cast<int>(static_cast<float>(h) * k));
+    auto out = std::make_shared<PixelImage>(tw, th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const int x0 = x * w / tw, x1 = std::max(x0 + 1, (x + 1) * w / tw);
+            const int y0 = y * h / th, y1 = std::max(y0 + 1, (y + 1) * h / th);
+            uint32_t sum[4] = {0, 0, 0, 0};
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const Color32 c = source.GetPixel(sx, sy);
+                    sum[0] += c.r;
+                    sum[1] += c.g;
+                    sum[2] += c.b;
+                    sum[3] += c.a;
+                }
+            const auto n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+            out->SetPixel(x, y, Color32{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
+                                    static_cast<uint8_t>(sum[2] / n), static_cast<uint8_t>(sum[3] / n)});
+        }
+    return out;
+}
+
+std::shared_ptr<PixelImage> CopyOf(const PixelImage& source)
+{
+    auto copy = std::make_shared<PixelImage>(source.Width(), source.Height(), source.Format());
+    std::memcpy(copy->Data(), source.Data(), std::min(copy->ByteSize(), source.ByteSize()));
+    return copy;
+}
+
+std::string ProjectFileName()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return fmt::format("Montage {:04}-{:02}-{:02} {:02}.{:02}.{:02}.montage", local.tm_year + 1900, local.tm_mon + 1,
+        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+} // namespace
+
+void DraftKeeper::Awake()
+{
+    Instance = this;
+    RegisterMethod("Continue", [this](const std::string&) { Continue(); });
+    RegisterMethod("DeleteDraft", [this](const std::string&) { DeleteDraft(); });
+    RegisterMethod("SaveProject", [this](const std::string&) { SaveProject(); });
+    RegisterMethod("OpenProject", [this](const std::string&) { OpenProject(); });
+    RegisterMethod("SaveNow", [this](const std::string&) { SaveNow(); });
+    ShowContinueCard(false);
+}
+
+void DraftKeeper::FindParts()
+{
+    Scene& scene = GetScene();
+    placer = scene.FindObjectOfType<SetUserImage>(IncludeInactive::Yes);
+    eraser = scene.FindObjectOfType<EraserTool>(IncludeInactive::Yes);
+    textTool = scene.FindObjectOfType<TextTool>(IncludeInactive::Yes);
+    for (ImageSelectManager* menu : scene.FindObjectsOfType<ImageSelectManager>(IncludeInactive::Yes)) {
+        switch (menu->Mode()) {
+        case SelectionMode::Background:
+            backgrounds = menu;
+            background = menu->imageToSet.Get();
+            break;
+        case SelectionMode::Foreground:
+            foregrounds = menu;
+            foreground = menu->imageToSet.Get();
+            break;
+        case SelectionMode::Sticker:
+            stickerMenu = menu;
+            stickerMaker = menu->GetComponent<StickerInstantiate>();
+            break;
+        case SelectionMode::Other:
+            break;
+        }
+    }
+}
+
+void DraftKeeper::Start()
+{
+    FindParts();
+    if (EditHistory* history = EditHistory::Current())
+        seenRevision = savedRevision = history->Revision();
+    const Ref<DraftKeeper> self(this);
+    DraftStore::Current().Load([self](std::optional<std::vector<uint8_t>> bytes) {
+        if (DraftKeeper* keeper = self.Get())
+            keeper->OnLoaded(std::move(bytes));
+    });
+}
+
+void DraftKeeper::OnLoaded(std::optional<std::vector<uint8_t>> bytes)
+{
+    loaded = true;
+    const bool toldKept = leftWithDraft;
+    leftWithDraft = false;
+    if (!bytes)
+        return;
+    // Something was edited before the draft arrived: that montage is the draft now.
+    if (IsDirty())
+        return;
+    MontageReadResult read = DecodeMontage(*bytes);
+    if (!read.document) {
+        Log::Error("The draft cannot be read: {}. It was put aside.", read.error);
+        DraftStore::Current().PutAside();
+        Services::Dialogs().ShowToastMessage(std::string(kPutAsideMessage) + " (" + read.error + ").", false);
+        return;
+    }
+    pendingDraft = std::move(read.document);
+    thumbnail = pendingDraft->thumbnail;
+    ShowContinueCard(true);
+    if (toldKept)
+        Services::Dialogs().ShowToastMessage(kKeptMessage, false);
+}
+
+void DraftKeeper::ShowContinueCard(bool shown)
+{
+    if (SceneObject* card = continueCard.Get())
+        card->SetActive(shown);
+    if (SceneObject* preview = menuPreview.Get())
+        preview->SetActive(!shown);
+    if (RawImage* image = continueThumbnail.Get()) {
+        std::shared_ptr<PixelImage> shownThumbnail;
+        if (shown && thumbnail) {
+            shownThumbnail = CopyOf(*thumbnail);
+            shownThumbnail->Apply();
+        }
+        image->texture = shownThumbnail;
+        image->SetEnabled(static_cast<bool>(shownThumbnail));
+    }
+}
+
+void DraftKeeper::Continue()
+{
+    if (!pendingDraft)
+        return;
+    const MontageDocument draft = std::move(*pendingDraft);
+    pendingDraft.reset();
+    if (const auto error = Restore(draft)) {
+        Log::Error("The draft cannot be restored: {}. It was put aside.", *error);
+        DraftStore::Current().PutAside();
+        Services::Dialogs().ShowToastMessage(std::string(kPutAsideMessage) + " (" + *error + ").", false);
+        ShowContinueCard(false);
+        return;
+    }
+    ShowContinueCard(false);
+    if (SceneObject* menu = mainMenuCanvas.Get())
+        menu->SetActive(false);
+}
+
+void DraftKeeper::DeleteDraft()
+{
+    pendingDraft.reset();
+    thumbnail.reset();
+    DraftStore::Current().Delete();
+    ShowContinueCard(false);
+}
+
+bool DraftKeeper::IsDirty() const
+{
+    const EditHistory* history = EditHistory::Current();
+    return history && history->Revision() != savedRevision;
+}
+
+MontageDocument DraftKeeper::Capture() const
+{
+    MontageDocument d;
+    if (const SetUserImage* p = placer.Get()) {
+        const UserPhotoState state = p->CaptureState();
+        d.hasPhoto = state.workingCopy || state.placed;
+        d.placedPhoto = std::dynamic_pointer_cast<PixelImage>(state.placed);
+        // The working copy changes in place; the others never do, so they are shared.
+        if (state.workingCopy)
+            d.workingCopy = CopyOf(*state.workingCopy);
+        d.photoShown = static_cast<bool>(state.shown);
+        d.photoEnabled = state.enabled;
+        d.photoTransform = state.transform;
+        d.aspectRatio = state.aspectRatio;
+        d.rotationReverse = state.rotationReverse;
+    }
+    auto pictureOf = [](const Image* image, const ImageSelectManager* menu) -> std::optional<MontagePicture> {
+        if (!image || !image->picture || !image->picture->image)
+            return std::nullopt;
+        MontagePicture p;
+        if (const auto at = FindInCatalogue(menu, image->picture.get(), nullptr)) {
+            p.catalogue = menu->Object().Name();
+            p.group = at->first;
+            p.index = at->second;
+        } else {
+            p.pixels = image->picture->image;
+        }
+        return p;
+    };
+    d.background = pictureOf(background.Get(), backgrounds.Get());
+    d.foreground = pictureOf(foreground.Get(), foregrounds.Get());
+    if (const StickerInstantiate* maker = stickerMaker.Get())
+        if (const SceneObject* container = maker->container.Get())
+            for (const auto& child : container->Children()) {
+                const auto* raw = child->GetComponent<RawImage>();
+                const auto pixels = raw ? std::dynamic_pointer_cast<PixelImage>(raw->texture) : nullptr;
+                if (!pixels)
+                    continue;
+                MontageLayer layer;
+                layer.kind = MontageLayer::Kind::Sticker;
+                layer.transform = LayerTransform::Of(child->Rect());
+                if (const auto at = FindInCatalogue(stickerMenu.Get(), nullptr, pixels.get())) {
+                    layer.picture.catalogue = stickerMenu->Object().Name();
+                    layer.picture.group = at->first;
+                    layer.picture.index = at->second;
+                } else {
+                    layer.picture.pixels = pixels;
+                }
+                d.layers.push_back(std::move(layer));
+            }
+    if (const TextTool* tool = textTool.Get())
+        if (const SceneObject* container = tool->textsContainer.Get())
+            for (const auto& child : container->Children()) {
+                const auto* label = child->GetComponentInChildren<TextLabel>(IncludeInactive::Yes);
+                if (!label)
+                    continue;
+                MontageLayer layer;
+                layer.kind = MontageLayer::Kind::Text;
+                layer.transform = LayerTransform::Of(child->Rect());
+                layer.text = label->text;
+                layer.font = label->font;
+                layer.color = label->color;
+                layer.fontSize = label->fontSize;
+                d.layers.push_back(std::move(layer));
+            }
+    d.thumbnail = thumbnail;
+    return d;
+}
+
+std::optional<std::string> DraftKeeper::Restore(const MontageDocument& d)
+{
+    FindParts();
+    SetUserImage* p = placer.Get();
+    if (!p)
+        return std::string("the editor has no user photo to restore into");
+    // Everything the document names must exist before anything changes.
+    auto resolve = [this](const MontagePicture& picture, const char* what) -> std::pair<std::shared_ptr<Picture>, std::string> {
+        if (!picture.IsCatalogue()) {
+            if (!picture.pixels)
+                return {nullptr, std::string(what) + " has no picture"};
+            auto pixels = CopyOf(*picture.pixels);
+            pixels->Apply();
+            return {Picture::Whole(std::move(pixels)), ""};
+        }
+        const ImageSelectManager* menu = picture.catalogue == "BackgroundsSelection" ? backgrounds.Get()
+                                       : picture.catalogue == "ForegroundSelection" ? foregrounds.Get()
+                                       : picture.catalogue == "StickerSelection"    ? stickerMenu.Get()
+                                                                                    : nullptr;
+        auto found = CatalogueAt(menu, picture.group, picture.index);
+        if (!found)
+            return {nullptr, std::string(what) + " names catalogue picture " + picture.catalogue + " " +
+                                 std::to_string(picture.group) + "/" + std::to_string(picture.index) +
+                                 ", which this version does not have"};
+        return {found, ""};
+    };
+    std::shared_ptr<Picture> backgroundPicture, foregroundPicture;
+    if (d.background) {
+        auto [picture, error] = resolve(*d.background, "the background");
+        if (!picture)
+            return error;
+        backgroundPicture = picture;
+    }
+    if (d.foreground) {
+        auto [picture, error] = resolve(*d.foreground, "the foreground");
+        if (!picture)
+            return error;
+        foregroundPicture = picture;
+    }
+    std::vector<std::shared_ptr<Picture>> stickerPictures;
+    for (size_t i = 0; i < d.layers.size(); ++i) {
+        const MontageLayer& layer = d.layers[i];
+        if (layer.kind == MontageLayer::Kind::Sticker) {
+            if (!stickerMaker.Get())
+                return std::string("the editor cannot make stickers");
+            auto [picture, error] = resolve(layer.picture, ("layer " + std::to_string(i + 1)).c_str());
+            if (!picture)
+                return error;
+            stickerPictures.push_back(picture);
+        } else if (!textTool.Get() || !textTool->textsContainer.Get() || !textTool->textPrefab) {
+            return std::string("the editor cannot make text labels");
+        }
+    }
+
+    EditHistory* history = EditHistory::Current();
+    {
+        EditHistory::Suspend quiet(history);
+        if (EraserTool* e = eraser.Get(); e && e->IsActive())
+            e->Deactivate();
+        UserPhotoState state;
+        if (d.hasPhoto) {
+            std::shared_ptr<PixelImage> working;
+            if (d.workingCopy) {
+                working = CopyOf(*d.workingCopy);
+                working->Apply();
+            }
+            std::shared_ptr<PixelImage> placed;
+            if (d.placedPhoto) {
+                placed = CopyOf(*d.placedPhoto);
+                placed->Apply();
+            }
+            state.workingCopy = working;
+            state.shown = d.photoShown ? std::shared_ptr<Texture>(working) : nullptr;
+            state.placed = placed;
+            state.enabled = d.photoEnabled;
+            state.transform = d.photoTransform;
+            state.aspectRatio = d.aspectRatio;
+            state.rotationReverse = d.rotationReverse;
+        } else {
+            state = p->CaptureState();
+            state.shown = nullptr;
+            state.workingCopy = nullptr;
+            state.placed = nullptr;
+            state.enabled = false;
+        }
+        p->ApplyState(state);
+        // The document's transform wins over the size the fitter gives.
+        if (RawImage* image = p->userImage.Get())
+            d.photoTransform.ApplyTo(image->Rect());
+        if (Image* b = background.Get())
+            b->picture = backgroundPicture;
+        if (Image* f = foreground.Get())
+            f->picture = foregroundPicture;
+        Scene& scene = GetScene();
+        SceneObject* stickers = stickerMaker.Get() ? stickerMaker->container.Get() : nullptr;
+        SceneObject* texts = textTool.Get() ? textTool->textsContainer.Get() : nullptr;
+        for (SceneObject* container : {stickers, texts})
+            if (container)
+                for (const auto& child : container->Children())
+                    scene.Destroy(child.get());
+        size_t nextSticker = 0;
+        for (const MontageLayer& layer : d.layers) {
+            if (layer.kind == MontageLayer::Kind::Sticker) {
+                if (SceneObject* s = stickerMaker->InstantiateSticker(stickerPictures[nextSticker++])) {
+                    layer.transform.ApplyTo(s->Rect());
+                    // Restored, no sticker is selected: its handle shows on the next press.
+                    if (SceneObject* handle = s->Child(0); handle && handle->GetComponent<ScaleRotateWithGrabAndDrag>())
+                        handle->SetActive(false);
+                }
+            } else {
+                SceneObject& made = scene.Instantiate(textTool->textPrefab, texts);
+                if (made.Parent() != texts)
+                    made.SetParent(texts);
+                if (auto* label = made.GetComponentInChildren<TextLabel>(IncludeInactive::Yes)) {
+                    label->text = layer.text;
+                    label->font = layer.font;
+                    label->color = layer.color;
+                    label->fontSize = layer.fontSize;
+                }
+                layer.transform.ApplyTo(made.Rect());
+            }
+        }
+    }
+    thumbnail = d.thumbnail;
+    if (history) {
+        history->Clear();
+        seenRevision = savedRevision = history->Revision();
+    }
+    return std::nullopt;
+}
+
+void DraftKeeper::LateUpdate()
+{
+    const EditHistory* history = EditHistory::Current();
+    if (!history || history->Revision() == seenRevision)
+        return;
+    seenRevision = history->Revision();
+    lastChange = Time::time();
+    // The first edit of a new montage: the old draft is no longer offered.
+    if (pendingDraft) {
+        pendingDraft.reset();
+        ShowContinueCard(false);
+    }
+    if (!waiting) {
+        waiting = true;
+        StartRoutine(SaveWhenQuiet());
+    }
+}
+
+Routine DraftKeeper::SaveWhenQuiet()
+{
+    // A routine waiting on time keeps frames coming while nothing else happens.
+    while (Time::time() - lastChange < quietSeconds || DraftStore::Current().Busy())
+        co_await WaitForSeconds{0.1f};
+    co_await WaitForEndOfFrame{};
+    waiting = false;
+    TakeThumbnail();
+    SaveNow();
+}
+
+void DraftKeeper::TakeThumbnail()
+{
+    const UiRect* area = composition.Get();
+    const SceneObject* menu = mainMenuCanvas.Get();
+    const EraserTool* e = eraser.Get();
+    // Only an unobstructed, undimmed composition makes a thumbnail; else the last one stays.
+    if (!area || (menu && menu->ActiveInHierarchy()) || (e && e->IsActive()) || !GraphicsDevice::Current())
+        return;
+    const auto corners = area->WorldCorners();
+    const int x0 = static_cast<int>(std::floor(std::min(corners[0].x, corners[2].x)));
+    const int y0 = static_cast<int>(std::floor(std::min(corners[0].y, corners[2].y)));
+    const int x1 = static_cast<int>(std::ceil(std::max(corners[0].x, corners[2].x)));
+    const int y1 = static_cast<int>(std::ceil(std::max(corners[0].y, corners[2].y)));
+    if (x1 - x0 < 2 || y1 - y0 < 2)
+        return;
+    const auto shot = Graphics::CaptureScreen({x0, y0, x1 - x0, y1 - y0}, PixelFormat::RGBA32);
+    if (shot)
+        thumbnail = Shrink(*shot, kThumbnailSide);
+}
+
+void DraftKeeper::SaveNow()
+{
+    const EditHistory* history = EditHistory::Current();
+    if (!history || !IsDirty())
+        return;
+    savedRevision = history->Revision();
+    StartSave(Capture());
+}
+
+void DraftKeeper::StartSave(MontageDocument document)
+{
+    ++savesStarted;
+    auto shared = std::make_shared<const MontageDocument>(std::move(document));
+    std::shared_ptr<PngCache> cache = pngCache;
+    const Ref<DraftKeeper> self(this);
+    const uint64_t revision = savedRevision;
+    DraftStore::Current().Save(
+        [shared, cache](ZlibCompressor& compressor) { return EncodeMontage(*shared, compressor, cache.get()); },
+        [self, revision](DraftSaveResult result, const std::string& error) {
+            if (result == DraftSaveResult::Saved) {
+                return;
+            }
+            if (result == DraftSaveResult::NoSpace && !diskFullTold) {
+                diskFullTold = true;
+                Services::Dialogs().ShowToastMessage(kDiskFullMessage, false);
+            } else if (result == DraftSaveResult::Failed) {
+                Log::Error("The draft could not be saved: {}", error);
+            }
+            // Not saved: the next change tries again, and so does leaving the editor.
+            if (DraftKeeper* keeper = self.Get(); keeper && keeper->savedRevision == revision)
+                keeper->savedRevision = revision - 1;
+        });
+}
+
+void DraftKeeper::OnDestroy()
+{
+    // Back, "Done" or quitting: what is unsaved goes to the draft now, and the next start screen
+    // says the montage is kept.
+    SaveNow();
+    const SetUserImage* p = placer.Get();
+    leftWithDraft = savesStarted > 0 || (p && p->CaptureState().workingCopy);
+    if (Instance.Get() == this)
+        Instance.Reset();
+}
+
+void DraftKeeper::SaveProject()
+{
+    const SetUserImage* p = placer.Get();
+    if (!p || !p->CaptureState().workingCopy) {
+        Services::Dialogs().ShowToastMessage("You have not selected any image yet", false);
+        return;
+    }
+    TakeThumbnail();
+    auto shared = std::make_shared<const MontageDocument>(Capture());
+    std::shared_ptr<PngCache> cache = pngCache;
+    DraftStore::Current().SaveProject(ProjectFileName(),
+        [shared, cache](ZlibCompressor& compressor) { return EncodeMontage(*shared, compressor, cache.get()); },
+        [](bool ok, const std::string& whereOrError) {
+            if (ok) {
+                Log::Info("Project saved to {}", whereOrError);
+                Services::Dialogs().ShowToastMessage("Project saved", false);
+            } else {
+                Log::Error("The project could not be saved: {}", whereOrError);
+                Services::Dialogs().ShowToastMessage("The project could not be saved", false);
+            }
+        });
+}
+
+void DraftKeeper::OpenProject()
+{
+    const Ref<DraftKeeper> self(this);
+    DraftStore::Current().OpenProject([self](std::optional<std::vector<uint8_t>> bytes, const std::string& about) {
+        DraftKeeper* keeper = self.Get();
+        if (!keeper)
+            return;
+        if (!bytes) {
+            if (!about.empty())
+                Services::Dialogs().ShowToastMessage("This project cannot be opened: " + about, false);
+            return;
+        }
+        MontageReadResult read = DecodeMontage(*bytes);
+        std::optional<std::string> error = read.document ? keeper->Restore(*read.document) : read.error;
+        if (error) {
+            Log::Error("The project {} cannot be opened: {}", about, *error);
+            Services::Dialogs().ShowToastMessage("This project cannot be opened: " + *error, false);
+            return;
+        }
+        keeper->pendingDraft.reset();
+        keeper->ShowContinueCard(false);
+        if (SceneObject* menu = keeper->mainMenuCanvas.Get())
+            menu->SetActive(false);
+        // The opened project is the montage being edited now: it becomes the draft.
+        keeper->savedRevision = keeper->savedRevision - 1;
+        keeper->SaveNow();
+        Log::Info("Project {} opened", about);
+    });
+}
+
+} // namespace studio

@@ -1,0 +1,115 @@
+// Keeps the montage being edited: an autosaved draft, "Continue" on the start screen, and
+// project files.
+//
+// Saving: every change of the editor history (and every stroke of the open eraser) marks the
+// montage changed; half a second after the last change the montage is captured on the main
+// thread (the working copy copied, the rest shared: pictures never change in place) and handed to
+// the draft store, which encodes and stores it off the frame. A new montage keeps the old draft
+// until its first edit. Leaving the editor (back, "Done", quitting) saves what is unsaved at once.
+//
+// Starting: the stored draft is read and checked; a good one shows the start screen's Continue
+// card with its thumbnail, a bad one is put aside with a message and the app starts clean.
+// Continue restores the montage as it was saved (the history starts empty).
+//
+// Project files hold the same as the draft (format in MontageFile.h): Save project writes one,
+// Open project reads one, checks all of it and only then replaces the montage.
+#pragma once
+
+#include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
+#include "Scripts/Draft/MontageFile.h"
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace studio {
+
+class EditHistory;
+class EraserTool;
+class Image;
+class ImageSelectManager;
+class RawImage;
+class SetUserImage;
+class StickerInstantiate;
+class TextTool;
+
+class DraftKeeper : public Component {
+public:
+    static inline Ref<DraftKeeper> Instance;
+
+    // Set in the scene.
+    Ref<SceneObject> mainMenuCanvas;
+    Ref<SceneObject> continueCard;   // shown when a draft can be continued
+    Ref<RawImage> continueThumbnail; // shows the draft's thumbnail
+    Ref<SceneObject> menuPreview;    // the start screen's sample picture, hidden behind the card
+    UiRectRef composition;           // the montage's area on screen, for thumbnails
+    // Seconds without a change before the draft is saved.
+    float quietSeconds = 0.5f;
+
+    // Texts the user sees.
+    static constexpr const char* kDiskFullMessage =
+        "Your device is full: the latest changes to your montage are not saved. Free some space to keep them.";
+    static constexpr const char* kPutAsideMessage = "Your last montage could not be opened and was put aside";
+    static constexpr const char* kKeptMessage = "Your montage is kept: tap Continue to go on with it";
+
+    // The start screen's Continue: the draft back in the editor.
+    void Continue();
+    // The Continue card's delete: the draft is gone for good.
+    void DeleteDraft();
+    void SaveProject();
+    void OpenProject();
+    // Saves now what is unsaved (also before the scene goes).
+    void SaveNow();
+
+    // The montage as it is now (thumbnail: the last one taken).
+    MontageDocument Capture() const;
+    // Replaces the montage with the document after checking that everything it names exists;
+    // on failure nothing changes and the reason is returned.
+    std::optional<std::string> Restore(const MontageDocument& document);
+
+    bool HasDraftToContinue() const { return static_cast<bool>(pendingDraft); }
+    bool IsDirty() const;
+    int SavesStarted() const { return savesStarted; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    Routine SaveWhenQuiet();
+    void TakeThumbnail();
+    void StartSave(MontageDocument document);
+    void OnLoaded(std::optional<std::vector<uint8_t>> bytes);
+    void ShowContinueCard(bool shown);
+    void FindParts();
+
+    Ref<SetUserImage> placer;
+    Ref<EraserTool> eraser;
+    Ref<Image> background;
+    Ref<Image> foreground;
+    Ref<ImageSelectManager> backgrounds;
+    Ref<ImageSelectManager> foregrounds;
+    Ref<ImageSelectManager> stickerMenu;
+    Ref<StickerInstantiate> stickerMaker;
+    Ref<TextTool> textTool;
+
+    std::optional<MontageDocument> pendingDraft;
+    std::shared_ptr<const PixelImage> thumbnail;
+    std::shared_ptr<PngCache> pngCache = std::make_shared<PngCache>();
+    uint64_t seenRevision = 0;
+    uint64_t savedRevision = 0;
+    double lastChange = 0;
+    bool waiting = false;
+    bool loaded = false;
+    int savesStarted = 0;
+    // Survive scene reloads: the disk-full message is told once a run; the start screen says
+    // that a montage left through back or "Done" is kept.
+    static inline bool diskFullTold = false;
+    static inline bool leftWithDraft = false;
+};
+
+} // namespace studio
