@@ -60,6 +60,11 @@ NativeDraftStore::NativeDraftStore(std::string draft, std::string projects)
           return WriteFileAtomically(path, bytes, error, errorNumber);
       })
 {
+    // A save killed before its rename leaves its temporary file behind; the draft itself is whole.
+    std::error_code ec;
+    for (fs::directory_iterator it(draftFolder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(".draft.montage.", 0) == 0)
+            fs::remove(it->path(), ec);
     worker = std::thread([this] { Run(); });
 }
 
