@@ -1,8 +1,10 @@
 #include "backends/web/WebServices.h"
 
+#include "backends/web/WebDraftStore.h"
 #include "backends/web/WebPngEncoder.h"
 #include "backends/web/WebInflater.h"
 #include "backends/web/WebZlibCompressor.h"
+#include "engine/services/DraftStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneObject.h"
@@ -395,6 +397,7 @@ void InstallWebServices(Engine& engine)
     SetPlatformZlibCompressor(std::make_shared<WebZlibCompressor>());
     SetPlatformBackgroundPngEncoder(std::make_shared<WebPngEncoder>());
     SetPlatformInflater(std::make_shared<WebInflater>());
+    DraftStore::Install(std::make_shared<WebDraftStore>());
     gGallery = std::make_shared<WebGallery>();
     gShare = std::make_shared<WebShareSheet>();
     gRequests = std::make_shared<BrowserRequests>();

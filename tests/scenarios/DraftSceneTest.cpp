@@ -73,3 +73,67 @@ TEST(DraftScenario, TheNextStartContinuesTheMontagePixelForPixel)
 
 } // namespace
 } // namespace studio
+
+namespace studio {
+namespace {
+
+// A project saved from the editor opens through the file chooser into a fresh start and shows
+// the same composition; a damaged project before it is refused with its reason and changes
+// nothing.
+TEST(ProjectScenario, ASavedProjectOpensThroughTheChooserAndADamagedOneChangesNothing)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("project-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const Played saved = PlayWithDraft("project-save.json", dir / "draft-a");
+    ASSERT_EQ(saved.exitCode, 0);
+    std::filesystem::path project;
+    for (const auto& e : std::filesystem::directory_iterator(saved.outDir / "projects"))
+        if (e.path().extension() == ".montage")
+            project = e.path();
+    ASSERT_FALSE(project.empty()) << "no project file written";
+    std::filesystem::copy_file(project, dir / "good.montage");
+    {
+        std::ifstream in(project, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(dir / "bad.montage", std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    }
+    const nlohmann::json scenario = {
+        {"screen", {{"width", 540}, {"height", 960}, {"dpi", 160}}},
+        {"gallery", {"bad.montage", "good.montage"}},
+        {"steps", {{{"frames", 2}}, {{"tap", "OpenProjectButton"}}, {{"frames", 3}}, {{"probe", "MainMenuCanvas"}},
+                      {{"tap", "OpenProjectButton"}}, {{"frames", 3}}, {{"probe", "MainMenuCanvas"}},
+                      {{"probe", "UserImageContainer"}}, {{"capture", "opened"}}}}};
+    std::ofstream(dir / "open.json") << scenario.dump();
+
+    Played opened;
+    opened.outDir = dir / "out";
+    PlayOptions options;
+    options.scenarioPath = (dir / "open.json").string();
+    options.outDir = opened.outDir.string();
+    options.draftDir = (dir / "draft-b").string();
+    opened.exitCode = PlayScenario(options, [](Engine& engine) { RegisterScenes(engine); });
+    std::ifstream log(opened.outDir / "log.jsonl");
+    for (std::string line; std::getline(log, line);)
+        opened.records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(opened.exitCode, 0);
+
+    bool refused = false;
+    for (const auto& t : opened.OfKind("toast"))
+        refused = refused || t.value("text", "").rfind("This project cannot be opened: ", 0) == 0;
+    EXPECT_TRUE(refused);
+    const auto menus = opened.Probes("MainMenuCanvas");
+    EXPECT_TRUE(menus.at(0)["activeSelf"]) << "the damaged project changed nothing";
+    EXPECT_FALSE(menus.at(1)["activeSelf"]) << "the good one is in the editor";
+    EXPECT_EQ(Shape(opened.Probes("UserImageContainer").at(0)), Shape(saved.Probes("UserImageContainer").at(0)));
+    const auto before = saved.Capture("edited");
+    const auto after = opened.Capture("opened");
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(Differences(*before, *after, saved.Probes("Composition").at(0)["screenRect"]), 0u);
+    // The opened project is the montage now: it became the draft.
+    EXPECT_TRUE(std::filesystem::exists(dir / "draft-b" / "draft.montage"));
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace studio

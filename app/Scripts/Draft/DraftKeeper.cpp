@@ -2,6 +2,7 @@
 
 #include "Scripts/EditHistory.h"
 #include "Scripts/EraserTool.h"
+#include "Scripts/OutputResolution.h"
 #include "Scripts/ImageSelectMenu/ImageSelectManager.h"
 #include "Scripts/ImageSelectMenu/StickerInstantiate.h"
 #include "Scripts/Movement/ScaleRotateWithGrabAndDrag.h"
@@ -82,9 +83,9 @@ std::shared_ptr<PixelImage> Shrink(const PixelImage& source, int side)
     return out;
 }
 
-std::shared_ptr<PixelImage> CopyOf(const PixelImage& source)
+std::shared_ptr<PixelImage> CopyOf(const PixelImage& source, MipChain mips = MipChain::None)
 {
-    auto copy = std::make_shared<PixelImage>(source.Width(), source.Height(), source.Format());
+    auto copy = std::make_shared<PixelImage>(source.Width(), source.Height(), source.Format(), mips);
     std::memcpy(copy->Data(), source.Data(), std::min(copy->ByteSize(), source.ByteSize()));
     return copy;
 }
@@ -161,7 +162,7 @@ void DraftKeeper::OnLoaded(std::optional<std::vector<uint8_t>> bytes)
         return;
     MontageReadResult read = DecodeMontage(*bytes);
     if (!read.document) {
-        Log::Error("The draft cannot be read: {}. It was put aside.", read.error);
+        Log::Warning("The draft cannot be read: {}. It was put aside.", read.error);
         DraftStore::Current().PutAside();
         Services::Dialogs().ShowToastMessage(std::string(kPutAsideMessage) + " (" + read.error + ").", false);
         return;
@@ -197,7 +198,7 @@ void DraftKeeper::Continue()
     const MontageDocument draft = std::move(*pendingDraft);
     pendingDraft.reset();
     if (const auto error = Restore(draft)) {
-        Log::Error("The draft cannot be restored: {}. It was put aside.", *error);
+        Log::Warning("The draft cannot be restored: {}. It was put aside.", *error);
         DraftStore::Current().PutAside();
         Services::Dialogs().ShowToastMessage(std::string(kPutAsideMessage) + " (" + *error + ").", false);
         ShowContinueCard(false);
@@ -354,7 +355,9 @@ std::optional<std::string> DraftKeeper::Restore(const MontageDocument& d)
         if (d.hasPhoto) {
             std::shared_ptr<PixelImage> working;
             if (d.workingCopy) {
-                working = CopyOf(*d.workingCopy);
+                // Made as the eraser makes its working copies, so it is drawn the same way.
+                const bool best = ReadOutputResolution(PrefsKeys::kEditResolution) == OutputResolution::Best;
+                working = CopyOf(*d.workingCopy, best ? MipChain::Full : MipChain::None);
                 working->Apply();
             }
             std::shared_ptr<PixelImage> placed;
@@ -554,7 +557,7 @@ void DraftKeeper::OpenProject()
         MontageReadResult read = DecodeMontage(*bytes);
         std::optional<std::string> error = read.document ? keeper->Restore(*read.document) : read.error;
         if (error) {
-            Log::Error("The project {} cannot be opened: {}", about, *error);
+            Log::Warning("The project {} cannot be opened: {}", about, *error);
             Services::Dialogs().ShowToastMessage("This project cannot be opened: " + *error, false);
             return;
         }

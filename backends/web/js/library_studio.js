@@ -443,6 +443,132 @@ var LibraryStudio = {
     },
   },
 
+  // The draft: one IndexedDB record replaced in one transaction (see WebDraftStore.h).
+  $StudioDrafts__deps: ['$StudioServices'],
+  $StudioDrafts: {
+    db: function () {
+      if (!StudioDrafts.dbPromise) {
+        StudioDrafts.dbPromise = new Promise(function (resolve, reject) {
+          var open = indexedDB.open('MontageStudioDrafts', 1);
+          open.onupgradeneeded = function () { open.result.createObjectStore('drafts'); };
+          open.onsuccess = function () { resolve(open.result); };
+          open.onerror = function () { reject(open.error); };
+        });
+      }
+      return StudioDrafts.dbPromise;
+    },
+    // Runs f(store) in one transaction; resolves when it is committed.
+    transact: function (mode, f) {
+      return StudioDrafts.db().then(function (db) {
+        return new Promise(function (resolve, reject) {
+          var tx = db.transaction('drafts', mode);
+          var result;
+          tx.oncomplete = function () { resolve(result); };
+          tx.onabort = tx.onerror = function () { reject(tx.error); };
+          result = f(tx.objectStore('drafts'));
+        });
+      });
+    },
+  },
+
+  studio_run_when_idle: function () {
+    var run = function () { _studio_idle(); };
+    if (typeof requestIdleCallback === 'function') requestIdleCallback(run, { timeout: 1000 });
+    else setTimeout(run, 0);
+  },
+
+  studio_draft_put__deps: ['$StudioDrafts'],
+  studio_draft_put: function (request, bytes, length) {
+    var data = HEAPU8.slice(bytes, bytes + length);
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist();
+    StudioDrafts.transact('readwrite', function (store) {
+      store.put({ bytes: data, saved: Date.now() }, 'current');
+    }).then(function () { _studio_draft_saved(request, 0); }, function (e) {
+      console.warn('The draft could not be stored: ' + e);
+      _studio_draft_saved(request, e && e.name === 'QuotaExceededError' ? 1 : 2);
+    });
+  },
+
+  studio_draft_get__deps: ['$StudioDrafts'],
+  studio_draft_get: function (request) {
+    var found = null;
+    StudioDrafts.transact('readonly', function (store) {
+      var get = store.get('current');
+      get.onsuccess = function () { found = get.result || null; };
+    }).then(function () {
+      var bytes = found && found.bytes instanceof Uint8Array ? found.bytes : null;
+      if (found && !bytes) bytes = new Uint8Array(0); // a record that is not a draft: put aside
+      if (!bytes) { _studio_draft_loaded(request, 0, 0, 0); return; }
+      var p = _malloc(bytes.length || 1);
+      HEAPU8.set(bytes, p);
+      _studio_draft_loaded(request, p, bytes.length, 1);
+      _free(p);
+    }, function (e) {
+      console.warn('The draft could not be read: ' + e);
+      _studio_draft_loaded(request, 0, 0, 0);
+    });
+  },
+
+  studio_draft_put_aside__deps: ['$StudioDrafts'],
+  studio_draft_put_aside: function () {
+    StudioDrafts.transact('readwrite', function (store) {
+      var get = store.get('current');
+      get.onsuccess = function () {
+        if (get.result) store.put(get.result, 'unreadable-' + Date.now());
+        store.delete('current');
+      };
+    }).catch(function (e) { console.warn('The unreadable draft could not be put aside: ' + e); });
+  },
+
+  studio_draft_delete__deps: ['$StudioDrafts'],
+  studio_draft_delete: function () {
+    StudioDrafts.transact('readwrite', function (store) { store.delete('current'); })
+      .catch(function (e) { console.warn('The draft could not be deleted: ' + e); });
+  },
+
+  studio_project_download__deps: ['$StudioServices'],
+  studio_project_download: function (name, bytes, length) {
+    var data = HEAPU8.slice(bytes, bytes + length);
+    StudioServices.download(new Blob([data], { type: 'application/zip' }), UTF8ToString(name));
+  },
+
+  studio_project_open__deps: ['$StudioServices'],
+  studio_project_open: function (request) {
+    var old = document.getElementById('project-picker');
+    if (old) old.remove();
+    var input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'project-picker';
+    input.accept = '.montage,application/zip';
+    input.style.display = 'none';
+    document.body.appendChild(input);
+    var answered = false;
+    function answer(bytes, name) {
+      if (answered) return;
+      answered = true;
+      input.remove();
+      if (!bytes) { _studio_project_opened(request, 0, -1, 0); return; }
+      var p = _malloc(bytes.length || 1);
+      HEAPU8.set(bytes, p);
+      var n = StudioServices.heapString(name);
+      _studio_project_opened(request, p, bytes.length, n);
+      _free(n);
+      _free(p);
+    }
+    input.addEventListener('change', function () {
+      var file = input.files && input.files[0];
+      if (!file) { answer(null, ''); return; }
+      if (file.size > 600 * 1024 * 1024) {
+        StudioServices.toast('This project is too large to open.');
+        answer(null, '');
+        return;
+      }
+      file.arrayBuffer().then(function (b) { answer(new Uint8Array(b), file.name); }, function () { answer(null, ''); });
+    });
+    input.addEventListener('cancel', function () { answer(null, ''); });
+    input.click();
+  },
+
   studio_pick_image__deps: ['$StudioServices'],
   studio_pick_image: function (request) {
     var input = document.getElementById('picker');

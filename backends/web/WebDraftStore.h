@@ -1,0 +1,53 @@
+// The draft and project files in the browser.
+//
+// The draft is one IndexedDB record ("MontageStudioDrafts" / "drafts" / "current"), replaced in
+// one transaction, so a closed or killed tab leaves the old draft or the new one. Saves are encoded
+// in the page's idle time (requestIdleCallback), between frames, never inside one; a quota error
+// answers NoSpace. An unreadable draft is moved to a record of its own ("unreadable-<time>").
+// Project files are downloaded, and opened through a file input of their own.
+#pragma once
+
+#include "engine/services/DraftStore.h"
+
+#include <map>
+
+namespace studio {
+
+class WebDraftStore final : public DraftStore {
+public:
+    WebDraftStore();
+    void Save(Encoder encode, SaveDone done) override;
+    void Load(Loaded done) override;
+    void PutAside() override;
+    void Delete() override;
+    bool Busy() const override { return running || waiting; }
+    void SaveProject(const std::string& fileName, Encoder encode, ProjectSaved done) override;
+    void OpenProject(ProjectOpened done) override;
+
+    // Answers from the page.
+    void RunIdle();
+    void Saved(int request, int status);
+    void Loaded(int request, const uint8_t* bytes, int length, bool found);
+    void Opened(int request, const uint8_t* bytes, int length, const char* name);
+
+private:
+    struct Job {
+        Encoder encode;
+        SaveDone saveDone;
+        std::string projectName;
+        ProjectSaved projectDone;
+    };
+    void ScheduleIdle();
+
+    std::optional<Job> waitingDraft;
+    std::vector<Job> waitingProjects;
+    bool running = false;
+    bool waiting = false;
+    bool idleScheduled = false;
+    int nextRequest = 1;
+    std::map<int, SaveDone> saving;
+    std::map<int, DraftStore::Loaded> loading;
+    std::map<int, ProjectOpened> opening;
+};
+
+} // namespace studio

@@ -1,0 +1,108 @@
+// The draft in the browser: an edited montage survives a reload of the page and comes back pixel
+// for pixel through Continue; a project file saved from the editor opens through the file
+// chooser of the start screen.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
+import { openApp, canvasShot, Touch } from '../lib/harness.js';
+import { writeTestPhoto } from '../lib/photo.js';
+import { useApp, locate, tapObject } from '../lib/suite.js';
+
+const app = useApp();
+
+// The pixels of a box of a decoded canvas shot, as one string to compare.
+function pixelsIn(image, box) {
+  const rows = [];
+  for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); y++) {
+    const from = (y * image.width + Math.ceil(box.x)) * 4;
+    rows.push(Buffer.from(image.data.subarray(from, from + Math.floor(box.width - 1) * 4)).toString('base64'));
+  }
+  return rows.join('\n');
+}
+
+async function pickAndEdit(page, touch) {
+  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+  await tapObject(page, touch, 'GalleryButton', 0);
+  await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-draft-${process.pid}.png`));
+  await page.waitForTimeout(1200);
+  const photo = await locate(page, 'UserImageContainer');
+  await touch.drag(photo.center, { x: photo.center.x + 25, y: photo.center.y - 30 }, 10);
+  await tapObject(page, touch, 'FlipHorizontalButton', 3);
+  // Half a second of quiet, then the save in the page's idle time.
+  await page.waitForTimeout(1500);
+}
+
+test('an edited montage comes back after a reload, pixel for pixel', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    await page.waitForTimeout(800);
+    const touch = await Touch.on(page);
+    assert.equal(await locate(page, 'ContinueButton'), null, 'no draft in a fresh browser');
+    await pickAndEdit(page, touch);
+    const area = await locate(page, 'Composition');
+    const edited = pixelsIn((await canvasShot(page)).image, area);
+
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.ready === '1', null, { timeout: 60000 });
+    await page.waitForTimeout(1000);
+    const touchAgain = await Touch.on(page);
+    assert.ok(await locate(page, 'ContinueButton'), 'the start screen offers Continue');
+    await tapObject(page, touchAgain, 'ContinueButton', 4);
+    await page.waitForTimeout(500);
+    assert.equal(await locate(page, 'GalleryButton'), null, 'the editor is back');
+    const back = pixelsIn((await canvasShot(page)).image, await locate(page, 'Composition'));
+    assert.ok(back === edited, 'the composition is the same, pixel for pixel');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a saved project file opens through the file chooser', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    await page.waitForTimeout(800);
+    const touch = await Touch.on(page);
+    await pickAndEdit(page, touch);
+    const area = await locate(page, 'Composition');
+    const edited = pixelsIn((await canvasShot(page)).image, area);
+    // The save button sits at the end of the tool bar: scroll the bar to it first.
+    const bar = await locate(page, 'ToolBar');
+    await touch.drag({ x: bar.x + bar.width - 20, y: bar.center.y }, { x: bar.x + 20, y: bar.center.y }, 12);
+    await page.waitForTimeout(600);
+    const download = page.waitForEvent('download', { timeout: 15000 });
+    await tapObject(page, touch, 'SaveProjectButton', 3);
+    const file = await download;
+    assert.match(file.suggestedFilename(), /^Montage .*\.montage$/);
+    const saved = `${tmpdir()}/studio-e2e-${process.pid}.montage`;
+    await file.saveAs(saved);
+
+    // A fresh browser: no draft; the project opens from the start screen.
+    const fresh = await openApp(app.browser, app.server.url);
+    try {
+      await fresh.page.waitForTimeout(800);
+      const freshTouch = await Touch.on(fresh.page);
+      const bad = `${tmpdir()}/studio-e2e-bad-${process.pid}.montage`;
+      writeFileSync(bad, 'not a project');
+      let chooser = fresh.page.waitForEvent('filechooser', { timeout: 15000 });
+      await tapObject(fresh.page, freshTouch, 'OpenProjectButton', 0);
+      await (await chooser).setFiles(bad);
+      await fresh.page.waitForTimeout(800);
+      assert.ok(await locate(fresh.page, 'GalleryButton'), 'a bad file changes nothing');
+      chooser = fresh.page.waitForEvent('filechooser', { timeout: 15000 });
+      await tapObject(fresh.page, freshTouch, 'OpenProjectButton', 0);
+      await (await chooser).setFiles(saved);
+      await fresh.page.waitForTimeout(1200);
+      assert.equal(await locate(fresh.page, 'GalleryButton'), null, 'the project is in the editor');
+      const opened = pixelsIn((await canvasShot(fresh.page)).image, await locate(fresh.page, 'Composition'));
+      assert.ok(opened === edited, 'the opened project shows the saved composition');
+      assert.deepEqual(fresh.problems, []);
+    } finally {
+      await fresh.context.close();
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
