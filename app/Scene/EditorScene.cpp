@@ -445,6 +445,15 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     SceneObject& gallery = IconButton(scene, c, "GalleryButton", Placement::At({0.5f, 0.25f}, {0, 0}, big.size),
         icons::kImageMultiple, "Choose a photo", big);
     m.gallery = &ButtonOf(gallery);
+    // A quiet link under it: a project file saved earlier.
+    ButtonLook link;
+    link.size = {460, 84};
+    link.background = Color(0, 0, 0, 0);
+    link.iconSize = 44;
+    link.captionSize = 34;
+    link.captionBeside = true;
+    m.openProject = &ButtonOf(IconButton(scene, c, "OpenProjectButton", Placement::At({0.5f, 0.175f}, {0, 0}, link.size),
+        glyph::kFolderUpload, "Open a project", link));
 
     ButtonLook chip;
     chip.size = {220, 160};
@@ -463,8 +472,6 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     round.size = {112, 112};
     round.cornerRadius = 56;
     round.iconSize = 60;
-    m.openProject = &ButtonOf(IconButton(scene, c, "OpenProjectButton", Placement::At({0, 1}, {kMargin + 56, -(kMargin + 56)}, round.size),
-        glyph::kFolderUpload, "", round));
     m.about = &ButtonOf(IconButton(scene, c, "AboutButton", Placement::At({1, 1}, {-(kMargin + 56), -(kMargin + 56)}, round.size),
         icons::kInformationOutline, "", round));
 
