@@ -1,5 +1,6 @@
 #include "Scripts/FaceFit/FaceFit.h"
 
+#include "Scripts/EditHistory.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -205,7 +206,9 @@ void FaceFit::FitWithDetector()
         Services::Dialogs().ShowToastMessage(kNoFaceMessage, false);
         return;
     }
-    Apply(*image, faces.front(), picture->Width(), picture->Height(), *opening);
+    const LayerTransform before = LayerTransform::Of(image->Rect());
+    if (Apply(*image, faces.front(), picture->Width(), picture->Height(), *opening))
+        EditHistory::RecordTransform("Fit face", image->Rect(), before);
 }
 
 bool FaceFit::Apply(RawImage& image, const vision::Face& face, int pictureWidth, int pictureHeight,
