@@ -623,14 +623,18 @@ void BuildEditorScene(Scene& scene)
     m.continueButton->onClick.AddPersistentCall(&keeper, "Continue");
     m.deleteDraft->onClick.AddPersistentCall(&keeper, "DeleteDraft");
     m.openProject->onClick.AddPersistentCall(&keeper, "OpenProject");
-    if (SceneObject* tools = e.canvas->Find("ToolBar/Tools")) {
-        ButtonLook tool;
-        tool.size = {150, 190};
-        tool.cornerRadius = 40;
-        tool.iconSize = 70;
-        tool.captionSize = 30;
-        ButtonOf(IconButton(scene, tools, "SaveProjectButton", Placement::At({0, 1}, {0, 0}, tool.size),
-            glyph::kContentSave, "Save", tool))
+    // "Save project" sits in the export menu's top bar, left of Done: where a finished montage
+    // is kept. The montage is autosaved as the draft meanwhile.
+    if (SceneObject* exportBar = scene.FindObject("ExportTopBar", IncludeInactive::Yes)) {
+        ButtonLook pill;
+        pill.size = {260, 100};
+        pill.cornerRadius = 50;
+        pill.iconSize = 50;
+        pill.captionSize = 34;
+        pill.captionColor = palette::kText;
+        pill.captionBeside = true;
+        ButtonOf(IconButton(scene, exportBar, "SaveProjectButton",
+            Placement::At({1, 0.5f}, {-(kMargin + 240 + 16), 0}, pill.size, {1, 0.5f}), glyph::kContentSave, "Project", pill))
             .onClick.AddPersistentCall(&keeper, "SaveProject");
     }
 

@@ -1,5 +1,5 @@
 // The draft in the browser: an edited montage survives a reload of the page and comes back pixel
-// for pixel through Continue; a project file saved from the editor opens through the file
+// for pixel through Continue; a project file saved from the export menu opens through the file
 // chooser of the start screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -67,13 +67,21 @@ test('a saved project file opens through the file chooser', async () => {
     await pickAndEdit(page, touch);
     const area = await locate(page, 'Composition');
     const edited = pixelsIn((await canvasShot(page)).image, area);
-    // The save button sits at the end of the tool bar: scroll the bar to it first.
-    const bar = await locate(page, 'ToolBar');
-    await touch.drag({ x: bar.x + bar.width - 20, y: bar.center.y }, { x: bar.x + 20, y: bar.center.y }, 12);
-    await page.waitForTimeout(600);
-    const download = page.waitForEvent('download', { timeout: 15000 });
+    // "Project" is in the export menu: export, close the advert that may follow, save.
+    const downloads = [];
+    page.on('download', (d) => downloads.push(d));
+    await tapObject(page, touch, 'ExportButton', 3);
+    await page.waitForTimeout(2500);
+    for (let i = 0; i < 10 && (await locate(page, 'AdvertClose')); i++) {
+      await tapObject(page, touch, 'AdvertClose', 3);
+      await page.waitForTimeout(500);
+    }
     await tapObject(page, touch, 'SaveProjectButton', 3);
-    const file = await download;
+    for (let i = 0; i < 60 && !downloads.some((d) => d.suggestedFilename().endsWith('.montage')); i++)
+      await page.waitForTimeout(250);
+    const download = downloads.find((d) => d.suggestedFilename().endsWith('.montage'));
+    assert.ok(download, 'a project file was downloaded');
+    const file = download;
     assert.match(file.suggestedFilename(), /^Montage .*\.montage$/);
     const saved = `${tmpdir()}/studio-e2e-${process.pid}.montage`;
     await file.saveAs(saved);

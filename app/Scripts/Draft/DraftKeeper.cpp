@@ -526,7 +526,7 @@ void DraftKeeper::SaveProject()
         Services::Dialogs().ShowToastMessage("You have not selected any image yet", false);
         return;
     }
-    TakeThumbnail();
+    // The export menu covers the composition now: the thumbnail is the last autosave's.
     auto shared = std::make_shared<const MontageDocument>(Capture());
     std::shared_ptr<PngCache> cache = pngCache;
     DraftStore::Current().SaveProject(ProjectFileName(),

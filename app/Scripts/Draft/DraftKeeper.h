@@ -11,7 +11,8 @@
 // card with its thumbnail, a bad one is put aside with a message and the app starts clean.
 // Continue restores the montage as it was saved (the history starts empty).
 //
-// Project files hold the same as the draft (format in MontageFile.h): Save project writes one,
+// Project files hold the same as the draft (format in MontageFile.h): Save project (the export
+// menu's "Project") writes one,
 // Open project reads one, checks all of it and only then replaces the montage.
 #pragma once
 
