@@ -69,6 +69,10 @@ public:
     // Limits: past either, the oldest steps go.
     size_t maxSteps = 1000;
     size_t maxBytes = size_t{256} << 20;
+    // A replaced photo is kept for undo only up to this size (placed picture and working copy):
+    // a larger one would double the memory of the largest thing the editor holds. 24 MiB keeps
+    // photos up to about 3 MP at their own resolution, and any photo edited at screen size.
+    size_t maxPhotoBytes = size_t{24} << 20;
     // Set in the scene: while it is open, Undo and Redo are its own.
     Ref<EraserTool> eraserTool;
 

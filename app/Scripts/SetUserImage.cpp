@@ -39,7 +39,17 @@ void SetUserImage::SetImage(std::shared_ptr<Texture> picture)
     // Strokes of an open eraser belong to the photo they were made on.
     if (eraser && eraser->IsActive())
         eraser->FlushStrokes();
-    const UserPhotoState before = CaptureState();
+    UserPhotoState before = CaptureState();
+    // Undoing a replacement needs the old photo kept. Past the history's photo budget it is let
+    // go before the new one is made (so two large photos are never held at once), and the
+    // history starts again with the new photo.
+    EditHistory* history = EditHistory::Current();
+    const bool keepOld = history && history->IsRecording() && RetainedBytes(before) <= history->maxPhotoBytes;
+    if (history && history->IsRecording() && !keepOld && before.shown) {
+        Log::Info("The replaced photo is too large to keep for undo; the history starts again.");
+        before = {};
+        history->Clear();
+    }
     if (auto* controller = GetComponent<TouchImageController>())
         controller->ResetRotation();
     placedPicture = picture;
@@ -53,7 +63,8 @@ void SetUserImage::SetImage(std::shared_ptr<Texture> picture)
     rect.SetLocalEulerAngles({0, 0, 0});
     if (eraser)
         eraser->InitializeTexture();
-    RecordChange(before.shown ? "Replace photo" : "Place photo", before);
+    if (keepOld)
+        RecordChange(before.shown ? "Replace photo" : "Place photo", before);
     onImagePlaced.Invoke();
 }
 
@@ -94,6 +105,17 @@ void SetUserImage::ApplyState(const UserPhotoState& state)
         controller->SetRotationReverse(state.rotationReverse);
 }
 
+size_t SetUserImage::RetainedBytes(const UserPhotoState& state)
+{
+    const auto bytesOf = [](const Texture* t) { return t ? static_cast<size_t>(t->Width()) * static_cast<size_t>(t->Height()) * 4 : 0; };
+    size_t bytes = bytesOf(state.shown.get());
+    if (state.placed != state.shown)
+        bytes += bytesOf(state.placed.get());
+    if (state.workingCopy != state.shown)
+        bytes += bytesOf(state.workingCopy.get());
+    return bytes;
+}
+
 void SetUserImage::RecordChange(std::string name, const UserPhotoState& before)
 {
     EditHistory* history = EditHistory::Current();
@@ -102,11 +124,7 @@ void SetUserImage::RecordChange(std::string name, const UserPhotoState& before)
     UserPhotoState after = CaptureState();
     // The pictures are shared with the composition, not copied: a step holds what the other side
     // shows, which only it keeps alive.
-    const auto bytesOf = [](const std::shared_ptr<Texture>& t) {
-        return t ? static_cast<size_t>(t->Width()) * static_cast<size_t>(t->Height()) * 4 : 0;
-    };
-    const size_t bytes = bytesOf(before.shown) + bytesOf(before.placed) +
-                         (before.workingCopy != before.shown ? bytesOf(before.workingCopy) : 0);
+    const size_t bytes = RetainedBytes(before);
     const Ref<SetUserImage> self(this);
     history->Record(std::move(name),
         [self, before] {

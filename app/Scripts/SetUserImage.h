@@ -46,6 +46,8 @@ public:
 
     UserPhotoState CaptureState() const;
     void ApplyState(const UserPhotoState& state);
+    // Bytes of the pictures a state holds (each counted once).
+    static size_t RetainedBytes(const UserPhotoState& state);
     // An undoable step from `before` to the photo as it is now (a crop, a restore, a removal).
     void RecordChange(std::string name, const UserPhotoState& before);
     // The picture as it was last placed (before any crop or erasing); null before the first.

@@ -78,6 +78,8 @@ void MixedSteps(benchmark::State& state)
     history.eraserTool = &eraser;
     history.maxSteps = 1000;
     history.maxBytes = size_t{4} << 30;
+    // The worst case: the replaced 12 MP photo is kept for undo too.
+    history.maxPhotoBytes = size_t{1} << 30;
     engine.Frame(1.0f / 60);
     placer.SetImage(Photo(kW, kH, 0));
     std::vector<std::shared_ptr<Picture>> backdrops;

@@ -230,6 +230,9 @@ MontageDocument DraftKeeper::Capture() const
         const UserPhotoState state = p->CaptureState();
         d.hasPhoto = state.workingCopy || state.placed;
         d.placedPhoto = std::dynamic_pointer_cast<PixelImage>(state.placed);
+        if (d.placedPhoto && (d.placedPhoto->Format() != PixelFormat::RGBA32 ||
+                                 d.placedPhoto->ByteSize() != d.placedPhoto->RowBytes() * static_cast<size_t>(d.placedPhoto->Height())))
+            d.placedPhoto.reset(); // no CPU pixels to keep
         // The working copy changes in place; the others never do, so they are shared.
         if (state.workingCopy)
             d.workingCopy = CopyOf(*state.workingCopy);
