@@ -104,7 +104,11 @@ test('the back button asks first, and "Yes" brings the main menu back', async ()
     await tapObject(page, touch, 'PositiveButton', 8);
     const { image } = await canvasShot(page);
     assert.ok(boundingBox(image, purple).count > 2000, 'the main menu is back');
-    assert.ok(boundingBox(image, green).count < 500, 'the photo is gone with the editor');
+    // The editor is gone; the montage is kept as the draft and shows only as Continue's thumbnail.
+    const card = await locate(page, 'ContinueCard');
+    assert.ok(card, 'the kept montage is offered to continue');
+    const outside = boundingBox(image, green).count - countIn(image, card, green);
+    assert.ok(outside < 500, 'the photo is gone with the editor');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
