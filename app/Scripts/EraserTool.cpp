@@ -610,17 +610,31 @@ void EraserTool::FlushStrokes()
     editor->PushStrokes(std::move(steps));
 }
 
-void EraserTool::AdoptWorkingImage(std::shared_ptr<PixelImage> image)
+void EraserTool::AdoptWorkingImage(std::shared_ptr<PixelImage> image, const Texture* original)
 {
     lastErasePosition.reset();
     stateSavedForCurrentStroke = false;
     if (RawImage* element = imageToErase.Get())
         element->texture = image;
     scaledTextureCopy = std::move(image);
-    if (scaledTextureCopy)
-        history.Initialize(scaledTextureCopy->Width(), scaledTextureCopy->Height());
-    else
+    if (!scaledTextureCopy) {
         history.Initialize(0, 0);
+        return;
+    }
+    const int w = scaledTextureCopy->Width(), h = scaledTextureCopy->Height();
+    history.Initialize(w, h);
+    const auto* source = dynamic_cast<const PixelImage*>(original);
+    if (source && source->Width() > 0 && source->Height() > 0 && source->ByteSize() > 0) {
+        // Texel centres of the placed photo: exact at equal sizes (a copy at the photo's own).
+        originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                originalTexels->SetPixel(x, y, source->GetPixel(static_cast<int>(int64_t(x) * source->Width() / w),
+                                                               static_cast<int>(int64_t(y) * source->Height() / h)));
+    } else if (!originalTexels || originalTexels->Width() != w || originalTexels->Height() != h) {
+        originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
+        std::memcpy(originalTexels->Data(), scaledTextureCopy->Data(), static_cast<size_t>(w) * h * 4);
+    }
 }
 
 void EraserTool::Reset()

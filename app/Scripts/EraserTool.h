@@ -275,8 +275,10 @@ public:
     // stroke there, and the eraser's own history starts again from the current look. Called when
     // the eraser closes and before any other edit while it is open.
     void FlushStrokes();
-    // Shows this picture as the working image, with a fresh history (a photo step undone).
-    void AdoptWorkingImage(std::shared_ptr<PixelImage> image);
+    // Shows this picture as the working image, with a fresh history (a photo step undone, a
+    // draft restored). `original` (the photo as placed), when given, is what Restore paints back,
+    // at the working image's size; without it the picture itself is.
+    void AdoptWorkingImage(std::shared_ptr<PixelImage> image, const Texture* original = nullptr);
 
     // The working image (null before the first initialisation).
     const std::shared_ptr<PixelImage>& WorkingImage() const { return scaledTextureCopy; }

@@ -93,8 +93,12 @@ void WebDraftStore::Saved(int request, int status)
     const DraftSaveResult result = status == 0 ? DraftSaveResult::Saved : status == 1 ? DraftSaveResult::NoSpace
                                                                                        : DraftSaveResult::Failed;
     ServiceLog::Record("draft", {{"op", "save"}, {"ok", status == 0}});
-    if (done)
-        MainThread::Post([done, result] { done(result, result == DraftSaveResult::Saved ? "" : "the browser refused to store it"); });
+    // The page has one thread, so this is the main thread already. A stored draft is answered at
+    // once: nothing on screen changes, so it needs no frame of its own (frames run on demand).
+    if (done && result == DraftSaveResult::Saved)
+        done(result, "");
+    else if (done)
+        MainThread::Post([done, result] { done(result, "the browser refused to store it"); });
     ScheduleIdle();
 }
 

@@ -12,6 +12,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/gfx/Graphics.h"
+#include "engine/gfx/RenderTarget.h"
+#include "engine/ui/CanvasRenderer.h"
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/services/DraftStore.h"
 #include "engine/services/Services.h"
@@ -56,33 +58,6 @@ std::shared_ptr<Picture> CatalogueAt(const ImageSelectManager* menu, int group, 
     return groups[group].Images[index];
 }
 
-// A box-filtered copy no larger than `side` on its longer side, RGBA32.
-std::shared_ptr<PixelImage> Shrink(const PixelImage& source, int side)
-{
-    const int w = source.Width(), h = source.Height();
-    const float k = std::min(1.0f, static_cast<float>(side) / static_cast<float>(std::max(w, h)));
-    const int tw = std::max(1, static_cast<int>(static_cast<float>(w) * k)), th = std::max(1, static_cast<int>(static_cast<float>(h) * k));
-    auto out = std::make_shared<PixelImage>(tw, th);
-    for (int y = 0; y < th; ++y)
-        for (int x = 0; x < tw; ++x) {
-            const int x0 = x * w / tw, x1 = std::max(x0 + 1, (x + 1) * w / tw);
-            const int y0 = y * h / th, y1 = std::max(y0 + 1, (y + 1) * h / th);
-            uint32_t sum[4] = {0, 0, 0, 0};
-            for (int sy = y0; sy < y1; ++sy)
-                for (int sx = x0; sx < x1; ++sx) {
-                    const Color32 c = source.GetPixel(sx, sy);
-                    sum[0] += c.r;
-                    sum[1] += c.g;
-                    sum[2] += c.b;
-                    sum[3] += c.a;
-                }
-            const auto n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
-            out->SetPixel(x, y, Color32{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
-                                    static_cast<uint8_t>(sum[2] / n), static_cast<uint8_t>(sum[3] / n)});
-        }
-    return out;
-}
-
 std::shared_ptr<PixelImage> CopyOf(const PixelImage& source, MipChain mips = MipChain::None)
 {
     auto copy = std::make_shared<PixelImage>(source.Width(), source.Height(), source.Format(), mips);
@@ -100,6 +75,9 @@ std::string ProjectFileName()
 }
 
 } // namespace
+
+DraftKeeper::DraftKeeper() = default;
+DraftKeeper::~DraftKeeper() = default;
 
 void DraftKeeper::Awake()
 {
@@ -460,21 +438,30 @@ Routine DraftKeeper::SaveWhenQuiet()
 void DraftKeeper::TakeThumbnail()
 {
     const UiRect* area = composition.Get();
-    const SceneObject* menu = mainMenuCanvas.Get();
     const EraserTool* e = eraser.Get();
-    // Only an unobstructed, undimmed composition makes a thumbnail; else the last one stays.
-    if (!area || (menu && menu->ActiveInHierarchy()) || (e && e->IsActive()) || !GraphicsDevice::Current())
+    // The composition alone, drawn off the screen (no hint, menu or handle over it); while the
+    // eraser dims the other layers the last thumbnail stays.
+    if (!area || (e && e->IsActive()) || !GraphicsDevice::Current())
         return;
     const auto corners = area->WorldCorners();
-    const int x0 = static_cast<int>(std::floor(std::min(corners[0].x, corners[2].x)));
-    const int y0 = static_cast<int>(std::floor(std::min(corners[0].y, corners[2].y)));
-    const int x1 = static_cast<int>(std::ceil(std::max(corners[0].x, corners[2].x)));
-    const int y1 = static_cast<int>(std::ceil(std::max(corners[0].y, corners[2].y)));
-    if (x1 - x0 < 2 || y1 - y0 < 2)
+    const float x0 = std::min(corners[0].x, corners[2].x), y0 = std::min(corners[0].y, corners[2].y);
+    const float w = std::fabs(corners[2].x - corners[0].x), h = std::fabs(corners[2].y - corners[0].y);
+    if (w < 2 || h < 2)
         return;
-    const auto shot = Graphics::CaptureScreen({x0, y0, x1 - x0, y1 - y0}, PixelFormat::RGBA32);
-    if (shot)
-        thumbnail = Shrink(*shot, kThumbnailSide);
+    const float k = std::min(1.0f, static_cast<float>(kThumbnailSide) / std::max(w, h));
+    const int tw = std::max(1, static_cast<int>(w * k)), th = std::max(1, static_cast<int>(h * k));
+    if (!thumbnailRenderer)
+        thumbnailRenderer = std::make_unique<CanvasRenderer>();
+    RenderTarget target(tw, th, PixelFormat::RGBA32, DepthBuffer::None);
+    const SceneObject* layers[] = {&area->Object()};
+    thumbnailRenderer->RenderLayers(GetScene(), layers, studio::Rect{x0, y0, w, h}, target, Color(0, 0, 0, 1),
+        [](const SceneObject& o) { return o.GetComponent<ScaleRotateWithGrabAndDrag>() != nullptr; });
+    auto shot = std::make_shared<PixelImage>(tw, th);
+    RenderTarget* previous = RenderTarget::Active();
+    RenderTarget::SetActive(&target);
+    shot->ReadPixels({0, 0, tw, th}, 0, 0);
+    RenderTarget::SetActive(previous);
+    thumbnail = std::move(shot);
 }
 
 void DraftKeeper::SaveNow()

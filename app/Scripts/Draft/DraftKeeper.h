@@ -27,6 +27,7 @@
 
 namespace studio {
 
+class CanvasRenderer;
 class EditHistory;
 class EraserTool;
 class Image;
@@ -74,6 +75,9 @@ public:
     bool IsDirty() const;
     int SavesStarted() const { return savesStarted; }
 
+    DraftKeeper();
+    ~DraftKeeper() override;
+
 protected:
     void Awake() override;
     void Start() override;
@@ -100,6 +104,7 @@ private:
 
     std::optional<MontageDocument> pendingDraft;
     std::shared_ptr<const PixelImage> thumbnail;
+    std::unique_ptr<CanvasRenderer> thumbnailRenderer;
     std::shared_ptr<PngCache> pngCache = std::make_shared<PngCache>();
     uint64_t seenRevision = 0;
     uint64_t savedRevision = 0;
