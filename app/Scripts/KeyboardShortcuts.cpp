@@ -1,5 +1,6 @@
 #include "Scripts/KeyboardShortcuts.h"
 
+#include "Scripts/EditHistory.h"
 #include "Scripts/EraserTool.h"
 #include "Scripts/ImageSelectMenu/ImageSelectManager.h"
 #include "Scripts/PhotoExportMenu.h"
@@ -40,6 +41,13 @@ void KeyboardShortcuts::Awake()
 
 bool KeyboardShortcuts::Undo()
 {
+    // The editor history is the one undo (the open eraser's own while it is open).
+    if (EditHistory* history = EditHistory::Current()) {
+        if (!history->CanUndo())
+            return false;
+        history->Undo();
+        return true;
+    }
     EraserTool* eraser = OpenEraser();
     if (!eraser || eraser->UndoCount() == 0)
         return false;
@@ -49,6 +57,12 @@ bool KeyboardShortcuts::Undo()
 
 bool KeyboardShortcuts::Redo()
 {
+    if (EditHistory* history = EditHistory::Current()) {
+        if (!history->CanRedo())
+            return false;
+        history->Redo();
+        return true;
+    }
     EraserTool* eraser = OpenEraser();
     if (!eraser || eraser->RedoCount() == 0)
         return false;
