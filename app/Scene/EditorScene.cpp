@@ -133,15 +133,17 @@ void BuildTopBar(Scene& scene, Editor& e)
     ButtonOf(back).onClick.AddPersistentCall(&orderBar, "SendBackward");
     ButtonOf(forward).onClick.AddPersistentCall(&orderBar, "BringForward");
     order.SetActive(false);
-    // The editor history's Undo and Redo, between the title and the photo button.
+    // The editor history's Undo and Redo, right of the title and going with it while the layer
+    // order buttons take its place (the keyboard's undo still works then).
     ButtonLook step = round;
     step.size = {104, 104};
     step.cornerRadius = 52;
     step.iconSize = 56;
-    e.historyUndo = &ButtonOf(IconButton(scene, top, "HistoryUndoButton",
-        Placement::At({0, 0.5f}, {kMargin + 276 + 52, 0}, step.size), icons::kUndo, "", step));
-    e.historyRedo = &ButtonOf(IconButton(scene, top, "HistoryRedoButton",
-        Placement::At({0, 0.5f}, {kMargin + 276 + 104 + 16 + 52, 0}, step.size), icons::kRedo, "", step));
+    SceneObject* titleObject = &title.Object();
+    e.historyUndo = &ButtonOf(IconButton(scene, titleObject, "HistoryUndoButton",
+        Placement::At({0, 0.5f}, {140 + 52, 0}, step.size), icons::kUndo, "", step));
+    e.historyRedo = &ButtonOf(IconButton(scene, titleObject, "HistoryRedoButton",
+        Placement::At({0, 0.5f}, {140 + 104 + 16 + 52, 0}, step.size), icons::kRedo, "", step));
 
     ButtonLook pill;
     pill.size = {300, 132};

@@ -126,9 +126,9 @@ void TextTool::PlaceText()
             Log::Error("TextTool cannot place text: no text container or label template is set.");
             return;
         }
-        AddLabel(input->Text(), font, selectedColor, selectedLook);
+        if (SceneObject* added = AddLabel(input->Text(), font, selectedColor, selectedLook))
+            EditHistory::RecordAdded("Add text", *added);
     }
-    EditHistory::RecordAdded("Add text", placed);
     input->SetText("");
     Cancel();
 }
