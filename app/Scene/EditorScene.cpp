@@ -625,18 +625,18 @@ void BuildEditorScene(Scene& scene)
     m.continueButton->onClick.AddPersistentCall(&keeper, "Continue");
     m.deleteDraft->onClick.AddPersistentCall(&keeper, "DeleteDraft");
     m.openProject->onClick.AddPersistentCall(&keeper, "OpenProject");
-    // "Save project" sits in the export menu's top bar, left of Done: where a finished montage
+    // "Save project" sits in the export menu's top bar, left of Done and the size: where a finished montage
     // is kept. The montage is autosaved as the draft meanwhile.
     if (SceneObject* exportBar = scene.FindObject("ExportTopBar", IncludeInactive::Yes)) {
         ButtonLook pill;
-        pill.size = {260, 100};
+        pill.size = {220, 100};
         pill.cornerRadius = 50;
         pill.iconSize = 50;
         pill.captionSize = 34;
         pill.captionColor = palette::kText;
         pill.captionBeside = true;
         ButtonOf(IconButton(scene, exportBar, "SaveProjectButton",
-            Placement::At({1, 0.5f}, {-(kMargin + 240 + 16), 0}, pill.size, {1, 0.5f}), glyph::kContentSave, "Project", pill))
+            Placement::At({1, 0.5f}, {-(kMargin + 240 + 16 + 250 + 16), 0}, pill.size, {1, 0.5f}), glyph::kContentSave, "Project", pill))
             .onClick.AddPersistentCall(&keeper, "SaveProject");
     }
 
