@@ -727,6 +727,11 @@ void EraserTool::RestorePlaced()
     history.BeforeChange(*scaledTextureCopy, {0, 0, w, h});
     std::memcpy(scaledTextureCopy->Data(), original->Data(), static_cast<size_t>(w) * h * 4);
     scaledTextureCopy->Apply();
+    // With the eraser closed the step goes to the editor history at once.
+    if (!isActive)
+        FlushStrokes();
+    else if (EditHistory* editor = EditHistory::Current())
+        editor->NoteChange();
 }
 
 void EraserTool::Undo()
