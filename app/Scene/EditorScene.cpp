@@ -53,6 +53,8 @@ namespace {
 constexpr float kTopBarHeight = 150;
 constexpr float kBottomBarHeight = 300;
 constexpr float kMargin = 24;
+// The top bar's Photo and Export pills: their captions at 34 units and the icon beside them.
+constexpr float kTopPillWidth = 220;
 // The composition's width-to-height ratio: the bundled background and frame are painted at it.
 constexpr float kCompositionAspect = 3.0f / 4.0f;
 
@@ -113,42 +115,41 @@ void BuildTopBar(Scene& scene, Editor& e)
     round.iconSize = 64;
     e.back = &ButtonOf(IconButton(scene, top, "BackButton",
         Placement::At({0, 0.5f}, {kMargin + 66, 0}, round.size), icons::kArrowLeft, "", round));
-    TextLabel& title = Label(scene, top, "EditorTitle", Placement::At({0, 0.5f}, {kMargin + 150, 0}, {130, 100}, {0, 0.5f}),
-        "Edit", {46, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft});
+    // The editor history's Undo and Redo beside the back button. The bar has no title: on a tall
+    // phone (966 units) and in the narrowest dock (940) only these five controls fit at full size.
+    constexpr float kGap = 8;
+    SceneObject& steps = Box(scene, top, "HistoryButtons",
+        Placement::At({0, 0.5f}, {kMargin + 132 + kGap, 0}, {2 * 132 + kGap, 132}, {0, 0.5f}));
+    e.historyUndo = &ButtonOf(IconButton(scene, &steps, "HistoryUndoButton",
+        Placement::At({0, 0.5f}, {66, 0}, round.size), icons::kUndo, "", round));
+    e.historyRedo = &ButtonOf(IconButton(scene, &steps, "HistoryRedoButton",
+        Placement::At({0, 0.5f}, {132 + kGap + 66, 0}, round.size), icons::kRedo, "", round));
 
-    // In the title's place while a sticker or label is selected: send back, bring forward.
-    SceneObject& order = Box(scene, top, "LayerOrderButtons", Placement::At({0, 0.5f}, {kMargin + 144, 0}, {272, 132}, {0, 0.5f}));
+    // In Undo and Redo's place while a sticker or label is selected: send back, bring forward
+    // (the keyboard's undo still works then).
+    SceneObject& order = Box(scene, top, "LayerOrderButtons",
+        Placement::At({0, 0.5f}, {kMargin + 132 + kGap, 0}, {2 * 132 + kGap, 132}, {0, 0.5f}));
     auto& orderBar = top->AddComponent<LayerOrderBar>();
     orderBar.bar = &order;
-    orderBar.coveredWhileShown = &title.Object();
+    orderBar.coveredWhileShown = &steps;
     ButtonLook chip = round;
     chip.background = palette::kAccentSoft;
     SceneObject& back = IconButton(scene, &order, "SendBackwardButton", Placement::At({0, 0.5f}, {66, 0}, round.size),
         icons::kArrangeSendBackward, "", chip);
-    SceneObject& forward = IconButton(scene, &order, "BringForwardButton", Placement::At({0, 0.5f}, {66 + 140, 0}, round.size),
-        icons::kArrangeBringForward, "", chip);
+    SceneObject& forward = IconButton(scene, &order, "BringForwardButton",
+        Placement::At({0, 0.5f}, {132 + kGap + 66, 0}, round.size), icons::kArrangeBringForward, "", chip);
     // A press on them keeps the layer's frame shown, as one on the layer does.
     back.SetTag("Sticker");
     forward.SetTag("Sticker");
     ButtonOf(back).onClick.AddPersistentCall(&orderBar, "SendBackward");
     ButtonOf(forward).onClick.AddPersistentCall(&orderBar, "BringForward");
     order.SetActive(false);
-    // The editor history's Undo and Redo, right of the title and going with it while the layer
-    // order buttons take its place (the keyboard's undo still works then).
-    ButtonLook step = round;
-    step.size = {104, 104};
-    step.cornerRadius = 52;
-    step.iconSize = 56;
-    SceneObject* titleObject = &title.Object();
-    e.historyUndo = &ButtonOf(IconButton(scene, titleObject, "HistoryUndoButton",
-        Placement::At({0, 0.5f}, {140 + 52, 0}, step.size), icons::kUndo, "", step));
-    e.historyRedo = &ButtonOf(IconButton(scene, titleObject, "HistoryRedoButton",
-        Placement::At({0, 0.5f}, {140 + 104 + 16 + 52, 0}, step.size), icons::kRedo, "", step));
 
     ButtonLook pill;
-    pill.size = {300, 132};
+    pill.size = {kTopPillWidth, 132};
     pill.cornerRadius = 66;
     pill.iconSize = 50;
+    pill.iconBox = 80;
     pill.captionSize = 34;
     pill.captionColor = palette::kText;
     pill.captionBeside = true;

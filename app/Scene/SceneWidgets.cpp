@@ -97,7 +97,7 @@ SceneObject& IconButton(Scene& scene, SceneObject* parent, const std::string& na
     if (caption.empty()) {
         Label(scene, &object, name + "Icon", Placement::Stretch(), icon, iconStyle);
     } else if (look.captionBeside) {
-        const float iconBox = look.size.y;
+        const float iconBox = look.iconBox > 0 ? look.iconBox : look.size.y;
         Label(scene, &object, name + "Icon", Placement::At({0, 0.5f}, {iconBox * 0.6f, 0}, {iconBox, iconBox}), icon,
             iconStyle);
         captionStyle.alignment = TextAnchor::MiddleLeft;

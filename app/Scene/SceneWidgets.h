@@ -69,6 +69,8 @@ struct ButtonLook {
     Color captionColor = palette::kMutedText;
     // Beside: icon at the left, caption at its right (wide buttons); else the caption is under.
     bool captionBeside = false;
+    // Beside only: the width kept for the icon at the left; 0 keeps a square of the height.
+    float iconBox = 0;
 };
 SceneObject& IconButton(Scene& scene, SceneObject* parent, const std::string& name, const Placement& at,
     const char* icon, const std::string& caption, const ButtonLook& look);

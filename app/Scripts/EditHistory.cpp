@@ -163,6 +163,7 @@ void EditHistory::Push(std::unique_ptr<EditStep> step)
         steps.pop_back();
     }
     bytes += step->Bytes();
+    step->serial = ++lastSerial;
     steps.push_back(std::move(step));
     cursor = steps.size();
     while (steps.size() > 1 && (steps.size() > maxSteps || bytes > maxBytes))
@@ -170,10 +171,11 @@ void EditHistory::Push(std::unique_ptr<EditStep> step)
     Changed();
 }
 
-void EditHistory::PushStrokes(std::vector<std::unique_ptr<EditStep>> strokes)
+uint64_t EditHistory::PushStrokes(std::vector<std::unique_ptr<EditStep>> strokes)
 {
     if (suspended > 0 || strokes.empty())
-        return;
+        return 0;
+    const uint64_t first = lastSerial + 1;
     for (auto& s : strokes) {
         while (steps.size() > cursor) {
             bytes -= steps.back()->Bytes();
@@ -181,12 +183,38 @@ void EditHistory::PushStrokes(std::vector<std::unique_ptr<EditStep>> strokes)
             steps.pop_back();
         }
         bytes += s->Bytes();
+        s->serial = ++lastSerial;
         steps.push_back(std::move(s));
         cursor = steps.size();
     }
     while (steps.size() > 1 && (steps.size() > maxSteps || bytes > maxBytes))
         DropOldest();
     Changed();
+    return first;
+}
+
+std::vector<std::unique_ptr<EditStep>> EditHistory::TakeBackLast(uint64_t firstSerial, size_t count,
+    uint64_t atRevision, const std::function<bool(const EditStep&)>& belongs)
+{
+    std::vector<std::unique_ptr<EditStep>> taken;
+    if (count == 0 || revision != atRevision)
+        return taken;
+    // Dropped past the limits as they joined, or undone: not all of them are there to take.
+    if (cursor != steps.size() || steps.size() < count || steps[steps.size() - count]->serial != firstSerial ||
+        steps.back()->serial != firstSerial + count - 1)
+        return taken;
+    for (size_t i = steps.size() - count; i < steps.size(); ++i)
+        if (!belongs(*steps[i]))
+            return taken;
+    for (size_t i = steps.size() - count; i < steps.size(); ++i) {
+        bytes -= steps[i]->Bytes();
+        taken.push_back(std::move(steps[i]));
+    }
+    steps.resize(steps.size() - count);
+    cursor = steps.size();
+    // The composition is as it was: no revision for a draft to save.
+    OnChanged.Invoke();
+    return taken;
 }
 
 void EditHistory::DropOldest()

@@ -48,6 +48,8 @@ public:
     virtual void Drop(bool undone) { (void)undone; }
 
     const std::string name;
+    // Given by the history when the step joins it, in order: 1, 2, 3, ...
+    uint64_t serial = 0;
 };
 
 // The parts of a UiRect a gesture, a handle or a flip change.
@@ -80,8 +82,13 @@ public:
     Event<> OnChanged;
 
     void Push(std::unique_ptr<EditStep> step);
-    // Steps in order, as one batch (the strokes of an eraser session).
-    void PushStrokes(std::vector<std::unique_ptr<EditStep>> strokes);
+    // Steps in order, as one batch (the strokes of an eraser session). Returns the first one's
+    // serial (the others follow it one by one); 0 when nothing joined.
+    uint64_t PushStrokes(std::vector<std::unique_ptr<EditStep>> strokes);
+    // Hands back the last `count` steps (serials first .. first + count - 1) if nothing happened
+    // to the history since `atRevision`, none of them is undone and each `belongs`; else nothing.
+    std::vector<std::unique_ptr<EditStep>> TakeBackLast(uint64_t firstSerial, size_t count, uint64_t atRevision,
+        const std::function<bool(const EditStep&)>& belongs);
     // A change that is not a step yet (a stroke of the open eraser): bumps the revision.
     void NoteChange();
     // The scene's history, if there is one; every helper below does nothing without it.
@@ -142,6 +149,7 @@ private:
     size_t bytes = 0;
     int suspended = 0;
     uint64_t revision = 0;
+    uint64_t lastSerial = 0;
     Ref<SceneObject> removedLayers;
 };
 

@@ -56,6 +56,8 @@ public:
     void Undo() override { Swap(); }
     void Redo() override { Swap(); }
     size_t Bytes() const override { return sizeof(*this) + delta.Bytes(); }
+    bool Shows(const std::shared_ptr<PixelImage>& image) const { return target == image; }
+    TileDelta TakeDelta() { return std::move(delta); }
 
 private:
     void Swap()
@@ -372,6 +374,8 @@ TileDelta TileDelta::Between(const PixelImage& before, const PixelImage& after)
 
 void EraseHistory::Initialize(int w, int h)
 {
+    lending = false;
+    lentFrom.clear();
     width = std::max(w, 0);
     height = std::max(h, 0);
     pairs.clear();
@@ -440,6 +444,32 @@ std::vector<TileDelta> EraseHistory::TakeChanges()
         }
     Initialize(width, height);
     return changes;
+}
+
+std::vector<TileDelta> EraseHistory::LendChanges()
+{
+    std::vector<TileDelta> changes;
+    lentFrom.clear();
+    for (size_t i = 0; i < cursor; ++i)
+        if (!pairs[i].Empty()) {
+            pairs[i].Compact();
+            changes.push_back(std::move(pairs[i]));
+            pairs[i] = TileDelta(width, height);
+            lentFrom.push_back(i);
+        }
+    lending = true;
+    return changes;
+}
+
+bool EraseHistory::ReturnChanges(std::vector<TileDelta> changes)
+{
+    if (!lending || changes.size() != lentFrom.size())
+        return false;
+    for (size_t k = 0; k < changes.size(); ++k)
+        pairs[lentFrom[k]] = std::move(changes[k]);
+    lending = false;
+    lentFrom.clear();
+    return true;
 }
 
 size_t EraseHistory::Bytes() const
@@ -610,6 +640,40 @@ void EraserTool::FlushStrokes()
     editor->PushStrokes(std::move(steps));
 }
 
+void EraserTool::LendStrokes()
+{
+    EditHistory* editor = EditHistory::Current();
+    if (!editor || !scaledTextureCopy)
+        return;
+    std::vector<std::unique_ptr<EditStep>> steps;
+    for (TileDelta& change : history.LendChanges())
+        steps.push_back(std::make_unique<EraseStep>("Erase", scaledTextureCopy, std::move(change)));
+    lentSteps = steps.size();
+    lentFirstSerial = editor->PushStrokes(std::move(steps));
+    lentAtRevision = editor->Revision();
+}
+
+void EraserTool::ReclaimStrokes()
+{
+    EditHistory* editor = EditHistory::Current();
+    if (!editor || !history.HasLent())
+        return;
+    const auto belongs = [this](const EditStep& step) {
+        const auto* erase = dynamic_cast<const EraseStep*>(&step);
+        return erase && erase->Shows(scaledTextureCopy);
+    };
+    auto steps = editor->TakeBackLast(lentFirstSerial, lentSteps, lentAtRevision, belongs);
+    if (steps.size() != lentSteps) {
+        // Something was done in between: the strokes stay steps of the editor history.
+        history.Initialize(scaledTextureCopy->Width(), scaledTextureCopy->Height());
+        return;
+    }
+    std::vector<TileDelta> changes;
+    for (auto& step : steps)
+        changes.push_back(static_cast<EraseStep&>(*step).TakeDelta());
+    history.ReturnChanges(std::move(changes));
+}
+
 void EraserTool::AdoptWorkingImage(std::shared_ptr<PixelImage> image, const Texture* original)
 {
     lastErasePosition.reset();
@@ -673,10 +737,15 @@ void EraserTool::Reset()
 
 void EraserTool::Activate()
 {
-    // With an editor history the eraser's own starts at what is on screen, since edits made
-    // while it was closed changed the working image under its stacks.
-    if (EditHistory::Current() && scaledTextureCopy)
-        history.Initialize(scaledTextureCopy->Width(), scaledTextureCopy->Height());
+    // With an editor history the eraser's own goes on where it was if nothing was done since it
+    // closed; otherwise it starts at what is on screen, since those edits changed the working
+    // image under its stacks.
+    if (EditHistory::Current() && scaledTextureCopy && !isActive) {
+        if (history.HasLent())
+            ReclaimStrokes();
+        else
+            history.Initialize(scaledTextureCopy->Width(), scaledTextureCopy->Height());
+    }
     lastErasePosition.reset();
     pathStart.reset();
     isActive = true;
@@ -691,7 +760,7 @@ void EraserTool::Activate()
 void EraserTool::Deactivate()
 {
     if (isActive)
-        FlushStrokes();
+        LendStrokes();
     lastErasePosition.reset();
     pathStart.reset();
     isActive = false;
@@ -736,6 +805,12 @@ void EraserTool::RestorePlaced()
 
 void EraserTool::Undo()
 {
+    // Closed, its strokes are the editor history's steps: that is what an Undo walks then.
+    if (history.HasLent())
+        if (EditHistory* editor = EditHistory::Current()) {
+            editor->Undo();
+            return;
+        }
     RectInt changed;
     if (scaledTextureCopy && history.Undo(*scaledTextureCopy, changed) && !changed.IsEmpty())
         scaledTextureCopy->ApplyRegion(changed);
@@ -743,6 +818,11 @@ void EraserTool::Undo()
 
 void EraserTool::Redo()
 {
+    if (history.HasLent())
+        if (EditHistory* editor = EditHistory::Current()) {
+            editor->Redo();
+            return;
+        }
     RectInt changed;
     if (scaledTextureCopy && history.Redo(*scaledTextureCopy, changed) && !changed.IsEmpty())
         scaledTextureCopy->ApplyRegion(changed);

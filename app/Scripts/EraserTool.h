@@ -190,6 +190,13 @@ public:
     // The changes from the first state to the current one, oldest first, without the empty ones;
     // the history starts again from the current image (undo 1, redo 0).
     std::vector<TileDelta> TakeChanges();
+    // The same changes, lent: the history keeps its entries (empty in their place) and its redo
+    // side, so ReturnChanges can put the very same history back. Any Initialize ends the loan.
+    std::vector<TileDelta> LendChanges();
+    // Puts lent changes back where they came from; false (and nothing changes) unless they are
+    // exactly the ones lent.
+    bool ReturnChanges(std::vector<TileDelta> changes);
+    bool HasLent() const { return lending; }
 
     size_t UndoCount() const { return cursor; }
     size_t RedoCount() const { return pairs.size() - cursor; }
@@ -204,6 +211,9 @@ private:
     std::vector<TileDelta> pairs;
     size_t cursor = 0;
     size_t budgetBytes = kBudgetBytes;
+    // While lending: the indices in `pairs` the lent changes came from.
+    bool lending = false;
+    std::vector<size_t> lentFrom;
 };
 
 // The working copy's budget at Best: 16 MP (4096 x 4096), which holds a 12 MP phone photo at its
@@ -272,8 +282,8 @@ public:
     void EraseAlong(Vector2 from, Vector2 to, int brushDiameter);
 
     // With an editor history: what the strokes since the eraser opened changed becomes one step a
-    // stroke there, and the eraser's own history starts again from the current look. Called when
-    // the eraser closes and before any other edit while it is open.
+    // stroke there, and the eraser's own history starts again from the current look. Called
+    // before any other edit while the eraser is open.
     void FlushStrokes();
     // Shows this picture as the working image, with a fresh history (a photo step undone, a
     // draft restored). `original` (the photo as placed), when given, is what Restore paints back,
@@ -321,7 +331,15 @@ private:
     // the line does not jump across what lies outside it.
     std::optional<Vector2> pathStart;
     bool isActive = false;
+    // Closing hands the strokes to the editor history as steps, but keeps the eraser's own
+    // history (lent): opening again with nothing done in between takes those steps back, so the
+    // menu's Undo and Redo go on exactly where they were.
+    void LendStrokes();
+    void ReclaimStrokes();
     EraseHistory history;
+    uint64_t lentAtRevision = 0;
+    uint64_t lentFirstSerial = 0;
+    size_t lentSteps = 0;
     bool stateSavedForCurrentStroke = false;
     OutputResolution editResolution = OutputResolution::Best;
 };

@@ -253,6 +253,62 @@ TEST(EditHistory, TheOpenEraserKeepsItsOwnUndoAndOnlyItsSurvivingStrokesJoin)
     EXPECT_FALSE(e.history->CanRedo()) << "the stroke undone inside the eraser is gone";
 }
 
+// Closed, the strokes are editor steps; opened again with nothing done in between, the eraser's
+// own stacks go on exactly where they were (undone strokes redoable, the opening entry kept).
+// With an edit in between they stay editor steps and the eraser starts at the current look.
+TEST(EditHistory, AReopenedEraserGoesOnWithItsOwnStacksUnlessSomethingCameBetween)
+{
+    for (const bool editBetween : {false, true}) {
+        SCOPED_TRACE(editBetween ? "edit between" : "nothing between");
+        Editor e;
+        e.placer->SetImage(Pattern(40, 30, 7));
+        e.history->Clear();
+        const Copy placed = e.Take();
+        e.eraser->Activate();
+        e.eraser->SaveCurrentState();
+        e.eraser->EraseAt(5, 10, 7);
+        const Copy one = e.Take();
+        e.eraser->SaveCurrentState();
+        e.eraser->EraseAt(25, 10, 7);
+        e.eraser->SaveCurrentState();
+        e.eraser->EraseAt(35, 20, 7);
+        e.eraser->Undo();
+        const Copy two = e.Take();
+        e.eraser->Deactivate();
+        ASSERT_EQ(e.history->UndoCount(), 2u);
+        ASSERT_FALSE(e.history->CanRedo());
+        if (editBetween) {
+            e.flip->FlipHorizontal();
+            e.history->Undo();
+        }
+        e.eraser->Activate();
+        if (!editBetween) {
+            EXPECT_EQ(e.history->UndoCount(), 0u) << "the strokes went back to the eraser";
+            EXPECT_EQ(e.eraser->UndoCount(), 3u);
+            EXPECT_EQ(e.eraser->RedoCount(), 1u);
+            e.eraser->Redo();
+            EXPECT_FALSE(e.Take() == two) << "the stroke undone before closing comes back";
+            e.eraser->Undo();
+            e.eraser->Undo();
+            EXPECT_TRUE(e.Take() == one);
+            e.eraser->Undo();
+            EXPECT_TRUE(e.Take() == placed);
+            e.eraser->Deactivate();
+            ASSERT_EQ(e.history->UndoCount(), 0u);
+            EXPECT_EQ(e.history->RedoCount(), 0u) << "nothing survived on the undo side";
+        } else {
+            EXPECT_EQ(e.eraser->UndoCount(), 1u);
+            EXPECT_EQ(e.eraser->RedoCount(), 0u);
+            EXPECT_TRUE(e.Take() == two);
+            e.eraser->Deactivate();
+            ASSERT_EQ(e.history->UndoCount(), 2u) << "the strokes are still editor steps";
+            e.history->Undo();
+            e.history->Undo();
+            EXPECT_TRUE(e.Take() == placed);
+        }
+    }
+}
+
 TEST(EditHistory, AnEditWhileTheEraserIsOpenComesAfterItsStrokes)
 {
     Editor e;

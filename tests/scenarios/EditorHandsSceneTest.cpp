@@ -131,7 +131,7 @@ TEST(EditorHands, OriginalBringsThePlacedPhotoBackAsOneUndoableStep)
 
 TEST(EditorHands, EveryControlAFingerAimsAtIsAtLeast44PixelsOnAPhone)
 {
-    const char* controls[] = {"BackButton", "ReplacePhotoButton", "ExportButton", "EraserButton", "BrushSizeSlider",
+    const char* controls[] = {"BackButton", "HistoryUndoButton", "HistoryRedoButton", "ReplacePhotoButton", "ExportButton", "EraserButton", "BrushSizeSlider",
         "UndoButton", "ResetButton", "RestorePhotoButton", "CloseEraserButton", "ForegroundMenuCloseButton",
         "NegativeButton", "PositiveButton", "Choice0", "Choice4", "OkButton", "CancelButton"};
     // A small phone held upright and on its side, at 1 pixel a CSS pixel.

@@ -349,9 +349,12 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
     apart({"AboutTitle", "AboutCredits", "CloseAboutButton"});
 
     apart({"TopBar", "CompositionArea", "ToolBar"});
-    apart({"BackButton", "EditorTitle", "ReplacePhotoButton"});
-    within("TopBar", {"BackButton", "EditorTitle", "ReplacePhotoButton"});
+    const std::vector<std::string> topBar = {"BackButton", "HistoryUndoButton", "HistoryRedoButton", "ReplacePhotoButton",
+        "ExportButton"};
+    apart(topBar);
+    within("TopBar", topBar);
     within("ReplacePhotoButton", {"ReplacePhotoButtonCaption"});
+    within("ExportButton", {"ExportButtonCaption"});
     within("CompositionArea", {"Composition"});
     within("ToolBar", {"EraserButton"});
     within("EraserButton", {"EraserButtonCaption"});
