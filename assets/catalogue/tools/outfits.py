@@ -945,6 +945,225 @@ def smooth_closed(points):
 
 
 
+def puff_sleeves(doc, colour):
+    for side in (-1, 1):
+        cx = CX + side * 430
+        d = (f"M{cx - 130} 1120 C{cx - 160} 1000 {cx - 50} 950 {cx} 968 C{cx + 50} 950 {cx + 170} 1000 {cx + 140} 1130"
+             f" C{cx + 80} 1165 {cx - 80} 1160 {cx - 130} 1120Z")
+        doc.add(path(d, fill=doc.radial([(0, shade(colour, 0.35)), (0.7, colour), (1, shade(colour, -0.35))], 0.4, 0.3, 0.7),
+                     **outline(colour)))
+        for k in (-44, 0, 44):
+            doc.add(path(f"M{cx + k * 0.5} 980 C{cx + k} 1030 {cx + k * 1.2} 1090 {cx + k * 1.4} 1144", fill="none",
+                         stroke=shade(colour, -0.35), stroke_width="6", opacity="0.6"))
+
+
+@outfit("Dresses", "ball-gown-blue")
+def _ball_gown(doc):
+    base = "#2f6fc8"
+    garment(doc, base, shoulder=0.94, dip=40)
+    arm_creases(doc, base, 0.4)
+    clip = doc.clip(f'<path d="{body_path(0.94, dip=40)}"/>')
+    doc.add(f'<g clip-path="{clip}">' + path("M560 1000 C610 1250 665 1500 700 1740 L836 1740 C871 1500 926 1250 976 1000Z",
+            fill=doc.linear([(0, shade(base, -0.25)), (0.5, shade(base, 0.3)), (1, shade(base, -0.25))]), **outline(base)) + "</g>")
+    for y in range(1220, 1700, 80):
+        doc.add(path(f"M{CX - 36} {y} L{CX + 36} {y + 40} M{CX + 36} {y} L{CX - 36} {y + 40}", stroke="#e8eef8", stroke_width="6",
+                     stroke_linecap="round"))
+    doc.add(f'<g clip-path="{clip}">' + path("M150 1720 C520 1790 1016 1790 1386 1720 L1386 1770 C1016 1840 520 1840 150 1770Z",
+            fill=doc.linear([(0, "#9fb6d8"), (0.5, "#ffffff"), (1, "#9fb6d8")]), stroke="#4a5a80", stroke_width="4") + "</g>")
+    bertha_collar(doc)
+    doc.add(ellipse(CX, 935, 120, 22, fill="#000", opacity="0.2", filter=doc.blur(12)))
+    import math
+    for i in range(17):
+        a = math.pi * (0.15 + 0.7 * i / 16)
+        doc.add(circle(CX - 140 * math.cos(a), 985 + 90 * math.sin(a), 12, fill=doc.radial([(0, "#ffffff"), (1, "#9fb6d8")], 0.35, 0.3, 0.6)))
+    doc.add(path("M768 1072 l-22 30 l22 34 l22 -34Z", fill=doc.radial([(0, "#ffffff"), (1, "#7fb0ff")]), stroke="#4a5a80", stroke_width="3"))
+
+def baseball_cap(doc, colour, badge="#ffffff"):
+    top = FCY - FRY
+    doc.add(path(f"M560 {top + 70} C540 {top - 130} 640 {top - 180} {CX} {top - 180} C896 {top - 180} 996 {top - 130} 976 {top + 70}Z",
+                 fill=doc.radial([(0, shade(colour, 0.3)), (0.7, colour), (1, shade(colour, -0.4))], 0.45, 0.3, 0.75), **outline(colour)))
+    for dx in (-120, 0, 120):
+        doc.add(path(f"M{CX} {top - 178} C{CX + dx * 0.8} {top - 120} {CX + dx} {top - 20} {CX + dx * 1.1} {top + 66}", fill="none",
+                     stroke=shade(colour, -0.45), stroke_width="5"))
+    doc.add(circle(CX, top - 176, 16, fill=shade(colour, -0.1), **outline(colour)))
+    doc.add(path(f"M560 {top + 60} C640 {top + 40} 896 {top + 40} 976 {top + 60} C960 {top + 140} 576 {top + 140} 560 {top + 60}Z",
+                 fill=doc.linear([(0, shade(colour, 0.15)), (1, shade(colour, -0.4))], 0, 0, 0, 1), **outline(colour)))
+    badge_star(doc, CX, top - 50, 52, badge)
+
+
+@outfit("Sports", "baseball")
+def _baseball(doc):
+    base = "#f6f6f2"
+    garment(doc, base)
+    clip = doc.clip(f'<path d="{body_path()}"/>')
+    stripes = "".join(rect(x, 900, 5, 1200) for x in range(150, 1400, 44))
+    doc.add(f'<g clip-path="{clip}" fill="#23355e" opacity="0.55">{stripes}</g>')
+    arm_creases(doc, base, 0.35)
+    # a buttoned placket with piping, and a V collar
+    doc.add(path(f"M{CX - 30} 1000 L{CX - 30} {H + 2} M{CX + 30} 1000 L{CX + 30} {H + 2}", stroke="#23355e", stroke_width="8"))
+    for y in (1100, 1300, 1500, 1700, 1900):
+        button(doc, CX, y, "#ffffff", 13)
+    v_neck(doc, "#23355e", bottom=1010, inner=base)
+    neck_shadow(doc)
+    doc.add(circle(1010, 1240, 70, fill="#c8202f", stroke="#23355e", stroke_width="10"))
+    badge_star(doc, 1010, 1240, 40, "#ffffff")
+    doc.on_top(baseball_cap, doc, "#23355e", "#c8202f")
+
+
+def wizard_hat(doc):
+    top = FCY - FRY
+    doc.add(path(f"M420 {top + 80} C520 {top + 20} 1016 {top + 20} 1116 {top + 80} C1060 {top + 140} 476 {top + 140} 420 {top + 80}Z",
+                 fill=doc.linear([(0, "#3a2a8a"), (1, "#1a124a")], 0, 0, 0, 1), stroke="#120a30", stroke_width="6"))
+    cone = (f"M560 {top + 70} C640 {top - 50} 700 {top - 180} 760 {top - 290} C800 {top - 316} 860 {top - 306} 900 {top - 290}"
+            f" C860 {top - 280} 830 {top - 262} 820 {top - 236} C860 {top - 140} 930 {top - 20} 976 {top + 70}Z")
+    doc.add(path(cone, fill=doc.linear([(0, "#2a1a70"), (0.5, "#4a3ab0"), (1, "#2a1a70")]), stroke="#120a30", stroke_width="6"))
+    doc.add(path(f"M570 {top + 40} C680 {top + 10} 856 {top + 10} 966 {top + 40} L972 {top + 80} C860 {top + 50} 676 {top + 50} 566 {top + 80}Z",
+                 fill="#e3b94a", stroke="#6b4a00", stroke_width="4"))
+    for x, y, r in ((700, top - 50, 24), (820, top - 130, 18), (770, top - 210, 14), (860, top - 10, 16)):
+        badge_star(doc, x, y, r, "#f7d54a")
+
+
+@outfit("Legends", "wizard", premium=True)
+def _wizard(doc):
+    import math
+    import random
+    base = "#3a2a8a"
+    garment(doc, base)
+    arm_creases(doc, base)
+    rng = random.Random(17)
+    clip = doc.clip(f'<path d="{body_path()}"/>')
+    saved, doc.body = doc.body, []
+    for _ in range(26):
+        badge_star(doc, rng.uniform(180, 1360), rng.uniform(1000, 2040), rng.uniform(14, 26), "#f7d54a")
+    stars_ = "".join(doc.body)
+    doc.body = saved
+    doc.add(f'<g clip-path="{clip}" opacity="0.9">{stars_}</g>')
+    # a long, bushy beard from the cheeks and chin, tapering to a point on the robe
+    pts_ = []
+    n = 16
+    for i in range(n):
+        t = i / (n - 1)
+        w = FRX + 14 + 40 * math.sin(min(t * 2.2, 1) * math.pi / 2) * (1 - t) - (FRX + 14) * max(0, t - 0.3) / 0.7 * 0.9
+        wob = 14 * math.sin(t * 17)
+        pts_.append((FCX - w - wob, FCY + 30 + t * 820))
+    tip = (FCX + 20, FCY + 900)
+    right = [(2 * FCX - x, y) for x, y in reversed(pts_)]
+    beard = smooth_closed(pts_ + [tip] + right + [(FCX, FCY - 40)])
+    doc.add(path(beard, fill=doc.linear([(0, "#b9bdc6"), (0.5, "#ffffff"), (1, "#b9bdc6")]), stroke="#8a8f99", stroke_width="5"))
+    bclip = doc.clip(f'<path d="{beard}"/>')
+    strands = "".join(path(f"M{f(FCX + dx)} {FCY + 140} C{f(FCX + dx * 1.1 + 20)} {FCY + 380} {f(FCX + dx * 0.7 - 20)} {FCY + 620} {f(FCX + dx * 0.15 + 20)} {FCY + 880}")
+                      for dx in (-180, -130, -80, -35, 10, 55, 100, 150))
+    doc.add(f'<g clip-path="{bclip}" fill="none" stroke="#aeb3bd" stroke-width="6" stroke-linecap="round">{strands}</g>')
+    doc.on_top(wizard_hat, doc)
+
+def viking_helmet(doc):
+    top = FCY - FRY
+    for side in (-1, 1):
+        x = lambda v: CX + side * v
+        horn = (f"M{x(200)} {top + 10} C{x(280)} {top - 20} {x(360)} {top - 120} {x(370)} {top - 260}"
+                f" C{x(330)} {top - 160} {x(270)} {top - 110} {x(200)} {top - 80}Z")
+        doc.add(path(horn, fill=doc.linear([(0, "#f4ecd8"), (1, "#b8a88a")]), stroke="#6b5a3a", stroke_width="5"))
+    steel = doc.radial([(0, "#f4f6f8"), (0.6, "#9aa3ad"), (1, "#4a5058")], 0.4, 0.3, 0.75)
+    doc.add(path(f"M560 {top + 80} C550 {top - 120} 650 {top - 190} {CX} {top - 190} C886 {top - 190} 986 {top - 120} 976 {top + 80}Z",
+                 fill=steel, stroke="#2f343a", stroke_width="6"))
+    doc.add(rect(552, top + 30, 432, 56, rx="12", fill="#8a6a3a", stroke="#3b2a14", stroke_width="5"))
+    doc.add(rect(CX - 22, top - 186, 44, 220, rx="10", fill="#8a6a3a", stroke="#3b2a14", stroke_width="5"))
+    for x in range(580, 980, 56):
+        doc.add(circle(x, top + 58, 8, fill="#e3b94a", stroke="#3b2a14", stroke_width="2"))
+
+
+@outfit("Legends", "viking", premium=True)
+def _viking(doc):
+    import math
+    import random
+    base = "#6b4a2a"
+    garment(doc, base)
+    arm_creases(doc, base)
+    clip = doc.clip(f'<path d="{body_path()}"/>')
+    rings = "".join(f'<circle cx="{x}" cy="{y}" r="9"/>' for y in range(1100, 1700, 20) for x in range(560 + (y // 20 % 2) * 10, 980, 20))
+    doc.add(rect(540, 1080, 456, 640, rx="30", fill=doc.linear([(0, "#5c636c"), (0.5, "#b7bec6"), (1, "#5c636c")]), stroke="#2f343a", stroke_width="5"))
+    doc.add(f'<g clip-path="{clip}" fill="none" stroke="#3f454d" stroke-width="3" opacity="0.6">{rings}</g>')
+    doc.add(f'<g clip-path="{clip}">' + path("M150 1740 C520 1780 1016 1780 1386 1740 L1386 1810 C1016 1850 520 1850 150 1810Z",
+            fill=doc.linear([(0, "#2a1a0e"), (0.5, "#5a3a1e"), (1, "#2a1a0e")]), stroke="#1c1009", stroke_width="5") + "</g>")
+    doc.add(rect(CX - 56, 1744, 112, 90, rx="10", fill="none", stroke="#e3b94a", stroke_width="12"))
+    # a shaggy fur mantle round the neck and over the shoulders: a wavy lower edge and strands
+    rng = random.Random(19)
+    top_edge = [(CX, 950), (700, 935), (660, 896), (560, 902), (420, 930), (300, 975), (200, 1040), (160, 1110)]
+    lower = []
+    for i in range(25):
+        t = i / 24
+        x = 170 + t * 1196
+        y = 1150 + 70 * math.sin(t * math.pi) ** 0.7 + rng.uniform(-22, 22) + (30 if i % 2 else -10)
+        lower.append((x, y))
+    pts_ = top_edge + lower + [(mx(x), y) for x, y in reversed(top_edge)][:-1]
+    fur = smooth_closed(pts_)
+    doc.add(path(fur, fill=doc.radial([(0, "#b08858"), (0.7, "#7a5430"), (1, "#4a2e14")], 0.5, 0.2, 0.8), stroke="#3b2410", stroke_width="5"))
+    fclip = doc.clip(f'<path d="{fur}"/>')
+    strands = "".join(path(f"M{f(x)} {f(y)} q{f(rng.uniform(-14, 14))} {f(rng.uniform(40, 80))} {f(rng.uniform(-8, 8))} {f(rng.uniform(90, 150))}")
+                      for x, y in ((rng.uniform(160, 1376), rng.uniform(900, 1200)) for _ in range(160)))
+    doc.add(f'<g clip-path="{fclip}" fill="none" stroke="#3b2410" stroke-width="5" stroke-linecap="round" opacity="0.45">{strands}</g>')
+    doc.add(ellipse(CX, 930, 120, 24, fill="#000", opacity="0.25", filter=doc.blur(12)))
+    doc.on_top(viking_helmet, doc)
+
+def cowboy_hat(doc):
+    top = FCY - FRY
+    doc.add(path(f"M330 {top + 40} C380 {top + 120} 600 {top + 60} {CX} {top + 70} C936 {top + 60} 1156 {top + 120} 1206 {top + 40}"
+                 f" C1150 {top + 140} 900 {top + 150} {CX} {top + 140} C636 {top + 150} 386 {top + 140} 330 {top + 40}Z",
+                 fill=doc.linear([(0, "#8a5a2a"), (1, "#4a2a10")], 0, 0, 0, 1), stroke="#2a1606", stroke_width="6"))
+    crown_ = (f"M580 {top + 80} C560 {top - 60} 600 {top - 180} 680 {top - 190} C720 {top - 160} 816 {top - 160} 856 {top - 190}"
+              f" C936 {top - 180} 976 {top - 60} 956 {top + 80} C880 {top + 100} 656 {top + 100} 580 {top + 80}Z")
+    doc.add(path(crown_, fill=doc.radial([(0, "#c08a4a"), (0.7, "#8a5a2a"), (1, "#4a2a10")], 0.45, 0.35, 0.7), stroke="#2a1606", stroke_width="6"))
+    doc.add(path(f"M586 {top + 30} C680 {top + 50} 856 {top + 50} 950 {top + 30} L954 {top + 78} C856 {top + 98} 680 {top + 98} 582 {top + 78}Z",
+                 fill="#2a1606"))
+
+
+@outfit("Legends", "cowboy", premium=True)
+def _cowboy(doc):
+    shirt = "#b8322f"
+    garment(doc, shirt)
+    clip = doc.clip(f'<path d="{body_path()}"/>')
+    checks = "".join(rect(x, 880, 36, 1200) for x in range(150, 1400, 96)) + "".join(rect(150, y, 1250, 36) for y in range(900, 2060, 96))
+    doc.add(f'<g clip-path="{clip}" fill="#5a0f0e" opacity="0.35">{checks}</g>')
+    arm_creases(doc, shirt)
+    # a leather vest open over the shirt
+    for side in (-1, 1):
+        x = lambda v: CX + side * v
+        vest = (f"M{x(120)} 930 C{x(200)} 940 {x(300)} 960 {x(420)} 1000 L{x(440)} {H + 2} L{x(60)} {H + 2}"
+                f" L{x(60)} 1560 C{x(40)} 1300 {x(60)} 1100 {x(120)} 930Z")
+        doc.add(path(vest, fill=doc.linear([(0, "#5a3a1e"), (0.5, "#8a5a2a"), (1, "#5a3a1e")]), stroke="#2a1606", stroke_width="5"))
+        doc.add(path(f"M{x(100)} 1000 C{x(90)} 1200 {x(100)} 1400 {x(90)} 1560", fill="none", stroke="#e3c08a", stroke_width="4",
+                     stroke_dasharray="14 10"))
+    badge_star(doc, CX + 260, 1250, 60, "#e3c08a")
+    # a bandana knotted under the chin
+    doc.add(path("M640 900 C700 960 836 960 896 900 L880 960 C820 1010 716 1010 656 960Z", fill="#2a4aa8", **outline("#2a4aa8")))
+    doc.add(path("M690 960 L846 960 L768 1140Z", fill="#2a4aa8", **outline("#2a4aa8")))
+    dots = "".join(circle(x, y, 6) for x, y in ((730, 990), (768, 1010), (806, 990), (750, 1050), (786, 1050), (768, 1100)))
+    doc.add(f'<g fill="#ffffff">{dots}</g>')
+    neck_shadow(doc)
+    doc.on_top(cowboy_hat, doc)
+
+
+def bertha_collar(doc, colour="#f7f4ee"):
+    """A wide lace collar lying over the shoulders, its lower edge scalloped."""
+    import math
+    d = [f"M{CX} 948 C716 948 670 920 660 896 C560 902 420 930 300 975 C252 1000 228 1040 226 1080"]
+    n = 22
+    prev = (226, 1080)
+    for i in range(1, n + 1):
+        t = i / n
+        x = 226 + t * (W - 452)
+        y = 1080 + 100 * math.sin(t * math.pi)
+        mxp, myp = (prev[0] + x) / 2, (prev[1] + y) / 2 + 46
+        d.append(f"Q{f(mxp)} {f(myp)} {f(x)} {f(y)}")
+        prev = (x, y)
+    d.append(f"C{mx(228)} 1040 {mx(252)} 1000 {mx(300)} 975 C{mx(420)} 930 {mx(560)} 902 {mx(660)} 896 C{mx(670)} 920 {mx(716)} 948 {CX} 948Z")
+    d = "".join(d)
+    doc.add(path(d, fill=doc.linear([(0, shade(colour, -0.15)), (0.5, colour), (1, shade(colour, -0.15))]),
+                 stroke=shade(colour, -0.45), stroke_width="4", stroke_linejoin="round"))
+    clip = doc.clip(f'<path d="{d}"/>')
+    holes = "".join(circle(x, y, 7) for y in range(960, 1240, 34) for x in range(230 + (y // 34 % 2) * 17, 1310, 34))
+    doc.add(f'<g clip-path="{clip}" fill="none" stroke="{shade(colour, -0.3)}" stroke-width="3" opacity="0.7">{holes}</g>')
+
 def draw(fn):
     doc = Doc()
     fn(doc)
