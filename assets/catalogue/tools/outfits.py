@@ -1086,22 +1086,34 @@ def _viking(doc):
     doc.add(f'<g clip-path="{clip}">' + path("M150 1740 C520 1780 1016 1780 1386 1740 L1386 1810 C1016 1850 520 1850 150 1810Z",
             fill=doc.linear([(0, "#2a1a0e"), (0.5, "#5a3a1e"), (1, "#2a1a0e")]), stroke="#1c1009", stroke_width="5") + "</g>")
     doc.add(rect(CX - 56, 1744, 112, 90, rx="10", fill="none", stroke="#e3b94a", stroke_width="12"))
-    # a shaggy fur mantle round the neck and over the shoulders: a wavy lower edge and strands
+    # a shaggy fur mantle round the neck and over the shoulders: big soft tufts along its lower edge
     rng = random.Random(19)
-    top_edge = [(CX, 950), (700, 935), (660, 896), (560, 902), (420, 930), (300, 975), (200, 1040), (160, 1110)]
-    lower = []
-    for i in range(25):
-        t = i / 24
-        x = 170 + t * 1196
-        y = 1150 + 70 * math.sin(t * math.pi) ** 0.7 + rng.uniform(-22, 22) + (30 if i % 2 else -10)
-        lower.append((x, y))
-    pts_ = top_edge + lower + [(mx(x), y) for x, y in reversed(top_edge)][:-1]
-    fur = smooth_closed(pts_)
-    doc.add(path(fur, fill=doc.radial([(0, "#b08858"), (0.7, "#7a5430"), (1, "#4a2e14")], 0.5, 0.2, 0.8), stroke="#3b2410", stroke_width="5"))
+    d = [f"M{CX} 950 C716 950 670 922 660 896 C560 902 420 930 300 975 C240 1000 200 1050 186 1110"]
+    n = 15
+    prev = (186, 1110)
+    for i in range(1, n + 1):
+        t = i / n
+        x = 186 + t * (W - 372)
+        y = 1110 + 90 * math.sin(t * math.pi) + rng.uniform(-14, 14)
+        d.append(f"C{f(prev[0] + 10)} {f(prev[1] + 70)} {f(x - 10)} {f(y + 70)} {f(x)} {f(y)}")
+        prev = (x, y)
+    d.append(f"C{mx(200)} 1050 {mx(240)} 1000 {mx(300)} 975 C{mx(420)} 930 {mx(560)} 902 {mx(660)} 896 C{mx(670)} 922 {mx(716)} 950 {CX} 950Z")
+    fur = "".join(d)
+    doc.add(path(fur, fill=doc.radial([(0, "#c7a27a"), (0.6, "#8a6440"), (1, "#4a2e14")], 0.5, 0.15, 0.85), stroke="#3b2410",
+                 stroke_width="5", stroke_linejoin="round"))
     fclip = doc.clip(f'<path d="{fur}"/>')
-    strands = "".join(path(f"M{f(x)} {f(y)} q{f(rng.uniform(-14, 14))} {f(rng.uniform(40, 80))} {f(rng.uniform(-8, 8))} {f(rng.uniform(90, 150))}")
-                      for x, y in ((rng.uniform(160, 1376), rng.uniform(900, 1200)) for _ in range(160)))
-    doc.add(f'<g clip-path="{fclip}" fill="none" stroke="#3b2410" stroke-width="5" stroke-linecap="round" opacity="0.45">{strands}</g>')
+    strands = []
+    for _ in range(140):
+        x = rng.uniform(180, 1356)
+        y = rng.uniform(930, 1230)
+        bend = rng.uniform(-18, 18)
+        strands.append(f"M{f(x)} {f(y)} q{f(bend)} {f(rng.uniform(20, 34))} {f(bend * 0.4)} {f(rng.uniform(44, 70))}")
+    doc.add(f'<g clip-path="{fclip}" fill="none" stroke="#4a2e14" stroke-width="6" stroke-linecap="round" opacity="0.4">'
+            + path("".join(strands)) + "</g>")
+    light = "".join(f"M{f(x)} {f(y)} q{f(rng.uniform(-12, 12))} 20 0 40" for x, y in
+                    ((rng.uniform(200, 1336), rng.uniform(930, 1180)) for _ in range(90)))
+    doc.add(f'<g clip-path="{fclip}" fill="none" stroke="#e6c9a0" stroke-width="5" stroke-linecap="round" opacity="0.35">'
+            + path(light) + "</g>")
     doc.add(ellipse(CX, 930, 120, 24, fill="#000", opacity="0.25", filter=doc.blur(12)))
     doc.on_top(viking_helmet, doc)
 

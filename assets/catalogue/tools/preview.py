@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Renders outfits with a sample face placed by their opening, over a backdrop, for looking at.
 
-usage: preview.py OUT_DIR [ids...]   (needs rsvg-convert and python3-pil)
+usage: preview.py OUT_DIR [--backdrop ID] [ids...]   (needs rsvg-convert and python3-pil)
 """
 import json
 import sys
@@ -41,15 +41,23 @@ def head_cutout(scale, face):
 
 
 def main():
-    out = sys.argv[1]
-    want = set(sys.argv[2:])
+    args = sys.argv[1:]
+    out = args.pop(0)
+    backdrop_id = None
+    if "--backdrop" in args:
+        i = args.index("--backdrop")
+        backdrop_id = args[i + 1]
+        del args[i:i + 2]
+    want = set(args)
     os.makedirs(out, exist_ok=True)
     cat = json.load(open(os.path.join(ROOT, "catalogue.json")))
     backdrop = None
     for g in cat["groups"]:
-        if g["kind"] == "backdrop" and g["items"]:
-            backdrop = render(os.path.join(ROOT, g["items"][0]["source"]), 1536, 2048, os.path.join(out, "_bg.png"))
-            break
+        if g["kind"] != "backdrop":
+            continue
+        for it in g["items"]:
+            if backdrop is None and (backdrop_id in (None, it["id"])):
+                backdrop = render(os.path.join(ROOT, it["source"]), 1536, 2048, os.path.join(out, "_bg.png"))
     for g in cat["groups"]:
         if g["kind"] != "outfit":
             continue
