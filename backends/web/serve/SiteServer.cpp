@@ -79,8 +79,8 @@ std::optional<std::string> Gzip(const std::string& input)
     return out;
 }
 
-// Whether an Accept-Encoding header admits gzip (a "gzip;q=0" refuses it).
-bool AcceptsGzip(std::string_view header)
+// Whether an Accept-Encoding header admits the coding ("gzip", "br"); "coding;q=0" refuses it.
+bool AcceptsCoding(std::string_view header, std::string_view coding)
 {
     size_t start = 0;
     while (start <= header.size()) {
@@ -94,7 +94,7 @@ bool AcceptsGzip(std::string_view header)
         std::string_view name = item.substr(0, semicolon);
         while (!name.empty() && name.back() == ' ')
             name.remove_suffix(1);
-        if (EqualsIgnoringCase(name, "gzip") || name == "*") {
+        if (EqualsIgnoringCase(name, coding) || name == "*") {
             if (semicolon == std::string_view::npos)
                 return true;
             std::string_view params = item.substr(semicolon + 1);
@@ -441,13 +441,16 @@ struct SiteServer::Cache {
         uintmax_t size = 0;
         std::string plain;
         std::optional<std::string> gzipped;
+        // The build's brotli of the file (NAME.br beside it, at least as new), when there is one.
+        std::optional<std::string> brotli;
         std::string etag;
     };
     std::mutex mutex;
     std::map<fs::path, std::shared_ptr<const Entry>> entries;
 
-    // The file's bytes and their gzip, read and compressed again only when the file changed.
-    std::shared_ptr<const Entry> Get(const fs::path& path, bool compressible)
+    // The file's bytes, their gzip (unless the HTTP library compresses the type itself) and the
+    // build's brotli, read and compressed again only when the file changed.
+    std::shared_ptr<const Entry> Get(const fs::path& path, bool compressible, bool gzipHere)
     {
         std::error_code ec;
         const auto time = fs::last_write_time(path, ec);
@@ -467,8 +470,15 @@ struct SiteServer::Cache {
         entry->time = time;
         entry->size = size;
         entry->plain = std::move(*bytes);
-        if (compressible && entry->plain.size() > 256)
-            entry->gzipped = Gzip(entry->plain);
+        if (compressible && entry->plain.size() > 256) {
+            if (gzipHere)
+                entry->gzipped = Gzip(entry->plain);
+            fs::path sibling = path;
+            sibling += ".br";
+            const auto siblingTime = fs::last_write_time(sibling, ec);
+            if (!ec && siblingTime >= time && fs::is_regular_file(sibling, ec))
+                entry->brotli = ReadWholeFile(sibling);
+        }
         char tag[64];
         std::snprintf(tag, sizeof tag, "\"%jx-%llx\"", size,
             static_cast<unsigned long long>(time.time_since_epoch().count()));
@@ -535,7 +545,7 @@ void SiteServer::Handle(const httplib::Request& request, httplib::Response& resp
             std::string(type));
         return;
     }
-    auto entry = cache->Get(*file, IsCompressible(type) && !CompressedByHttpLibrary(type));
+    auto entry = cache->Get(*file, IsCompressible(type), !CompressedByHttpLibrary(type));
     if (!entry) {
         response.status = 500;
         response.set_content("The file could not be read\n", "text/plain; charset=utf-8");
@@ -549,7 +559,21 @@ void SiteServer::Handle(const httplib::Request& request, httplib::Response& resp
         response.status = 304;
         return;
     }
-    if (entry->gzipped && AcceptsGzip(request.get_header_value("Accept-Encoding"))) {
+    const std::string acceptEncoding = request.get_header_value("Accept-Encoding");
+    // Brotli made at build time is a quarter smaller than gzip for the app's code; it goes out as
+    // it is (a fixed-length body, which the HTTP library leaves alone rather than encoding twice).
+    if (entry->brotli && request.ranges.empty() && AcceptsCoding(acceptEncoding, "br")) {
+        std::shared_ptr<const std::string> body(entry, &*entry->brotli);
+        response.set_header("Content-Encoding", "br");
+        response.set_content_provider(body->size(), std::string(type),
+            [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                if (offset < body->size())
+                    sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                return true;
+            });
+        return;
+    }
+    if (entry->gzipped && AcceptsCoding(acceptEncoding, "gzip")) {
         response.set_header("Content-Encoding", "gzip");
         response.set_content(*entry->gzipped, std::string(type));
     } else {

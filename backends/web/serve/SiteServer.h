@@ -2,7 +2,8 @@
 //
 // Implements: MIME types that let WebAssembly stream-compile; year-long immutable caching for
 // content-hashed names (app.3f9a2c1d0e.wasm) and revalidation for everything else; gzip for text
-// and wasm, compressed once per file version and kept; the sample promotion text at a fixed path,
+// and wasm, compressed once per file version and kept; brotli where the build left NAME.br beside
+// a file (the app's code, compressed hard once at build time); the sample promotion text at a fixed path,
 // naming its picture and link on the origin the browser used. Only regular files under the root
 // are served: no listing, no symlinks out of it, nothing runs on request.
 // Hostile clients are bounded: a request's headers must arrive whole within a deadline (a client

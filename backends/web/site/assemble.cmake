@@ -39,6 +39,15 @@ copy_hashed("${app_wasm}" studio wasm wasm_name)
 copy_hashed("${FFLATE_JS}" fflate js fflate_name)
 copy_hashed("${SOURCE_DIR}/boot.js" boot js boot_name)
 list(APPEND precache "${js_name}" "${wasm_name}" "${fflate_name}" "${boot_name}")
+# Brotli of the code the first screen waits for, beside each file (studio-serve sends it).
+if(DEFINED PYTHON AND DEFINED BROTLI_CACHE)
+  execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/precompress.py" "${BROTLI_CACHE}" "${SITE_DIR}"
+      "${js_name}" "${wasm_name}" "${fflate_name}" "${boot_name}"
+    RESULT_VARIABLE precompressed)
+  if(NOT precompressed EQUAL 0)
+    message(FATAL_ERROR "precompress.py failed: install python3-brotli (./studio lists it).")
+  endif()
+endif()
 
 set(font_json "")
 foreach(native IN LISTS fonts lazy_fonts)

@@ -249,6 +249,52 @@ int RawGetStatus(int port)
     return answer.starts_with("HTTP/1.1 ") && answer.size() >= 12 ? std::stoi(answer.substr(9, 3)) : -1;
 }
 
+// The build's brotli beside a file goes out as it is, once encoded, to a client that takes br;
+// others get gzip or the plain file, and a .br older than its file is not used.
+TEST_F(SiteFolder, ServesTheBuildsBrotliWhereItIsFresh)
+{
+    const std::string js = "console.log('app');" + std::string(3000, ' ');
+    Write("app.0123456789.js", js);
+    Write("app.0123456789.js.br", "BROTLI-OF-APP");
+    Write("app.0123456789.wasm", std::string(4096, 'w'));
+    Write("app.0123456789.wasm.br", "BROTLI-OF-WASM");
+    Write("stale.0123456789.wasm", std::string(4096, 's'));
+    Write("stale.0123456789.wasm.br", "OLD");
+    fs::last_write_time(root / "stale.0123456789.wasm.br",
+        fs::last_write_time(root / "stale.0123456789.wasm") - std::chrono::hours(1));
+
+    ServeOptions o;
+    o.root = root;
+    o.port = 0;
+    RunningServer running(o);
+    ASSERT_TRUE(running.bound);
+    httplib::Client client("127.0.0.1", running.server.Port());
+    client.set_decompress(false);
+
+    struct Case {
+        const char* path;
+        const char* accept;
+        const char* encoding;
+        std::string body; // the plain bytes, after undoing a gzip
+    } cases[] = {
+        {"/app.0123456789.js", "gzip, deflate, br", "br", "BROTLI-OF-APP"},
+        {"/app.0123456789.wasm", "gzip, deflate, br", "br", "BROTLI-OF-WASM"},
+        {"/app.0123456789.wasm", "br;q=0, gzip", "gzip", std::string(4096, 'w')},
+        {"/app.0123456789.js", "", "", js},
+        {"/stale.0123456789.wasm", "gzip, br", "gzip", std::string(4096, 's')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " / " + c.accept);
+        auto r = client.Get(c.path, {{"Accept-Encoding", c.accept}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->get_header_value("Content-Encoding"), c.encoding);
+        EXPECT_LE(r->get_header_value_count("Content-Encoding"), 1u);
+        EXPECT_EQ(std::string(c.encoding) == "gzip" ? Gunzip(r->body) : r->body, c.body);
+    }
+}
+
+
 TEST_F(SiteFolder, ManyRangesGetTheWholeFileAndOneRangeItsPart)
 {
     ServeOptions o;
