@@ -69,7 +69,12 @@ struct WebApp {
             return;
         width = pw;
         height = ph;
-        emscripten_set_canvas_element_size(kCanvas, width, height);
+        // The page sized the canvas before making its context; setting the same size again
+        // would only reallocate the drawing buffer.
+        int cw = 0, ch = 0;
+        emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
+        if (cw != width || ch != height)
+            emscripten_set_canvas_element_size(kCanvas, width, height);
         device->SetScreen(0, width, height);
         // The density from the page's idea of a CSS pixel's size (about 1/96 inch on desktops,
         // 1/160 on phones and tablets), so phones, tablets and desktops get their own layouts.
@@ -350,7 +355,8 @@ bool StartWebApp(const WebOptions& options, const std::function<void(Engine&)>& 
     attributes.antialias = EM_FALSE;
     attributes.premultipliedAlpha = EM_TRUE;
     attributes.preserveDrawingBuffer = EM_FALSE;
-    attributes.enableExtensionsByDefault = EM_TRUE;
+    // The renderer uses core WebGL2 only; turning every extension on costs start-up time.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
     if (context <= 0) {
         studio_show_problem("This browser cannot draw with WebGL2, which the editor needs. Try an up-to-date "

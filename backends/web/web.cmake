@@ -18,7 +18,7 @@ target_link_libraries(studio-web PRIVATE backend_web app)
 studio_warnings(studio-web)
 set_target_properties(studio-web PROPERTIES SUFFIX ".js")
 target_link_options(studio-web PRIVATE
-  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sGL_PREINITIALIZED_CONTEXT=1
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_studio_encode_png_for_measurement,_studio_picked,_studio_pick_buffer,_studio_shared,_studio_fetched_text,_studio_fetched_image,_studio_locate,_studio_text_pens,_studio_screen_dpi,_studio_keyboard_text,_studio_keyboard_key,_studio_fonts_changed,_studio_idle,_studio_draft_saved,_studio_draft_loaded,_studio_project_opened,_studio_picture_arrived,_studio_wake
@@ -100,6 +100,8 @@ add_custom_target(site ALL
     -DLAZY_FONTS=${STUDIO_WEB_LAZY_FONTS}
     -DSUBSET_DIR=${subset_dir}
     -DSITE_DIR=${STUDIO_SITE}
+    -DPYTHON=${STUDIO_FONT_PYTHON}
+    -DBROTLI_CACHE=${CMAKE_BINARY_DIR}/site-brotli
     -DFACE_MODEL=${STUDIO_FACE_MODEL}
     -P "${web_dir}/site/assemble.cmake"
   DEPENDS studio-web "${fflate_js}" "${pictures_stamp}" "${subset_stamp}" ${site_inputs}

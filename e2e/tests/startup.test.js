@@ -1,6 +1,7 @@
-// Start-up in the browser: the first frame waits only for the app and the cut fonts of the
-// first screen; WebGL2 is probed once, by the app's own context; the text tool's fonts come
-// when the text tool first draws with them.
+// Start-up in the browser: the first frame waits only for the app (its code sent as the build's
+// brotli) and the cut fonts of the first screen; one WebGL2 context is made, the app's own,
+// which the page starts while the code downloads; the text tool's fonts come when the text tool
+// first draws with them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
@@ -32,6 +33,9 @@ test('the first frame waits for the cut fonts only, and one WebGL2 context is ma
     assert.ok(fonts.length >= 2, `fonts before the first frame: ${fonts}`);
     for (const f of fonts) assert.match(f, /\.woff2$/, `${f} is a whole font, fetched before the first frame`);
     assert.equal(await page.evaluate(() => window.studioWebGL2Contexts), 1);
+    const encodings = await page.evaluate(() => Promise.all([studioBuild.wasm, studioBuild.js].map(
+      async (name) => (await fetch(name)).headers.get('content-encoding'))));
+    assert.deepEqual(encodings, ['br', 'br'], 'the app\'s wasm and JS as the build compressed them');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

@@ -1,6 +1,7 @@
 // Starts the editor: checks for WebGL2, loads the fonts the first screen draws with (the text
 // tool's wait until text uses them), hands the engine its page (loading indicator, problems,
-// toasts) and loads the WebAssembly app; the service worker starts after the first frame. The build fills window.studioBuild
+// toasts), compiles the WebAssembly app while it makes the app's graphics context, and starts
+// the app; the service worker starts after the first frame. The build fills window.studioBuild
 // with the content-hashed names of what it loads.
 (function () {
   'use strict';
@@ -77,9 +78,29 @@
     });
   });
 
+  // The app's code compiles off the main thread from the moment it arrives, while the page
+  // makes the graphics context below; the app instantiates the compiled module.
+  var compiled = WebAssembly.compileStreaming
+    ? WebAssembly.compileStreaming(fetch(build.wasm, { credentials: 'same-origin' }))
+    : Promise.reject(new Error('no streaming compilation'));
+  compiled = compiled.catch(function () {
+    return fetch(build.wasm, { credentials: 'same-origin' }).then(function (r) {
+      if (!r.ok) throw new Error('HTTP ' + r.status);
+      return r.arrayBuffer();
+    }).then(function (bytes) { return WebAssembly.compile(bytes); });
+  });
+
   var params = new URLSearchParams(location.search);
   var scene = params.get('scene');
   window.Module = {
+    instantiateWasm: function (imports, receive) {
+      compiled.then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { receive(instance, module); });
+      }).catch(function (e) {
+        page.showProblem('The editor could not be downloaded (' + e + '). Check the connection and reload.');
+      });
+      return {};
+    },
     canvas: canvas,
     studioPage: page,
     studioFonts: fonts,
@@ -103,6 +124,19 @@
   script.src = build.js;
   script.onerror = function () { page.showProblem('The editor could not be downloaded. Check the connection and reload.'); };
   document.body.appendChild(script);
+
+  // The app's WebGL2 context, made while its code downloads and compiles: starting the graphics
+  // process is the longest single step of start-up. Same attributes and size as the app asks for
+  // (WebApp.cpp); the app takes this context over. Without one the app tries itself and says why.
+  var ratio = window.devicePixelRatio || 1;
+  var box = canvas.getBoundingClientRect();
+  canvas.width = Math.max(1, Math.round(box.width * ratio));
+  canvas.height = Math.max(1, Math.round(box.height * ratio));
+  var gl = canvas.getContext('webgl2', {
+    alpha: false, depth: true, stencil: true, antialias: false, premultipliedAlpha: true,
+    preserveDrawingBuffer: false, powerPreference: 'default', failIfMajorPerformanceCaveat: false,
+  });
+  if (gl) window.Module.preinitializedWebGLContext = gl;
 
   // After the first frame, so its download of the whole site does not hold the first screen up.
   function registerServiceWorker() {
