@@ -514,19 +514,24 @@ void Fill(PixelImage& image, const Painted& painted)
     image.Apply();
 }
 
+// A fresh picture of the recipe: painted at once when it was painted before, else waiting.
+std::shared_ptr<Picture> Hand(Recipe& recipe)
+{
+    auto image = std::make_shared<PixelImage>(recipe.width, recipe.height, PixelFormat::RGBA32);
+    if (recipe.painted)
+        Fill(*image, *recipe.painted);
+    else
+        Pending().push_back({image, &recipe});
+    return Picture::Whole(std::move(image));
+}
+
 std::shared_ptr<ImagesContainerSO> Make(std::vector<GroupRecipe>& groups)
 {
     auto catalogue = std::make_shared<ImagesContainerSO>();
     for (GroupRecipe& recipe : groups) {
         ImageGroup group{recipe.name, {}};
-        for (Recipe& picture : recipe.pictures) {
-            auto image = std::make_shared<PixelImage>(picture.width, picture.height, PixelFormat::RGBA32);
-            if (picture.painted)
-                Fill(*image, *picture.painted);
-            else
-                Pending().push_back({image, &picture});
-            group.Images.push_back(Picture::Whole(std::move(image)));
-        }
+        for (Recipe& picture : recipe.pictures)
+            group.Images.push_back(Hand(picture));
         catalogue->ImageGroups.push_back(std::move(group));
     }
     return catalogue;
@@ -547,9 +552,7 @@ SuitLook NavySuit()
         Rgb(200, 140, 20), Rgb(80, 104, 156), Neckwear::Tie};
 }
 
-} // namespace
-
-std::shared_ptr<ImagesContainerSO> BundledForegrounds()
+std::vector<GroupRecipe>& ForegroundRecipes()
 {
     static std::vector<GroupRecipe> groups{
         {"Suits", {Frame([] { return FromPicture(PaintCostumeFramePicture(kFrameWidth)); }),
@@ -557,8 +560,24 @@ std::shared_ptr<ImagesContainerSO> BundledForegrounds()
         {"Costumes", {Frame(PaintAstronaut), Frame(PaintSuperhero)}},
         {kPremiumSuitsGroup, {Frame(PaintKing), Frame(PaintGeneral)}},
     };
-    return Make(groups);
+    return groups;
 }
+
+std::vector<GroupRecipe>& BackgroundRecipes()
+{
+    static std::vector<GroupRecipe> groups{
+        {"Studio", {Frame([] { return FromPicture(PaintBackgroundPicture(kFrameWidth)); }), Frame(PaintWarmStudio)}},
+        {"Outdoors", {Frame(PaintBeach), Frame(PaintMountains), Frame(PaintCityNight)}},
+        {kPremiumBackgroundsGroup, {Frame(PaintSpace), Frame(PaintGoldenHall)}},
+    };
+    return groups;
+}
+
+} // namespace
+
+std::shared_ptr<ImagesContainerSO> BundledForegrounds() { return Make(ForegroundRecipes()); }
+
+std::shared_ptr<Picture> BundledStartingForeground() { return Hand(ForegroundRecipes().front().pictures.front()); }
 
 FrameFaceOpening BundledFaceOpening()
 {
@@ -566,15 +585,9 @@ FrameFaceOpening BundledFaceOpening()
     return {300.0f / kFrameWidth, 540.0f / kFrameHeight, 190.0f / kFrameWidth, 200.0f / kFrameHeight};
 }
 
-std::shared_ptr<ImagesContainerSO> BundledBackgrounds()
-{
-    static std::vector<GroupRecipe> groups{
-        {"Studio", {Frame([] { return FromPicture(PaintBackgroundPicture(kFrameWidth)); }), Frame(PaintWarmStudio)}},
-        {"Outdoors", {Frame(PaintBeach), Frame(PaintMountains), Frame(PaintCityNight)}},
-        {kPremiumBackgroundsGroup, {Frame(PaintSpace), Frame(PaintGoldenHall)}},
-    };
-    return Make(groups);
-}
+std::shared_ptr<ImagesContainerSO> BundledBackgrounds() { return Make(BackgroundRecipes()); }
+
+std::shared_ptr<Picture> BundledStartingBackground() { return Hand(BackgroundRecipes().front().pictures.front()); }
 
 std::shared_ptr<ImagesContainerSO> BundledStickers()
 {

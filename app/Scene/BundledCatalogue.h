@@ -28,6 +28,10 @@ FrameFaceOpening BundledFaceOpening();
 std::shared_ptr<ImagesContainerSO> BundledBackgrounds();
 // Stickers, square, each filling its own texture.
 std::shared_ptr<ImagesContainerSO> BundledStickers();
+// The costume frame and the background the editor starts with: the first picture of each
+// catalogue above, handed out and painted the same way (the editor is not the first screen).
+std::shared_ptr<Picture> BundledStartingForeground();
+std::shared_ptr<Picture> BundledStartingBackground();
 
 // Paints every picture handed out but not yet painted; returns how many it filled.
 int PaintPendingCataloguePictures();

@@ -2,6 +2,7 @@
 
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
+#include "Scene/BundledCatalogue.h"
 #include "Scene/CatalogueUi.h"
 #include "Scene/CutoutUi.h"
 #include "Scene/CropUi.h"
@@ -176,7 +177,12 @@ void BuildComposition(Scene& scene, Editor& e)
 
     // Layers, back to front. The full-size layers take no presses, so a press reaches the user
     // image and the stickers under the costume frame.
-    e.background = &Panel(scene, &composition, "Background", Placement::Stretch(), Color::White(), PaintBackgroundPicture());
+    // The starting background and frame are painted in the frame after the first, with the
+    // catalogue they come from: the main menu covers the editor at start.
+    if (!scene.FindObjectOfType<CataloguePainting>(IncludeInactive::Yes))
+        scene.CreateObject("CataloguePainting").AddComponent<CataloguePainting>();
+    e.background =
+        &Panel(scene, &composition, "Background", Placement::Stretch(), Color::White(), BundledStartingBackground());
     e.background->raycastTarget = false;
 
     // The user photo: 70% of the composition's width, its height from the photo's ratio.
@@ -193,7 +199,8 @@ void BuildComposition(Scene& scene, Editor& e)
     userFitter.aspectRatio = 0.75f;
     user.AddComponent<ImageSelection>();
 
-    e.foreground = &Panel(scene, &composition, "Foreground", Placement::Stretch(), Color::White(), PaintCostumeFramePicture());
+    e.foreground =
+        &Panel(scene, &composition, "Foreground", Placement::Stretch(), Color::White(), BundledStartingForeground());
     e.foreground->raycastTarget = false;
     e.stickers = &Box(scene, &composition, "StickersContainer", Placement::Stretch());
     Box(scene, &composition, "TextContainer", Placement::Stretch());

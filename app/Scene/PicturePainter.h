@@ -123,7 +123,8 @@ public:
     std::vector<Color32> Pixels() const
     {
         std::vector<Color32> out(pixels.size());
-        auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        // Rounds half up, as lround does for these non-negative values, without its call per channel.
+        auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
         for (size_t i = 0; i < pixels.size(); ++i)
             out[i] = {byte(pixels[i].r), byte(pixels[i].g), byte(pixels[i].b), byte(pixels[i].a)};
         return out;
