@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneObject.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/PictureFit.h"
 #include "engine/gfx/PngEncoder.h"
 #include "engine/input/Input.h"
@@ -127,6 +128,33 @@ public:
             return nullptr;
         latest = std::make_unique<PixelImage>(width, height, PixelFormat::RGBA32, MipChain::Full, Readable::No);
         return latest->Data();
+    }
+
+    // The texture the browser uploads the next picked picture into (premultiplied, bottom row
+    // first), for a picture of the gallery's usual kind held on the GPU only: its CPU copy is
+    // made if and when something reads its pixels. 0 when it cannot be had that way (no device,
+    // larger than a texture or the pixel budget): the page then decodes into PickBuffer.
+    uint32_t PickTexture(int width, int height)
+    {
+        latest.reset();
+        latestPath.clear();
+        GraphicsDevice* device = GraphicsDevice::Current();
+        if (!device || width <= 0 || height <= 0)
+            return 0;
+        if (FitPictureSize(width, height, DevicePictureLimits()) != PictureSize {width, height})
+            return 0;
+        auto image = PixelImage::OnGpu(width, height, MipChain::Full, Readable::No);
+        const uint32_t name = device->PrepareTexture(*image);
+        if (name)
+            latest = std::move(image);
+        return name;
+    }
+
+    // The page has filled the texture PickTexture gave it.
+    void PickTextureFilled()
+    {
+        if (GraphicsDevice* device = GraphicsDevice::Current(); device && latest)
+            device->TextureFilled(*latest);
     }
 
     GallerySaveResult SaveEncodedToGallery(std::span<const uint8_t> file, int, int, const std::string& album,
@@ -439,6 +467,18 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE uint8_t* studio_pick_buffer(int width, int height)
 {
     return studio::gGallery ? studio::gGallery->PickBuffer(width, height) : nullptr;
+}
+
+// The same for the texture the page uploads a decoded picture into; 0: use the buffer instead.
+EMSCRIPTEN_KEEPALIVE uint32_t studio_pick_texture(int width, int height)
+{
+    return studio::gGallery ? studio::gGallery->PickTexture(width, height) : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void studio_pick_texture_filled()
+{
+    if (studio::gGallery)
+        studio::gGallery->PickTextureFilled();
 }
 
 EMSCRIPTEN_KEEPALIVE void studio_picked(int request, const char* path)

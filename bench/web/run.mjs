@@ -80,8 +80,9 @@ function chromiumPath() {
 }
 
 // ---- what the pages report.
-// Before any page script: when a picked file arrives, and when big pixel reads happen (the
-// decode of the photo), so the frame that first shows it can be told for every page alike.
+// Before any page script: when a picked file arrives, and when big pixel reads or bitmap
+// uploads happen (the decode of the photo), so the frame that first shows it can be told for
+// every page alike.
 const instrument = () => {
   window.benchChange = -1;
   window.benchDecoded = -1;
@@ -91,6 +92,14 @@ const instrument = () => {
     const out = read.call(this, x, y, w, h, ...rest);
     // The photo's canvas, not the small one text is rasterised on.
     if (this.canvas.width * this.canvas.height >= 250000) window.benchDecoded = performance.now();
+    return out;
+  };
+  // Or the decoded bitmap handed to a texture whole (ours, where it skips the canvas).
+  const upload = WebGL2RenderingContext.prototype.texImage2D;
+  WebGL2RenderingContext.prototype.texImage2D = function (...args) {
+    const out = upload.apply(this, args);
+    const source = args[args.length - 1];
+    if (source instanceof ImageBitmap && source.width * source.height >= 250000) window.benchDecoded = performance.now();
     return out;
   };
 };

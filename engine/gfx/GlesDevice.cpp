@@ -364,6 +364,60 @@ void GlesDevice::ReadPixels(RectInt source, PixelImage& into, int destX, int des
     MarkCpuChanged(into);
 }
 
+uint32_t GlesDevice::PrepareTexture(PixelImage& image)
+{
+    const int w = image.Width(), h = image.Height();
+    if (w <= 0 || h <= 0 || w > state->maxTextureSize || h > state->maxTextureSize ||
+        image.Format() != PixelFormat::RGBA32)
+        return 0;
+    uint32_t& name = NameOf(image);
+    if (!Owns(EpochOf(image)))
+        name = 0;
+    if (!name)
+        glGenTextures(1, &name);
+    EpochOf(image) = epoch;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, image.HasMipChain() ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    state->staleMips.erase(name);
+    MarkUploaded(image);
+    return name;
+}
+
+void GlesDevice::TextureFilled(PixelImage& image)
+{
+    const uint32_t name = NameOf(image);
+    if (!name || !Owns(EpochOf(image)) || !image.HasMipChain())
+        return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void GlesDevice::ReadTexture(PixelImage& image)
+{
+    const uint32_t name = NameOf(image);
+    const int w = image.Width(), h = image.Height();
+    if (!name || !Owns(EpochOf(image)) || w <= 0 || h <= 0)
+        return;
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const int bpp = BytesPerPixel(image.Format());
+    ForEachBand(w, h, [&](int y0, int rows) {
+        glReadPixels(0, y0, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
+        UnpremultiplyInto(state->scratch.data(), image.Data() + static_cast<size_t>(y0) * w * bpp, w * rows,
+                          image.Format());
+    });
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+}
+
 void GlesDevice::Release(PixelImage& image)
 {
     uint32_t& name = NameOf(image);

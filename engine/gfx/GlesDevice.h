@@ -24,6 +24,9 @@ public:
     void UploadRegion(PixelImage& image, RectInt region) override;
     void ReadPixels(RectInt source, PixelImage& into, int destX, int destY) override;
     void Release(PixelImage& image) override;
+    uint32_t PrepareTexture(PixelImage& image) override;
+    void TextureFilled(PixelImage& image) override;
+    void ReadTexture(PixelImage& image) override;
     void Create(RenderTarget& target) override;
     void Release(RenderTarget& target) override;
     bool Compile(Shader& shader) override;

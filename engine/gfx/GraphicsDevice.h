@@ -32,6 +32,14 @@ public:
     // rectangle outside the source or the picture are skipped.
     virtual void ReadPixels(RectInt source, PixelImage& into, int destX, int destY) = 0;
     virtual void Release(PixelImage& image) = 0;
+    // A texture for a picture made OnGpu, its size, sampled as an uploaded one is, bound to unit 0
+    // for the backend to fill its level 0 from what the platform decoded (premultiplied, bottom
+    // row first); the picture counts as uploaded. 0 when this device cannot hold it.
+    virtual uint32_t PrepareTexture(PixelImage& image) = 0;
+    // After the backend filled a prepared texture: its mip chain, if the picture has one.
+    virtual void TextureFilled(PixelImage& image) = 0;
+    // The picture's texture (level 0) into its CPU pixels, straight alpha again.
+    virtual void ReadTexture(PixelImage& image) = 0;
 
     // Render targets and shaders.
     virtual void Create(RenderTarget& target) = 0;

@@ -13,6 +13,27 @@ PixelImage::PixelImage(int w, int h, PixelFormat f, MipChain mipChain, Readable 
 {
 }
 
+std::unique_ptr<PixelImage> PixelImage::OnGpu(int w, int h, MipChain mipChain, Readable r)
+{
+    auto image = std::make_unique<PixelImage>(0, 0, PixelFormat::RGBA32, mipChain, r);
+    image->width = std::max(w, 0);
+    image->height = std::max(h, 0);
+    image->cpuOnGpu = true;
+    image->gpuStale = false;
+    return image;
+}
+
+void PixelImage::FetchCpuPixels() const
+{
+    if (!cpuOnGpu)
+        return;
+    cpuOnGpu = false;
+    bytes.assign(ByteSize(), 0);
+    GraphicsDevice* d = GraphicsDevice::Current();
+    if (d && gpuTexture && d->Owns(gpuEpoch))
+        d->ReadTexture(const_cast<PixelImage&>(*this));
+}
+
 PixelImage::~PixelImage()
 {
     if (gpuTexture)
@@ -22,6 +43,7 @@ PixelImage::~PixelImage()
 
 std::vector<Color32> PixelImage::GetPixels() const
 {
+    FetchCpuPixels();
     std::vector<Color32> out(static_cast<size_t>(width) * height);
     const int bpp = BytesPerPixel(format);
     for (size_t i = 0; i < out.size(); ++i) {
@@ -34,6 +56,10 @@ std::vector<Color32> PixelImage::GetPixels() const
 void PixelImage::SetPixels(std::span<const Color32> pixels)
 {
     assert(pixels.size() == static_cast<size_t>(width) * height && "SetPixels needs exactly width * height colours");
+    if (cpuOnGpu) { // every pixel is replaced: nothing to read back
+        cpuOnGpu = false;
+        bytes.assign(ByteSize(), 0);
+    }
     const int bpp = BytesPerPixel(format);
     const size_t n = std::min(pixels.size(), static_cast<size_t>(width) * height);
     for (size_t i = 0; i < n; ++i) {
@@ -51,6 +77,7 @@ Color32 PixelImage::GetPixel(int x, int y) const
 {
     x = std::clamp(x, 0, std::max(width - 1, 0));
     y = std::clamp(y, 0, std::max(height - 1, 0));
+    FetchCpuPixels();
     if (bytes.empty())
         return {};
     const int bpp = BytesPerPixel(format);
@@ -62,6 +89,7 @@ void PixelImage::SetPixel(int x, int y, Color32 c)
 {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return;
+    FetchCpuPixels();
     const int bpp = BytesPerPixel(format);
     uint8_t* p = bytes.data() + (static_cast<size_t>(y) * width + x) * bpp;
     p[0] = c.r;
@@ -74,6 +102,8 @@ void PixelImage::SetPixel(int x, int y, Color32 c)
 
 void PixelImage::Apply()
 {
+    if (cpuOnGpu)
+        return; // the texture holds the only copy
     if (GraphicsDevice* d = GraphicsDevice::Current())
         d->Upload(*this);
 }
@@ -81,7 +111,7 @@ void PixelImage::Apply()
 void PixelImage::ApplyRegion(RectInt region)
 {
     GraphicsDevice* d = GraphicsDevice::Current();
-    if (!d)
+    if (!d || cpuOnGpu)
         return;
     if (gpuTexture && !gpuLayoutStale && d->Owns(gpuEpoch))
         d->UploadRegion(*this, region);
@@ -91,6 +121,7 @@ void PixelImage::ApplyRegion(RectInt region)
 
 void PixelImage::ReadPixels(RectInt source, int destX, int destY)
 {
+    FetchCpuPixels();
     if (GraphicsDevice* d = GraphicsDevice::Current())
         d->ReadPixels(source, *this, destX, destY);
 }
@@ -100,6 +131,7 @@ void PixelImage::Reinitialize(int newWidth, int newHeight, PixelFormat newFormat
     width = std::max(newWidth, 0);
     height = std::max(newHeight, 0);
     format = newFormat;
+    cpuOnGpu = false;
     bytes.assign(static_cast<size_t>(width) * height * BytesPerPixel(format), 0);
     gpuStale = true;
     gpuLayoutStale = true;

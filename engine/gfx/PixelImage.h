@@ -5,6 +5,7 @@
 #include "engine/gfx/Texture.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,13 @@ public:
                Readable readable = Readable::Yes);
     ~PixelImage() override;
 
+    // A picture whose pixels go straight to the GPU (the browser uploads a decoded photo into
+    // the texture the device prepares for it): it holds no CPU copy until one is asked for, and
+    // then reads its texels back once, straight alpha again. Until then Apply has nothing to send.
+    static std::unique_ptr<PixelImage> OnGpu(int width, int height, MipChain mips, Readable readable);
+    // Whether the CPU pixels exist yet (always, except for a picture made OnGpu and not yet read).
+    bool HasCpuPixels() const { return !cpuOnGpu; }
+
     bool HasMipChain() const { return mips == MipChain::Full; }
     bool IsReadable() const { return readable == Readable::Yes; }
     // After upload, a non-readable picture may drop its CPU copy.
@@ -36,9 +44,17 @@ public:
     void SetPixel(int x, int y, Color32 c);
 
     // Raw CPU bytes in the picture's own format, bottom row first.
-    uint8_t* Data() { return bytes.data(); }
-    const uint8_t* Data() const { return bytes.data(); }
-    size_t ByteSize() const { return bytes.size(); }
+    uint8_t* Data()
+    {
+        FetchCpuPixels();
+        return bytes.data();
+    }
+    const uint8_t* Data() const
+    {
+        FetchCpuPixels();
+        return bytes.data();
+    }
+    size_t ByteSize() const { return static_cast<size_t>(width) * height * BytesPerPixel(format); }
     size_t RowBytes() const { return static_cast<size_t>(width) * BytesPerPixel(format); }
 
     // Uploads the CPU pixels to the GPU (the whole picture, mips rebuilt if it has a chain).
@@ -61,9 +77,12 @@ public:
 
 private:
     friend class GraphicsDevice;
+    // Reads the texels of a picture made OnGpu back into its CPU pixels, the first time only.
+    void FetchCpuPixels() const;
     MipChain mips;
     Readable readable;
-    std::vector<uint8_t> bytes;
+    mutable std::vector<uint8_t> bytes;
+    mutable bool cpuOnGpu = false; // made OnGpu: the pixels are the texture's until read back
     uint32_t gpuTexture = 0;
     uint32_t gpuEpoch = 0; // which device made gpuTexture
     bool gpuStale = true;

@@ -330,6 +330,7 @@ var LibraryStudio = {
   },
 
   // --- Services ------------------------------------------------------------------------------
+  $StudioServices__deps: ['$GL'],
   $StudioServices: {
     pickSerial: 0,
     albums: null, // album -> Set of names saved (in IndexedDB and this session)
@@ -353,10 +354,34 @@ var LibraryStudio = {
         return { width: w, height: h, data: ctx.getImageData(0, 0, w, h).data };
       });
     },
-    // Decodes straight into the app's buffer, bottom row first (the canvas draws it upside
-    // down), so the picture is copied once on its way to the GPU. Resolves to false when the
-    // app has no room for it.
+    // Decodes a picked picture for the app. Where the app can take it on the GPU, the decoded
+    // bitmap goes straight into the texture it prepared (flipped and premultiplied by the
+    // decoder, which is how the app's textures hold pictures): nothing passes through the heap.
+    // Otherwise into the app's buffer, as decodeIntoBuffer does. Resolves to false when the app
+    // has no room for it.
     decodeInto: function (blob) {
+      if (typeof GLctx === 'undefined' || !GLctx || !window.createImageBitmap)
+        return StudioServices.decodeIntoBuffer(blob);
+      return createImageBitmap(blob, { imageOrientation: 'flipY', premultiplyAlpha: 'premultiply' }).then(function (b) {
+        var name = _studio_pick_texture(b.width, b.height);
+        if (!name) {
+          b.close();
+          return StudioServices.decodeIntoBuffer(blob);
+        }
+        var gl = GLctx;
+        var bound = gl.getParameter(gl.TEXTURE_BINDING_2D);
+        gl.activeTexture(gl.TEXTURE0);
+        gl.bindTexture(gl.TEXTURE_2D, GL.textures[name]);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, b);
+        b.close();
+        _studio_pick_texture_filled();
+        gl.bindTexture(gl.TEXTURE_2D, bound);
+        return true;
+      });
+    },
+    // Decodes straight into the app's buffer, bottom row first (the canvas draws it upside
+    // down), so the picture is copied once on its way to the GPU.
+    decodeIntoBuffer: function (blob) {
       return createImageBitmap(blob, { imageOrientation: 'from-image', premultiplyAlpha: 'none' }).then(function (b) {
         var w = b.width, h = b.height;
         var canvas = document.createElement('canvas');

@@ -4,6 +4,8 @@
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/Renderer.h"
 
+#include <GLES3/gl3.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -183,6 +185,51 @@ TEST_F(GlesDeviceTest, ReadPixelsOfRenderTargetAndScreenComeBottomRowFirst)
     shot.ReadPixels({0, 0, 100, 100}, 0, 0);
     EXPECT_EQ(shot.GetPixels()[5 * 100 + 50], kRed);
     EXPECT_EQ(shot.GetPixels()[50 * 100 + 50], kBlack);
+}
+
+// A photo the platform decoded straight into a texture: it draws with no CPU copy, Apply has
+// nothing to send over it, and its pixels come back (straight alpha, bottom row first) the
+// first time they are asked for, after which CPU edits upload as usual.
+TEST_F(GlesDeviceTest, APictureFilledOnTheGpuIsReadBackOnlyWhenItsPixelsAreAskedFor)
+{
+    auto image = PixelImage::OnGpu(4, 4, MipChain::Full, Readable::No);
+    const uint32_t name = context->Device().PrepareTexture(*image);
+    ASSERT_NE(name, 0u);
+    // What the browser hands the texture: premultiplied rows, bottom first.
+    const Color32 rows[4] = {kRed, {10, 20, 30, 255}, {100, 50, 25, 128}, kBlue};
+    std::vector<uint8_t> texels;
+    for (const Color32& c : rows)
+        for (int x = 0; x < 4; ++x)
+            texels.insert(texels.end(), {c.r, c.g, c.b, c.a});
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    context->Device().TextureFilled(*image);
+    image->Apply();
+    EXPECT_FALSE(image->HasCpuPixels());
+    EXPECT_FALSE(image->GpuStale());
+
+    const DrawQuad q = Quad(image.get(), {0, 0, 40, 40});
+    Renderer::Draw(std::span(&q, 1));
+    EXPECT_TRUE(Near(ScreenPixel(20, 4), kRed));
+    EXPECT_TRUE(Near(ScreenPixel(20, 35), kBlue));
+    EXPECT_FALSE(image->HasCpuPixels()) << "drawing needs no CPU copy";
+
+    EXPECT_TRUE(Near(image->GetPixel(1, 0), kRed));
+    EXPECT_TRUE(Near(image->GetPixel(2, 1), {10, 20, 30, 255}));
+    EXPECT_TRUE(Near(image->GetPixel(3, 2), {200, 100, 50, 128}));
+    EXPECT_TRUE(Near(image->GetPixel(0, 3), kBlue));
+    EXPECT_TRUE(image->HasCpuPixels());
+
+    for (int x = 0; x < 4; ++x)
+        image->SetPixel(x, 0, kGreen);
+    image->ApplyRegion({0, 0, 4, 1});
+    context->Device().Clear(nullptr, Color::Black());
+    Renderer::Draw(std::span(&q, 1));
+    EXPECT_TRUE(Near(ScreenPixel(20, 4), kGreen));
+    EXPECT_TRUE(Near(ScreenPixel(20, 35), kBlue)) << "the rest of the texture stays";
+
+    const int tooWide = context->Device().MaxTextureSize() + 1;
+    EXPECT_EQ(context->Device().PrepareTexture(*PixelImage::OnGpu(tooWide, 1, MipChain::None, Readable::No)), 0u);
 }
 
 // The magnifier's copy: a screen rectangle enlarged into a target on the GPU, each screen pixel
