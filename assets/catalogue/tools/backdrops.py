@@ -277,15 +277,23 @@ def _city_sunset(doc):
 
 
 def lattice_tower(doc, x, base, h, colour):
-    """A wrought-iron lattice tower standing on the skyline."""
-    w = h * 0.38
-    legs = (f"M{x - w / 2} {base} C{x - w * 0.28} {base - h * 0.3} {x - w * 0.1} {base - h * 0.6} {x - 8} {base - h}"
-            f" L{x + 8} {base - h} C{x + w * 0.1} {base - h * 0.6} {x + w * 0.28} {base - h * 0.3} {x + w / 2} {base}"
-            f" L{x + w * 0.3} {base} Q{x} {base - h * 0.2} {x - w * 0.3} {base}Z")
-    doc.add(path(legs, fill=colour))
-    for t, ww in ((0.28, 0.5), (0.55, 0.26)):
-        doc.add(rect(x - w * ww / 2 - 10, base - h * t, w * ww + 20, 14, fill=colour))
-    doc.add(rect(x - 3, base - h - 60, 6, 60, fill=colour))
+    """A wrought-iron lattice tower standing on the skyline: curved legs, an arch between them,
+    two platforms and a spire."""
+    w = h * 0.42
+    outer = (f"M{f(x - w / 2)} {base} C{f(x - w * 0.3)} {f(base - h * 0.3)} {f(x - w * 0.1)} {f(base - h * 0.62)} {f(x - 10)} {f(base - h)}"
+             f" L{f(x + 10)} {f(base - h)} C{f(x + w * 0.1)} {f(base - h * 0.62)} {f(x + w * 0.3)} {f(base - h * 0.3)} {f(x + w / 2)} {base}Z")
+    arch = f"M{f(x - w * 0.33)} {base} Q{f(x)} {f(base - h * 0.36)} {f(x + w * 0.33)} {base}Z"
+    doc.add(path(outer + arch, fill=colour, fill_rule="evenodd"))
+    # the lattice: crossed bracing a little lighter than the iron
+    clip = doc.clip(f'<path d="{outer + arch}" clip-rule="evenodd"/>')
+    step = 36
+    lines = "".join(f"M{f(x - w)} {f(y)} L{f(x + w)} {f(y - w)} M{f(x - w)} {f(y - w)} L{f(x + w)} {f(y)}"
+                    for y in range(int(base - h), int(base + w), step))
+    doc.add(f'<g clip-path="{clip}">' + path(lines, stroke=shade(colour, 0.35), stroke_width="3", fill="none") + "</g>")
+    for t, ww in ((0.3, 0.62), (0.6, 0.3)):
+        doc.add(rect(x - w * ww / 2 - 14, base - h * t - 8, w * ww + 28, 22, fill=colour))
+        glow(doc, x, base - h * t, 60, "#ffd48a", 0.35)
+    doc.add(rect(x - 3, base - h - 70, 6, 70, fill=colour))
 
 
 @backdrop("City", "tower-evening")

@@ -401,17 +401,20 @@ def gown(doc, base, neckline="#f3e6c8", pearls=True, sequins=False, belt="#e0c06
 @outfit("Dresses", "gown-red")
 def _gown_red(doc):
     gown(doc, "#a3162b", neckline="#c2263d")
+    clip = doc.clip(f'<path d="{body_path(0.95)}"/>')
+    doc.add(f'<g clip-path="{clip}">' + path("M900 900 L1100 900 L500 2060 L300 2060Z", fill="#ffffff", opacity="0.07",
+                                              filter=doc.blur(30)) + "</g>")
+    rose(doc, 1010, 1030, 80)
 
 
 @outfit("Dresses", "gown-gold")
 def _gown_gold(doc):
-    gown(doc, "#b88a2c", neckline="#d9b45a", pearls=False, sequins=True)
+    gown(doc, "#b88a2c", neckline="#d9b45a", pearls=False, sequins=True, belt="#2a1f14")
     import math
     for i in range(15):
         t = i / 14
         a = math.pi * (0.15 + 0.7 * t)
         doc.add(circle(CX - 170 * math.cos(a), 950 + 90 * math.sin(a), 11, fill="#fff6d8", stroke="#8a6a1a", stroke_width="2"))
-
 
 @outfit("Dresses", "wedding-dress")
 def _wedding(doc):
@@ -1175,6 +1178,25 @@ def bertha_collar(doc, colour="#f7f4ee"):
     clip = doc.clip(f'<path d="{d}"/>')
     holes = "".join(circle(x, y, 7) for y in range(960, 1240, 34) for x in range(230 + (y // 34 % 2) * 17, 1310, 34))
     doc.add(f'<g clip-path="{clip}" fill="none" stroke="{shade(colour, -0.3)}" stroke-width="3" opacity="0.7">{holes}</g>')
+
+def rose(doc, x, y, r, colour="#d81b3c"):
+    """A fabric rose: two leaves, rings of round petals and a curled heart."""
+    import math
+    for a, s in ((-30, 1), (210, -1)):
+        ax, ay = x + r * 1.9 * math.cos(math.radians(a)), y + r * 1.9 * math.sin(math.radians(a)) + r * 0.3
+        doc.add(path(f"M{f(x)} {f(y)} Q{f((x + ax) / 2 + s * r * 0.3)} {f((y + ay) / 2 - r * 0.6)} {f(ax)} {f(ay)} Q{f((x + ax) / 2 - s * r * 0.1)} {f((y + ay) / 2 + r * 0.5)} {f(x)} {f(y)}Z",
+                     fill=doc.linear([(0, "#1f6a32"), (1, "#4aa05a")]), stroke="#134a20", stroke_width="3"))
+    for off, size, n, k, turn in ((0.5, 0.55, 5, -0.2, 0), (0.26, 0.46, 4, 0.0, 0.5), (0.08, 0.34, 3, 0.18, 0.2)):
+        g = doc.radial([(0, shade(colour, k + 0.3)), (0.75, shade(colour, k)), (1, shade(colour, k - 0.35))], 0.5, 0.35, 0.65)
+        petals = "".join(circle(x + r * off * math.cos(2 * math.pi * (i + turn) / n), y + r * off * math.sin(2 * math.pi * (i + turn) / n), r * size)
+                         for i in range(n))
+        doc.add(f'<g fill="{g}" stroke="{shade(colour, -0.55)}" stroke-width="3">{petals}</g>')
+    spiral = [f"M{f(x)} {f(y)}"]
+    for i in range(1, 30):
+        t = i / 29 * 2.2 * math.pi
+        rr = r * 0.04 * t
+        spiral.append(f"L{f(x + rr * math.cos(t))} {f(y + rr * math.sin(t))}")
+    doc.add(path("".join(spiral), fill="none", stroke=shade(colour, -0.55), stroke_width="4", stroke_linecap="round"))
 
 def draw(fn):
     doc = Doc()
