@@ -148,33 +148,60 @@ ObjectTemplate StickerTemplate()
     };
 }
 
-// A wall over a premium group's grid: it takes the presses meant for the items under it and
-// offers the unlock button, whose light background keeps changing colour to draw the eye.
-void BuildPremiumWall(Scene& scene, SceneObject& section, const MenuKind& kind, const Placement& over)
+// A wall over a premium group's items: it covers their cells (the grid fills from the top left,
+// so that is the box of the first min(count, columns) columns and every row) and no free item,
+// takes the presses meant for them and offers the unlock button, whose light background keeps
+// changing colour to draw the eye. What it says is laid out for the wall's own size: a tall wall
+// (a row of outfits) shows a lock over "Premium" over the button; a short one (a row of
+// stickers) has room for the button alone, which then carries the lock, under the group's
+// title that already says "Premium".
+void BuildPremiumWall(Scene& scene, SceneObject& section, const MenuKind& kind, size_t count, Vector2 spacing,
+    const Placement& grid)
 {
     const std::string prefix = kind.prefix;
-    Image& wall = Panel(scene, &section, prefix + "PremiumWall", over, kWallColor, RoundedTile(over.size));
+    const int columns = static_cast<int>(std::min<size_t>(count, static_cast<size_t>(kind.columns)));
+    const int rows = static_cast<int>((count + kind.columns - 1) / kind.columns);
+    const Vector2 size{columns * kind.cell.x + (columns - 1) * spacing.x, rows * kind.cell.y + (rows - 1) * spacing.y};
+    const Vector2 gridTopLeft = grid.position - Vector2(grid.size.x * grid.pivot.x, grid.size.y * (grid.pivot.y - 1));
+    Placement over = Placement::At(grid.anchorMin, gridTopLeft, size, {0, 1});
+    Image& wall = Panel(scene, &section, prefix + "PremiumWall", over, kWallColor, RoundedTile(size));
     auto& component = wall.Object().AddComponent<PremiumSelectWall>();
     component.premiumType = kind.premiumType;
 
-    SceneObject& column = Box(scene, &wall.Object(), prefix + "PremiumWallContent", Placement::At({0.5f, 0.5f}, {0, 0}, {640, 190}));
-    Label(scene, &column, prefix + "PremiumWallIcon", Placement::At({0.5f, 1}, {-150, -32}, {70, 64}), glyph::kLock,
-        {54, palette::kText, kIconFont, TextAnchor::MiddleCenter});
-    Label(scene, &column, prefix + "PremiumWallText", Placement::At({0.5f, 1}, {30, -32}, {300, 64}), "Premium",
-        {42, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter});
+    constexpr float kPad = 12;
+    constexpr float kCaption = 34, kIcon = 56;
+    constexpr float kTitleRow = 64, kLockRow = 72, kGap = 16;
+    // 44 pixels on the smallest phone, where it fits.
+    const float buttonHeight = std::min(132.0f, size.y - 2 * kPad);
+    const bool tall = size.y >= kLockRow + kTitleRow + kGap + buttonHeight + 2 * kPad;
+    const float buttonWidth = std::min(460.0f, size.x - 2 * kPad);
 
-    ButtonLook unlock;
-    unlock.size = {460, 108};
-    unlock.cornerRadius = 54;
-    unlock.background = Color(0.86f, 0.84f, 1.0f, 1);
-    unlock.iconSize = 56;
-    unlock.iconColor = kOnLight;
-    unlock.captionSize = 36;
-    unlock.captionColor = kOnLight;
-    unlock.captionBeside = true;
-    SceneObject& button = IconButton(scene, &column, prefix + "UnlockButton", Placement::At({0.5f, 0}, {0, 54}, unlock.size),
-        glyph::kPlayCircle, "Watch to unlock", unlock);
-    button.GetComponent<Button>()->onClick.AddPersistentCall(&component, "OnClickUnlock");
+    SceneObject& column = Box(scene, &wall.Object(), prefix + "PremiumWallContent", Placement::Stretch({kPad, kPad}, {-kPad, -kPad}));
+    if (tall) {
+        const float block = kLockRow + kTitleRow + kGap + buttonHeight;
+        const float top = (size.y - 2 * kPad - block) * 0.5f;
+        Label(scene, &column, prefix + "PremiumWallIcon", Placement::At({0.5f, 1}, {0, -top}, {96, kLockRow}, {0.5f, 1}),
+            glyph::kLock, {60, palette::kText, kIconFont, TextAnchor::MiddleCenter});
+        Label(scene, &column, prefix + "PremiumWallText",
+            Placement::At({0.5f, 1}, {0, -(top + kLockRow)}, {size.x - 2 * kPad, kTitleRow}, {0.5f, 1}), "Premium",
+            {42, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter});
+    }
+    const float buttonY = tall ? -((size.y - 2 * kPad - (kLockRow + kTitleRow + kGap + buttonHeight)) * 0.5f + kLockRow + kTitleRow + kGap) : 0;
+    const Placement buttonAt = tall ? Placement::At({0.5f, 1}, {0, buttonY}, {buttonWidth, buttonHeight}, {0.5f, 1})
+                                    : Placement::At({0.5f, 0.5f}, {0, 0}, {buttonWidth, buttonHeight});
+    const Color light(0.86f, 0.84f, 1.0f, 1);
+    const float radius = buttonHeight * 0.5f;
+    Image& pill = Panel(scene, &column, prefix + "UnlockButton", buttonAt, light,
+        PaintRoundedRect(std::max(8, static_cast<int>(buttonWidth * 0.5f)), std::max(8, static_cast<int>(buttonHeight * 0.5f)),
+            radius * 0.5f));
+    SceneObject& button = pill.Object();
+    button.AddComponent<Button>().onClick.AddPersistentCall(&component, "OnClickUnlock");
+    // A slim icon box keeps the caption whole on the narrowest wall.
+    constexpr float kIconBox = 72;
+    Label(scene, &button, prefix + "UnlockButtonIcon", Placement::At({0, 0.5f}, {kPad + kIconBox * 0.5f, 0}, {kIconBox, kIconBox}),
+        tall ? glyph::kPlayCircle : glyph::kLock, {kIcon, kOnLight, kIconFont, TextAnchor::MiddleCenter});
+    Label(scene, &button, prefix + "UnlockButtonCaption", Placement::Stretch({kPad + kIconBox + 8, 0}, {-20, 0}),
+        "Watch to unlock", {kCaption, kOnLight, kUiFont, TextAnchor::MiddleLeft});
     auto& glow = button.AddComponent<ImageColorAnim>();
     glow.minValue = 200;
     glow.maxValue = 255;
@@ -273,7 +300,7 @@ BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind)
         layout.childAlignment = TextAnchor::UpperLeft;
         menu.containers.emplace_back(&container);
         if (groups[i].GroupName == kind.premiumGroup && !groups[i].Images.empty())
-            BuildPremiumWall(scene, section, kind, gridAt);
+            BuildPremiumWall(scene, section, kind, groups[i].Images.size(), spacing, gridAt);
     }
     root.SetActive(false);
     return menu;

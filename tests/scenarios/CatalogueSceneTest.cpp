@@ -95,6 +95,78 @@ TEST(CatalogueScenario, EachMenuOpensAsASheetThatFitsPhoneScreens)
     }
 }
 
+float Overlap(const Box& a, const Box& b)
+{
+    const float w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+    const float h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// On phones, tablets and desktops alike, each sheet's wall covers its premium items and no free
+// one, and what it says fits inside it at a size a person reads (11 CSS pixels and up).
+TEST(CatalogueScenario, EachPremiumWallCoversItsItemsAndItsWordsFitInsideIt)
+{
+    struct Sheet {
+        const char* prefix;
+        std::vector<int> groupSizes; // the last group is the premium one
+        bool titled;                 // tall enough for a lock and "Premium" over the button
+    };
+    const Sheet sheets[] = {
+        {"Foreground", {3, 2, 2}, true}, {"Backgrounds", {2, 3, 2}, true}, {"Sticker", {4, 2, 2}, false}};
+    for (const char* file : {"premium-wall-360x640.json", "premium-wall-412x915.json", "premium-wall-640x360.json",
+             "premium-wall-1080x1920.json", "premium-wall-1600x2560.json", "premium-wall-1920x1080.json"}) {
+        SCOPED_TRACE(file);
+        auto played = Play(file, kScene);
+        ASSERT_EQ(played.exitCode, 0);
+        const float cssPixel = std::max(1.0f, std::string(file).find("1080x1920") != std::string::npos  ? 420 / 160.0f
+                                              : std::string(file).find("1600x2560") != std::string::npos ? 2.0f
+                                                                                                         : 1.0f);
+        for (const Sheet& sheet : sheets) {
+            SCOPED_TRACE(sheet.prefix);
+            const std::string p = sheet.prefix;
+            const Box wall = ScreenBox(played.Probes(p + "PremiumWall").at(0));
+            const int premium = static_cast<int>(sheet.groupSizes.size()) - 1;
+            float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+            for (int group = 0; group <= premium; ++group)
+                for (int i = 0; i < sheet.groupSizes[group]; ++i) {
+                    const std::string name = p + "SelectionItem_" + std::to_string(group) + "_" + std::to_string(i);
+                    const Box item = ScreenBox(played.Probes(name).at(0));
+                    if (group < premium) {
+                        EXPECT_LT(Overlap(item, wall), 1.0f) << name << " is free and under the wall";
+                        continue;
+                    }
+                    minX = std::min(minX, item.x), minY = std::min(minY, item.y);
+                    maxX = std::max(maxX, item.x + item.w), maxY = std::max(maxY, item.y + item.h);
+                }
+            // Exactly the premium items' box: no empty cells beside them, none of them left out.
+            const float slack = 1.0f;
+            EXPECT_NEAR(wall.x, minX, slack);
+            EXPECT_NEAR(wall.y, minY, slack);
+            EXPECT_NEAR(wall.x + wall.w, maxX, slack);
+            EXPECT_NEAR(wall.y + wall.h, maxY, slack);
+
+            const Box button = ScreenBox(played.Probes(p + "UnlockButton").at(0));
+            EXPECT_TRUE(Inside(button, wall));
+            EXPECT_GE(button.h, 44 * cssPixel - 0.5f) << "a fingertip's height";
+            std::vector<std::string> words = {p + "UnlockButtonIcon", p + "UnlockButtonCaption"};
+            if (sheet.titled)
+                words.insert(words.end(), {p + "PremiumWallIcon", p + "PremiumWallText"});
+            for (const std::string& name : words) {
+                SCOPED_TRACE(name);
+                const json probe = played.Probes(name).at(0);
+                const Box label = ScreenBox(probe);
+                EXPECT_TRUE(Inside(label, name.find("UnlockButton") != std::string::npos ? button : wall));
+                // The text's own size, in screen pixels, fits its label.
+                const float toScreen = label.w / F(probe["rect"][2]);
+                EXPECT_LE(F(probe["textSize"][0]) * toScreen, label.w + 0.5f) << probe["text"];
+                EXPECT_LE(F(probe["textSize"][1]) * toScreen, label.h + 0.5f) << probe["text"];
+                EXPECT_GE(F(probe["fontSize"]) * toScreen, 11 * cssPixel) << "readable";
+            }
+            EXPECT_EQ(played.Probes(p + "UnlockButtonCaption").at(0)["text"], "Watch to unlock");
+        }
+    }
+}
+
 TEST(CatalogueScenario, PicksReachTheirLayersAreLoggedAndEveryThirdOfAKindAsksForAnInterstitial)
 {
     auto played = Play("catalogue-picks.json", kScene);
@@ -145,7 +217,8 @@ TEST(CatalogueScenario, AVideoClosedEarlyKeepsThePremiumStickersLocked)
 {
     auto played = Play("catalogue-premium-closed.json", kScene);
     ASSERT_EQ(played.exitCode, 0);
-    // A tap on a premium item lands on the wall: no sticker, no selection, the menu stays.
+    // A tap on a premium item lands on the wall, here on its unlock button, which fills most of a
+    // sticker row's wall: no sticker, no selection, the menu stays, and a video is offered.
     EXPECT_TRUE(played.Probes("StickerMenu").at(0)["active"]);
     EXPECT_EQ(played.Probes("StickersContainer").at(0)["children"], 0);
     EXPECT_TRUE(Events(played, "select_sticker").empty());
@@ -154,9 +227,9 @@ TEST(CatalogueScenario, AVideoClosedEarlyKeepsThePremiumStickersLocked)
     ASSERT_EQ(walls.size(), 2u);
     EXPECT_TRUE(walls[0]["active"]);
     EXPECT_TRUE(walls[1]["active"]);
-    EXPECT_EQ(AdOps(played, "rewarded").size(), 2u) << "each press asks for a new video";
+    EXPECT_EQ(AdOps(played, "rewarded").size(), 3u) << "each press asks for a new video";
     const auto toasts = played.OfKind("toast");
-    ASSERT_EQ(toasts.size(), 2u);
+    ASSERT_EQ(toasts.size(), 3u);
     EXPECT_EQ(toasts[0]["text"], "You did not watch complete video");
 }
 
