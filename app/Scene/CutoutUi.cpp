@@ -5,6 +5,7 @@
 #include "Scripts/Eraser/BrushSettings.h"
 #include "Scripts/Eraser/EraserViewZoom.h"
 #include "Scripts/EraserTool.h"
+#include "Scripts/TouchZoom/TouchZoom.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -52,6 +53,9 @@ void BuildCutoutUi(Scene& scene, SceneObject& editorCanvas)
     Image& bar = Panel(scene, menu, "BrushBar", at, palette::kBar);
     SceneObject* b = &bar.Object();
     eraser->blockedAreas.push_back(&b->Rect());
+    // The bar stands over the editing area's lower edge: the magnifier keeps above it.
+    if (auto* magnifier = scene.FindObjectOfType<TouchZoom>(IncludeInactive::Yes))
+        magnifier->keepClearOf.push_back(&b->Rect());
     Panel(scene, b, "BrushBarLine", Placement::Band(1, 2), palette::kBarLine).raycastTarget = false;
 
     ButtonLook mode;

@@ -28,11 +28,13 @@ TEST(OverlayScenario, TheMagnifierShowsOnlyWhileErasingAndKeepsOffTheButtons)
     ASSERT_EQ(box.size(), 7u);
 
     // A finger in the lower half puts the box at the top; in the upper half at the bottom.
-    // Either way it covers none of the bars' buttons.
+    // Either way it covers none of the bars' buttons, nor the eraser's brush bar, which stands
+    // over the editing area's lower edge.
     ASSERT_TRUE(box[0]["active"]);
     ASSERT_TRUE(box[2]["active"]);
     EXPECT_GT(F(box[0]["screenRect"][1]), F(box[2]["screenRect"][1]));
-    for (const char* button : {"ExportButton", "ReplacePhotoButton", "BackButton", "CloseEraserButton", "UndoButton"}) {
+    for (const char* button : {"ExportButton", "ReplacePhotoButton", "BackButton", "CloseEraserButton", "UndoButton",
+             "BrushBar"}) {
         SCOPED_TRACE(button);
         const json rect = played.Probes(button).at(0)["screenRect"];
         EXPECT_FALSE(Overlap(box[0]["screenRect"], rect)) << box[0]["screenRect"] << " " << rect;

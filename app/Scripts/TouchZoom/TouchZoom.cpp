@@ -8,6 +8,8 @@
 #include "engine/input/Screen.h"
 #include "engine/ui/RawImage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace studio {
@@ -62,7 +64,22 @@ void TouchZoom::SetZoomBoxPosition(Vector2 p)
     const bool lowerHalf = p.y < static_cast<float>(Screen::height()) * 0.5f;
     const Vector2 corner = lowerHalf ? Vector2(1, 1) : Vector2(1, 0);
     box->anchorMin = box->anchorMax = box->pivot = corner;
-    box->anchoredPosition = lowerHalf ? Vector2(-10, -10) : Vector2(-10, 10);
+    float lift = 0; // screen pixels
+    const UiRect* parent = box->Parent();
+    if (!lowerHalf && parent) {
+        const studio::Rect area = ScreenBounds(*parent);
+        for (const UiRectRef& ref : keepClearOf) {
+            const UiRect* panel = ref.Get();
+            if (!panel || !panel->Object().ActiveInHierarchy())
+                continue;
+            const studio::Rect over = ScreenBounds(*panel);
+            const bool acrossTheCorner = over.x < area.x + area.width && over.x + over.width > area.x;
+            if (acrossTheCorner && over.y <= area.y + 0.5f)
+                lift = std::max(lift, over.y + over.height - area.y);
+        }
+    }
+    const float scale = parent ? std::abs(parent->LossyScale().y) : 1.0f;
+    box->anchoredPosition = lowerHalf ? Vector2(-10, -10) : Vector2(-10, 10 + (scale > 0 ? lift / scale : 0));
 }
 
 RectInt TouchZoom::CaptureRect(Vector2 p) const

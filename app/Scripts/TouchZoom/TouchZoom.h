@@ -10,7 +10,9 @@
 // The box hides when the finger lifts and when the component is disabled (the eraser closing in
 // the frame a finger lifts from its Close button would otherwise leave it frozen on screen), and
 // it shows only for touches that begin on the editing area, not on a button or dialog over it.
-// Its corners are those of its parent, which the scene keeps clear of the bars' buttons.
+// Its corners are those of its parent, which the scene keeps clear of the bars' buttons; at the
+// bottom it rises above whatever of keepClearOf is shown over its parent's lower edge (the
+// eraser's brush bar, which stands on the menu over the editing area).
 #pragma once
 
 #include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
@@ -19,6 +21,7 @@
 #include "engine/gfx/RenderTarget.h"
 
 #include <memory>
+#include <vector>
 
 namespace studio {
 
@@ -40,6 +43,8 @@ public:
     std::shared_ptr<RenderTarget> zoomedTarget;
     // Optional: the editing area. A touch that begins over other UI shows no box.
     Ref<SceneObject> touchArea;
+    // Optional: panels drawn over the parent's lower edge, which the box in a bottom corner keeps above.
+    std::vector<UiRectRef> keepClearOf;
 
     // Puts the box on the side of the screen away from a touch at this screen point.
     void SetZoomBoxPosition(Vector2 touchPosition);
