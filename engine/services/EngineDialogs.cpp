@@ -18,6 +18,8 @@ const Color kInk(0.1f, 0.1f, 0.1f, 1);
 const Color kToast(0.2f, 0.2f, 0.2f, 0.92f);
 const Color kRow(0.93f, 0.93f, 0.95f, 1);
 const Color kRowSelected(0.8f, 0.88f, 1.0f, 1);
+// The toast's centre above the screen's bottom edge, where no dialog is in the way.
+constexpr float kToastCentre = 260;
 
 } // namespace
 
@@ -45,7 +47,7 @@ void EngineDialogs::Sync()
         if (!toastObject || !toastLabel) {
             SceneObject& root = overlay.Root(scene);
             SceneObject& panel
-                = ServiceOverlay::Panel(scene, root, "Toast", kToast, { 900, 130 }, { 0.5f, 0 }, { 0, 260 });
+                = ServiceOverlay::Panel(scene, root, "Toast", kToast, { 900, 130 }, { 0.5f, 0 }, { 0, kToastCentre });
             panel.GetComponent<Image>()->raycastTarget = false;
             toastLabel
                 = &ServiceOverlay::Label(scene, panel, "ToastText", toast->text, 40, Color::White(), { 860, 120 });
@@ -64,9 +66,33 @@ void EngineDialogs::Sync()
         if (open)
             BuildDialog(*open);
     }
-    // Toasts stay in front of any dialog, also one opened in this same frame.
-    if (SceneObject* t = toastObject.Get())
+    // Toasts stay in front of any dialog, also one opened in this same frame, and clear of its
+    // panel where the screen has room: on a phone on its side the dialog reaches down to the
+    // toast's usual place, and the toast hid its buttons.
+    if (SceneObject* t = toastObject.Get()) {
         t->SetAsLastSibling();
+        PlaceToast(*t);
+    }
+}
+
+void EngineDialogs::PlaceToast(SceneObject& toast)
+{
+    constexpr float kUsual = kToastCentre, kMargin = 20;
+    const float half = toast.Rect().sizeDelta.y * 0.5f;
+    float centre = kUsual;
+    const SceneObject* dialog = dialogObject.Get();
+    const SceneObject* panel = dialog ? dialog->FindInChildren("DialogPanel") : nullptr;
+    if (panel && toast.Parent()) {
+        const float height = toast.Parent()->Rect().LocalRect().height;
+        const float panelHalf = panel->Rect().sizeDelta.y * 0.5f;
+        const float bottom = height * 0.5f - panelHalf, top = height * 0.5f + panelHalf;
+        const bool covers = kUsual - half < top && kUsual + half > bottom;
+        if (covers && bottom - kMargin - 2 * half >= kMargin * 0.5f)
+            centre = bottom - kMargin - half;
+        else if (covers && top + kMargin + 2 * half <= height - kMargin * 0.5f)
+            centre = top + kMargin + half;
+    }
+    toast.Rect().anchoredPosition.y = centre;
 }
 
 void EngineDialogs::BuildDialog(const DialogRequest& request)

@@ -33,6 +33,8 @@ public:
 
 private:
     void BuildDialog(const DialogRequest& request);
+    // Below the open dialog's panel, else above it, when its usual place is under the panel.
+    void PlaceToast(SceneObject& toast);
 
     Engine* engine;
     SubscriptionId hook = 0;

@@ -50,6 +50,27 @@ TEST(OverlayScenario, TheMagnifierShowsOnlyWhileErasingAndKeepsOffTheButtons)
 }
 
 
+// A toast shown while a dialog opens stays in front of it without hiding its buttons: on a phone
+// on its side the dialog reaches down to where toasts usually sit.
+TEST(OverlayScenario, AToastKeepsClearOfAnOpenDialogsButtons)
+{
+    for (const char* size : {"360x640", "640x360", "844x390"}) {
+        SCOPED_TRACE(size);
+        auto played = Play(std::string("toast-dialog-") + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+        const json toast = played.Probes("Toast").at(0);
+        ASSERT_TRUE(toast["active"]) << "the export's toast is still up";
+        ASSERT_TRUE(played.Probes("DialogPanel").at(0)["active"]);
+        const std::string text = size;
+        const float height = std::stof(text.substr(text.find('x') + 1));
+        const json& t = toast["screenRect"];
+        EXPECT_GE(F(t[1]), 0.0f);
+        EXPECT_LE(F(t[1]) + F(t[3]), height);
+        for (const char* part : {"DialogPanel", "NegativeButton", "PositiveButton"})
+            EXPECT_FALSE(Overlap(t, played.Probes(part).at(0)["screenRect"])) << part;
+    }
+}
+
 // How many sampled pixels of a w x h block differ by more than a rounding step in any channel,
 // between picture a from (ax, ay) and picture b from (bx, by).
 int DifferingPixels(const PixelImage& a, int ax, int ay, const PixelImage& b, int bx, int by, int w, int h)
