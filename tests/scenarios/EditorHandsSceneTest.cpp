@@ -150,5 +150,57 @@ TEST(EditorHands, EveryControlAFingerAimsAtIsAtLeast44PixelsOnAPhone)
     }
 }
 
+// The top bar holds its controls side by side on every phone, with a layer selected (the layer
+// order buttons in Undo and Redo's place) and without: a tall phone's canvas is fewer units wide
+// than a short one's, and the order buttons once ran into the Photo pill there.
+TEST(EditorHands, TheTopBarsControlsNeverOverlapWithOrWithoutALayerSelected)
+{
+    const std::vector<std::string> controls = {
+        "BackButton", "HistoryUndoButton", "HistoryRedoButton", "SendBackwardButton", "BringForwardButton",
+        "ReplacePhotoButton", "ExportButton"};
+    auto inside = [](const json& inner, const json& outer) {
+        return F(inner[0]) >= F(outer[0]) - 0.5f && F(inner[1]) >= F(outer[1]) - 0.5f &&
+               F(inner[0]) + F(inner[2]) <= F(outer[0]) + F(outer[2]) + 0.5f &&
+               F(inner[1]) + F(inner[3]) <= F(outer[1]) + F(outer[3]) + 0.5f;
+    };
+    for (const char* size : {"360x640", "390x844", "1080x2400"}) {
+        SCOPED_TRACE(size);
+        auto played = Play(std::string("top-bar-") + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+        // Probed before the sticker, with it selected, and after a tap elsewhere deselects it.
+        for (size_t round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            const bool selected = round == 1;
+            EXPECT_EQ(played.Probes("BringForwardButton").at(round)["active"], selected);
+            EXPECT_EQ(played.Probes("HistoryUndoButton").at(round)["active"], !selected);
+            const json bar = played.Probes("TopBar").at(round)["screenRect"];
+            std::vector<std::pair<std::string, json>> shown;
+            for (const std::string& name : controls)
+                if (const json probe = played.Probes(name).at(round); probe["active"])
+                    shown.emplace_back(name, probe["screenRect"]);
+            for (size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_TRUE(inside(shown[i].second, bar)) << shown[i].first;
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    const json &a = shown[i].second, &b = shown[j].second;
+                    const float w = std::min(F(a[0]) + F(a[2]), F(b[0]) + F(b[2])) - std::max(F(a[0]), F(b[0]));
+                    const float h = std::min(F(a[1]) + F(a[3]), F(b[1]) + F(b[3])) - std::max(F(a[1]), F(b[1]));
+                    EXPECT_FALSE(w > 0.5f && h > 0.5f) << shown[i].first << " overlaps " << shown[j].first;
+                }
+            }
+            // The Photo button shows its icon, and its caption whole whenever it shows one.
+            const json photo = played.Probes("ReplacePhotoButton").at(round)["screenRect"];
+            EXPECT_TRUE(inside(played.Probes("ReplacePhotoButtonIcon").at(round)["screenRect"], photo));
+            const json caption = played.Probes("ReplacePhotoButtonCaption").at(round);
+            if (caption["active"]) {
+                EXPECT_TRUE(inside(caption["screenRect"], photo));
+                const float toScreen = F(caption["screenRect"][2]) / F(caption["rect"][2]);
+                EXPECT_LE(F(caption["textSize"][0]) * toScreen, F(caption["screenRect"][2]) + 0.5f);
+            }
+            EXPECT_GE(F(photo[2]), F(photo[3]) - 0.5f) << "at least round";
+            EXPECT_GE(F(photo[3]), 44.0f * (std::string(size) == "1080x2400" ? 420 / 160.0f : 1.0f) - 0.5f);
+        }
+    }
+}
+
 } // namespace
 } // namespace studio
