@@ -8,6 +8,8 @@
 #include "engine/services/DraftStore.h"
 #include "backends/native/FontEngine.h"
 #include "backends/native/ImageDecoder.h"
+#include "backends/native/NativeGallery.h"
+#include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/gfx/PictureFit.h"
@@ -355,6 +357,7 @@ int Runner::Run(const SceneRegistrar& registerScenes)
     SetPlatformInflater(std::make_shared<DeflateInflater>());
     const std::string draftDir = options.draftDir.empty() ? options.outDir + "/draft" : options.draftDir;
     DraftStore::Install(std::make_shared<NativeDraftStore>(draftDir, options.outDir + "/projects"));
+    SetPlatformJpegEncoder(&NativeGallery::EncodeJpeg);
     dialogs = std::make_shared<EngineDialogs>(*engine);
     Services::SetDialogs(dialogs);
     registerScenes(*engine);

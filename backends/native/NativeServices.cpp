@@ -35,6 +35,7 @@ NativeServices::NativeServices(Engine& engine, const std::string& storePageUrl) 
     SetPlatformBackgroundPngEncoder(std::make_shared<ThreadPngEncoder>());
     SetPlatformInflater(std::make_shared<DeflateInflater>());
     DraftStore::Install(std::make_shared<NativeDraftStore>(data.string(), impl->files->DesktopPath()));
+    SetPlatformJpegEncoder(&NativeGallery::EncodeJpeg);
     Services::SetDialogs(std::make_shared<EngineDialogs>(engine));
     impl->ads = std::make_shared<HouseAds>(engine);
     Services::SetAds(impl->ads);

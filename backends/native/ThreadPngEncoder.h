@@ -1,5 +1,5 @@
-// The native background PNG encoder: each job on its own worker thread, with its own libdeflate
-// compressor (compressors are not shared between threads). The destructor waits for jobs still
+// The native background encoder: each job on its own worker thread, with its own libdeflate
+// compressor (compressors are not shared between threads) and libjpeg-turbo for a JPEG. The destructor waits for jobs still
 // running, so no thread outlives the encoder.
 #pragma once
 
@@ -18,7 +18,7 @@ public:
     ThreadPngEncoder& operator=(const ThreadPngEncoder&) = delete;
     ~ThreadPngEncoder() override;
 
-    std::shared_ptr<EncodeJob> Start(std::shared_ptr<const PixelImage> image) override;
+    std::shared_ptr<EncodeJob> Start(std::shared_ptr<const PixelImage> image, EncodeRequest request) override;
 
 private:
     std::vector<std::pair<std::thread, std::shared_ptr<EncodeJob>>> running;

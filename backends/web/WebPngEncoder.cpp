@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <map>
 
-extern "C" void studio_zlib_compress_async(const uint8_t* input, int length, int level, int job);
+extern "C" {
+void studio_zlib_compress_async(const uint8_t* input, int length, int level, int job);
+// 1 when the page took the rows (bottom row first) to its encoding worker, 0 when it has none.
+int studio_canvas_encode_async(const uint8_t* rows, int width, int height, int channels, int png, int jpegQuality, int job);
+}
 
 namespace studio {
 
@@ -25,6 +29,12 @@ std::map<int, Pending>& PendingJobs()
 {
     static std::map<int, Pending> jobs;
     return jobs;
+}
+
+int NextJobId()
+{
+    static int next = 1;
+    return next++;
 }
 
 } // namespace
@@ -44,7 +54,6 @@ struct Filtering {
 
 void FilterSlice(std::shared_ptr<Filtering> f)
 {
-    static int nextId = 1;
     const PixelImage& image = *f->image;
     const int rows = std::max(1, static_cast<int>(kSliceBytes / image.RowBytes()));
     const int end = std::min(f->nextRow + rows, image.Height());
@@ -55,7 +64,7 @@ void FilterSlice(std::shared_ptr<Filtering> f)
         MainThread::Post([f] { FilterSlice(f); });
         return;
     }
-    const int id = nextId++;
+    const int id = NextJobId();
     PendingJobs()[id] = { f->job, image.Width(), image.Height(), f->channels };
     // The page copies the rows before this returns.
     studio_zlib_compress_async(f->filtered.data(), static_cast<int>(f->filtered.size()), 1, id);
@@ -63,13 +72,31 @@ void FilterSlice(std::shared_ptr<Filtering> f)
 
 } // namespace
 
-std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage> image)
+std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage> image, EncodeRequest request)
 {
     auto job = std::make_shared<EncodeJob>();
     const int channels = image ? BytesPerPixel(image->Format()) : 0;
     const size_t filteredRow = image ? image->RowBytes() + 1 : 0;
     if (!image || image->Width() <= 0 || image->Height() <= 0 || image->ByteSize() != image->RowBytes() * image->Height()
         || filteredRow > (size_t(1) << 31) / static_cast<size_t>(image->Height())) {
+        job->Finish(std::nullopt);
+        return job;
+    }
+    const int id = NextJobId();
+    // The page copies the rows before this returns.
+    const int quality = std::clamp(request.jpegQuality, 0, 100);
+    if (studio_canvas_encode_async(image->Data(), image->Width(), image->Height(), channels, request.png ? 1 : 0,
+            quality, id)) {
+        PendingJobs()[id] = { job, image->Width(), image->Height(), channels };
+        // The parts not asked for are done at once.
+        if (!request.png)
+            job->FinishPng(std::nullopt);
+        if (quality <= 0)
+            job->FinishJpeg(std::nullopt);
+        return job;
+    }
+    job->FinishJpeg(std::nullopt);
+    if (!request.png) {
         job->Finish(std::nullopt);
         return job;
     }
@@ -103,4 +130,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE void studio_zlib_done(int id, uint8_t* data, int
             std::span<const uint8_t>(data, static_cast<size_t>(length))));
     }
     std::free(data);
+}
+
+// The encoding worker's answer for one file (kind 0 the PNG, 1 the JPEG, -1 both: the job
+// failed), malloc'ed for the app to free; a length of -1 when it was not made.
+extern "C" EMSCRIPTEN_KEEPALIVE void studio_canvas_encoded(int id, int kind, uint8_t* data, int length)
+{
+    using namespace studio;
+    std::optional<std::vector<uint8_t>> bytes;
+    if (data && length > 0)
+        bytes.emplace(data, data + length);
+    std::free(data);
+    auto& jobs = PendingJobs();
+    const auto it = jobs.find(id);
+    if (it == jobs.end())
+        return;
+    const std::shared_ptr<EncodeJob> job = it->second.job;
+    if (kind == 0) {
+        job->FinishPng(std::move(bytes));
+    } else if (kind == 1) {
+        job->FinishJpeg(std::move(bytes));
+    } else {
+        job->FinishJpeg(std::nullopt);
+        job->FinishPng(std::nullopt);
+    }
+    if (job->Done() && job->JpegDone())
+        jobs.erase(it);
 }

@@ -10,8 +10,10 @@
 #include "backends/headless/HeadlessContext.h"
 #include "backends/native/DeflateCompressor.h"
 #include "backends/native/FontEngine.h"
+#include "backends/native/NativeGallery.h"
 #include "bench/PhotoLike.h"
 #include "engine/core/Engine.h"
+#include "engine/gfx/Graphics.h"
 #include "engine/gfx/Picture.h"
 #include "engine/gfx/PngEncoder.h"
 #include "engine/gfx/Renderer.h"
@@ -114,7 +116,9 @@ struct ExportResult {
     double longestBandMs = 0;
 };
 
-ExportResult ExportOnce(Composition& c, DeflateCompressor& deflate)
+// buffered: each band read back through a GPU buffer behind a fence, as the app does; else
+// glReadPixels straight after drawing the band (the obvious way, which waits for the GPU).
+ExportResult ExportOnce(Composition& c, DeflateCompressor& deflate, bool buffered = true)
 {
     ExportResult r;
     auto target = std::make_unique<RenderTarget>(kWidth, kHeight);
@@ -129,14 +133,28 @@ ExportResult ExportOnce(Composition& c, DeflateCompressor& deflate)
         Renderer clear;
         clear.Begin(target.get(), Color(0, 0, 0, 1));
         RenderTarget::SetActive(target.get());
+        // The app keeps two bands under way; here the next band is drawn before the last one is
+        // taken from its buffer.
+        uint64_t pending = 0;
+        int pendingY = 0;
         for (int y = 0; y < kHeight; y += kStripRows) {
             const auto t0 = std::chrono::steady_clock::now();
             const RectInt band{0, y, kWidth, std::min(kStripRows, kHeight - y)};
             CanvasRenderer::DrawBand(pass, *target, band);
-            r.picture->ReadPixels(band, 0, y);
+            if (buffered) {
+                const uint64_t read = Graphics::StartReadPixels(band);
+                if (pending)
+                    Graphics::FinishReadPixels(pending, *r.picture, 0, pendingY);
+                pending = read;
+                pendingY = y;
+            } else {
+                r.picture->ReadPixels(band, 0, y);
+            }
             r.longestBandMs = std::max(r.longestBandMs,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
+        if (pending)
+            Graphics::FinishReadPixels(pending, *r.picture, 0, pendingY);
         RenderTarget::SetActive(nullptr);
     }
     target.reset();
@@ -197,6 +215,42 @@ void BM_ExportBest(benchmark::State& state)
     state.SetLabel("render + read-back + PNG, 3000x4000");
 }
 BENCHMARK(BM_ExportBest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same export with each band read back straight after it is drawn, in one run with the above.
+void BM_ExportBestDirectReadBack(benchmark::State& state)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    DeflateCompressor deflate;
+    ExportResult r;
+    for (auto _ : state)
+        r = ExportOnce(TheComposition(), deflate, false);
+    state.counters["longest_band_ms"] = r.longestBandMs;
+    state.SetLabel("bands read with glReadPixels at once");
+}
+BENCHMARK(BM_ExportBestDirectReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The share file: the same pixels as a JPEG at the share quality, against the PNG's size.
+void BM_ShareJpeg(benchmark::State& state)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    DeflateCompressor deflate;
+    const ExportResult same = ExportOnce(TheComposition(), deflate);
+    std::vector<uint8_t> jpeg;
+    for (auto _ : state) {
+        jpeg = NativeGallery::EncodeJpeg(*same.picture, 90); // the quality of a share to an app
+        benchmark::DoNotOptimize(jpeg.data());
+    }
+    state.counters["bytes"] = static_cast<double>(jpeg.size());
+    state.counters["png_bytes"] = static_cast<double>(same.png ? same.png->size() : 0);
+    state.SetLabel("libjpeg-turbo, quality 90, 3000x4000");
+}
+BENCHMARK(BM_ShareJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_LibpngDefaultEncodeOnly(benchmark::State& state)
 {

@@ -1,7 +1,8 @@
 // Measurements, printed and written to results/metrics.json: time from navigation to the first
 // drawn frame, the app's download size as served (compressed), frames per second while two
 // fingers pinch and twist, the PNG writer with fflate against the browser's canvas.toBlob, and
-// the Best export of a 12 MP photo (size, time, the longest frame of the page meanwhile).
+// the Best export of a 12 MP photo (size, time, the longest frame of the page meanwhile, and its
+// encode in the worker against canvas.toBlob of the same pixels).
 // Figures from headless Chromium on SwiftShader (software WebGL) are a floor, not a phone's.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -161,15 +162,29 @@ test('the Best export of a 12 MP photo: its size, how long it takes and the long
       try { return FS.readdir('/MyAppGallery').some((n) => n.endsWith('.png')); } catch (e) { return false; }
     }, null, { timeout: 120000, polling: 50 });
     const ms = Date.now() - t0;
-    const result = await page.evaluate(() => {
+    // The frames that open the menu with its preview count too.
+    await page.waitForTimeout(1000);
+    const result = await page.evaluate(async () => {
       window.exportWatch.running = false;
       const name = FS.readdir('/MyAppGallery').find((n) => n.endsWith('.png'));
       const bytes = FS.readFile('/MyAppGallery/' + name);
       const view = new DataView(bytes.buffer, bytes.byteOffset);
-      return { width: view.getUint32(16), height: view.getUint32(20), bytes: bytes.length, longest: window.exportWatch.longest };
+      // The encode in the worker against the page's own encoder on the same pixels.
+      const encode = (window.studioEncodes || []).filter((e) => e.kind === 'png').at(-1);
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const canvas = document.createElement('canvas');
+      canvas.width = bitmap.width; canvas.height = bitmap.height;
+      canvas.getContext('2d').drawImage(bitmap, 0, 0);
+      const b0 = performance.now();
+      await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+      return { width: view.getUint32(16), height: view.getUint32(20), colourType: bytes[25], bytes: bytes.length,
+        longest: window.exportWatch.longest, encodeMs: encode ? encode.ms : -1, toBlobMs: performance.now() - b0 };
     });
-    figures.bestExport12mp = { width: result.width, height: result.height, bytes: result.bytes, ms, longestFrameMs: Math.round(result.longest) };
+    figures.bestExport12mp = { width: result.width, height: result.height, bytes: result.bytes, ms, longestFrameMs: Math.round(result.longest),
+      workerEncodeMs: Math.round(result.encodeMs), toBlobSamePixelsMs: Math.round(result.toBlobMs) };
     assert.ok(Math.max(result.width, result.height) >= 3000, `a photo-sized export, got ${result.width} x ${result.height}`);
+    assert.equal(result.colourType, 2, 'an RGB file, no alpha');
+    assert.ok(result.encodeMs > 0, 'encoded by the browser in its worker');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

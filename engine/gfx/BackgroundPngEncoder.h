@@ -1,4 +1,5 @@
-// PNG encodes away from the main thread, so a large picture never holds a frame up.
+// PNG (and, for shares, JPEG) encodes away from the main thread, so a large picture never holds
+// a frame up.
 //
 // The platform says how (a worker thread natively, a Web Worker in the browser) by setting its
 // encoder at start-up. Without one, Start encodes at once on the calling thread, so the result
@@ -11,6 +12,7 @@
 #include "engine/gfx/PixelImage.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,40 +20,78 @@
 
 namespace studio {
 
+// What one job makes of a picture.
+struct EncodeRequest {
+    bool png = true;
+    // 1..100 for a JPEG as well (opaque: alpha is dropped); 0 for none.
+    int jpegQuality = 0;
+};
+
+// The PNG and the JPEG of a job may finish at different times (the PNG first, as the save
+// waits for it); each is set once.
 class EncodeJob {
 public:
-    bool Done() const { return done.load(std::memory_order_acquire); }
-    // The file, once done; empty when the encode failed. Call once.
+    // The PNG is made (or failed, or was not asked for).
+    bool Done() const { return pngDone.load(std::memory_order_acquire); }
+    bool JpegDone() const { return jpegDone.load(std::memory_order_acquire); }
+    // The PNG file, once done; empty when it failed or was not asked for. Call once.
     std::optional<std::vector<uint8_t>> Take()
     {
         std::lock_guard lock(mutex);
         return std::move(bytes);
     }
-    // Set by the encoder, from any thread, once.
-    void Finish(std::optional<std::vector<uint8_t>> result)
+    // The JPEG file, once JpegDone, likewise.
+    std::optional<std::vector<uint8_t>> TakeJpeg()
+    {
+        std::lock_guard lock(mutex);
+        return std::move(jpegBytes);
+    }
+    // Set by the encoder, from any thread.
+    void FinishPng(std::optional<std::vector<uint8_t>> png)
     {
         {
             std::lock_guard lock(mutex);
-            bytes = std::move(result);
+            bytes = std::move(png);
         }
-        done.store(true, std::memory_order_release);
+        pngDone.store(true, std::memory_order_release);
+    }
+    void FinishJpeg(std::optional<std::vector<uint8_t>> jpeg)
+    {
+        {
+            std::lock_guard lock(mutex);
+            jpegBytes = std::move(jpeg);
+        }
+        jpegDone.store(true, std::memory_order_release);
+    }
+    void Finish(std::optional<std::vector<uint8_t>> png, std::optional<std::vector<uint8_t>> jpeg = std::nullopt)
+    {
+        FinishJpeg(std::move(jpeg));
+        FinishPng(std::move(png));
     }
 
 private:
-    std::atomic<bool> done{false};
+    std::atomic<bool> pngDone{false};
+    std::atomic<bool> jpegDone{false};
     std::mutex mutex;
     std::optional<std::vector<uint8_t>> bytes;
+    std::optional<std::vector<uint8_t>> jpegBytes;
 };
 
 class BackgroundPngEncoder {
 public:
     virtual ~BackgroundPngEncoder() = default;
-    virtual std::shared_ptr<EncodeJob> Start(std::shared_ptr<const PixelImage> image) = 0;
+    virtual std::shared_ptr<EncodeJob> Start(std::shared_ptr<const PixelImage> image, EncodeRequest request) = 0;
 };
 
 // Main thread only; null goes back to encoding on the calling thread.
 void SetPlatformBackgroundPngEncoder(std::shared_ptr<BackgroundPngEncoder> encoder);
-// A PNG of the picture through the platform's background encoder (see above).
-std::shared_ptr<EncodeJob> StartBackgroundPng(std::shared_ptr<const PixelImage> image);
+// The files of the picture through the platform's background encoder (see above).
+std::shared_ptr<EncodeJob> StartBackgroundPng(std::shared_ptr<const PixelImage> image, EncodeRequest request = {});
+
+// JPEG bytes of a picture at a quality, on the calling thread; empty on failure. Platforms that
+// have a JPEG encoder set it; without one no JPEG is made (a share then sends the PNG).
+using JpegEncodeFunction = std::function<std::vector<uint8_t>(const PixelImage&, int quality)>;
+void SetPlatformJpegEncoder(JpegEncodeFunction encode);
+std::optional<std::vector<uint8_t>> EncodeJpeg(const PixelImage& image, int quality);
 
 } // namespace studio

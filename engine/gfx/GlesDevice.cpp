@@ -4,6 +4,11 @@
 #include "engine/gfx/PictureFit.h"
 
 #include <GLES3/gl3.h>
+#if defined(__EMSCRIPTEN__)
+// WebGL2 reads a pixel-pack buffer with getBufferSubData (it cannot map one); the browser's GL
+// library has it, GLES's header does not declare it.
+extern "C" void glGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data);
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -96,6 +101,14 @@ struct GlesDevice::State {
     std::unordered_set<GLuint> staleMips;
     std::unordered_map<uint64_t, GLsync> fences;
     uint64_t nextFence = 1;
+    // Read-backs under way: the rectangle (in the source's pixels), its buffer and its fence.
+    struct BufferedRead {
+        RectInt rect;
+        GLuint buffer = 0;
+        uint64_t fence = 0;
+    };
+    std::unordered_map<uint64_t, BufferedRead> reads;
+    uint64_t nextRead = 1;
 };
 
 std::unique_ptr<GlesDevice> GlesDevice::Create()
@@ -223,6 +236,92 @@ bool GlesDevice::FenceReached(uint64_t fence)
     glDeleteSync(it->second);
     state->fences.erase(it);
     return true;
+}
+
+uint64_t GlesDevice::StartReadPixels(RectInt source)
+{
+    GLuint framebuffer = state->screenFramebuffer;
+    int sourceWidth = state->screenWidth, sourceHeight = state->screenHeight;
+    if (RenderTarget* active = RenderTarget::Active()) {
+        if (!FramebufferOf(*active) || !Owns(EpochOf(*active)))
+            Create(*active);
+        framebuffer = FramebufferOf(*active);
+        sourceWidth = active->Width();
+        sourceHeight = active->Height();
+        if (!framebuffer)
+            return 0;
+    }
+    const RectInt r = RectInt::Intersect(source, { 0, 0, sourceWidth, sourceHeight });
+    if (r.IsEmpty())
+        return 0;
+    State::BufferedRead read;
+    read.rect = r;
+    glGenBuffers(1, &read.buffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, read.buffer);
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(r.width) * r.height * 4, nullptr, GL_STREAM_READ);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(r.x, r.y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    read.fence = InsertFence();
+    const uint64_t id = state->nextRead++;
+    state->reads[id] = read;
+    return id;
+}
+
+bool GlesDevice::ReadPixelsReady(uint64_t read)
+{
+    const auto it = state->reads.find(read);
+    if (it == state->reads.end())
+        return true;
+    if (!it->second.fence || !FenceReached(it->second.fence))
+        return !it->second.fence;
+    it->second.fence = 0;
+    return true;
+}
+
+void GlesDevice::FinishReadPixels(uint64_t read, PixelImage& into, int destX, int destY)
+{
+    const auto it = state->reads.find(read);
+    if (it == state->reads.end())
+        return;
+    const State::BufferedRead r = it->second;
+    state->reads.erase(it);
+    if (r.fence)
+        FenceReached(r.fence); // lets the fence go; the copy below waits if it must
+    // The part of the rectangle that lands inside the picture.
+    const RectInt inside = RectInt::Intersect(r.rect, { r.rect.x - destX, r.rect.y - destY, into.Width(), into.Height() });
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, r.buffer);
+    if (!inside.IsEmpty()) {
+        const int bpp = BytesPerPixel(into.Format());
+        const size_t rowBytes = static_cast<size_t>(r.rect.width) * 4;
+        ForEachBand(r.rect.width, inside.height, [&](int y0, int rows) {
+            const size_t offset = (static_cast<size_t>(inside.y - r.rect.y + y0)) * rowBytes;
+#if defined(__EMSCRIPTEN__)
+            glGetBufferSubData(GL_PIXEL_PACK_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(rowBytes * rows),
+                state->scratch.data());
+            const uint8_t* pixels = state->scratch.data();
+#else
+            const auto* pixels = static_cast<const uint8_t*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER,
+                static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(rowBytes * rows), GL_MAP_READ_BIT));
+            if (!pixels)
+                return;
+#endif
+            for (int row = 0; row < rows; ++row) {
+                const int sy = inside.y + y0 + row;
+                UnpremultiplyInto(pixels + static_cast<size_t>(row) * rowBytes + static_cast<size_t>(inside.x - r.rect.x) * 4,
+                    into.Data() + (static_cast<size_t>(sy - r.rect.y + destY) * into.Width() + (inside.x - r.rect.x + destX)) * bpp,
+                    inside.width, into.Format());
+            }
+#if !defined(__EMSCRIPTEN__)
+            glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+#endif
+        });
+    }
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glDeleteBuffers(1, &r.buffer);
+    MarkCpuChanged(into);
 }
 
 // ---- Pictures ----

@@ -40,6 +40,10 @@ public:
     void Finish() override;
     uint64_t InsertFence() override;
     bool FenceReached(uint64_t fence) override;
+    // Into a pixel-pack buffer, behind a fence.
+    uint64_t StartReadPixels(RectInt source) override;
+    bool ReadPixelsReady(uint64_t read) override;
+    void FinishReadPixels(uint64_t read, PixelImage& into, int destX, int destY) override;
 
     // GL's largest texture side.
     int MaxTextureSize() const override;

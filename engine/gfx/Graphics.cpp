@@ -71,4 +71,22 @@ bool Graphics::FenceReached(uint64_t fence)
     return !d || d->FenceReached(fence);
 }
 
+uint64_t Graphics::StartReadPixels(RectInt source)
+{
+    GraphicsDevice* d = GraphicsDevice::Current();
+    return d ? d->StartReadPixels(source) : 0;
+}
+
+bool Graphics::ReadPixelsReady(uint64_t read)
+{
+    GraphicsDevice* d = GraphicsDevice::Current();
+    return !d || d->ReadPixelsReady(read);
+}
+
+void Graphics::FinishReadPixels(uint64_t read, PixelImage& into, int destX, int destY)
+{
+    if (GraphicsDevice* d = GraphicsDevice::Current())
+        d->FinishReadPixels(read, into, destX, destY);
+}
+
 } // namespace studio

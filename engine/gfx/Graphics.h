@@ -34,6 +34,10 @@ public:
     // The device's fences (see GraphicsDevice); without a device every fence is reached.
     static uint64_t InsertFence();
     static bool FenceReached(uint64_t fence);
+    // The device's buffered read-back (see GraphicsDevice); without a device nothing is read.
+    static uint64_t StartReadPixels(RectInt source);
+    static bool ReadPixelsReady(uint64_t read);
+    static void FinishReadPixels(uint64_t read, PixelImage& into, int destX, int destY);
 };
 
 } // namespace studio

@@ -5,6 +5,7 @@
 // destructor releases it; names made by an earlier device are ignored (that context is gone).
 #pragma once
 
+
 #include "engine/gfx/Material.h"
 #include "engine/gfx/PixelImage.h"
 #include "engine/gfx/RenderTarget.h"
@@ -12,6 +13,7 @@
 #include "engine/gfx/Texture.h"
 
 #include <span>
+#include <unordered_map>
 
 namespace studio {
 
@@ -71,7 +73,21 @@ public:
     virtual uint64_t InsertFence() = 0;
     virtual bool FenceReached(uint64_t fence) = 0;
 
+    // Read-back that never stalls on work queued after it (the screen's frames): a rectangle of
+    // the active read source is copied on the GPU at once, after what was drawn before, and
+    // reaches the CPU later. StartReadPixels gives a handle (0: nothing to read);
+    // ReadPixelsReady says, without waiting, whether the copy is done; FinishReadPixels puts it
+    // into the picture at (destX, destY) as ReadPixels does (waiting if it must) and lets the
+    // handle go. Without buffers on the GPU, the read happens at FinishReadPixels from whatever
+    // read source is active then.
+    virtual uint64_t StartReadPixels(RectInt source);
+    virtual bool ReadPixelsReady(uint64_t read);
+    virtual void FinishReadPixels(uint64_t read, PixelImage& into, int destX, int destY);
+
 protected:
+    std::unordered_map<uint64_t, RectInt> deferredReads;
+    uint64_t nextDeferredRead = 1;
+
     // Field access for implementations (the pictures name this base class their friend).
     static uint32_t& NameOf(PixelImage& i) { return i.gpuTexture; }
     static uint32_t& EpochOf(PixelImage& i) { return i.gpuEpoch; }

@@ -315,6 +315,30 @@ void CanvasRenderer::DrawBand(const OffscreenPass& pass, RenderTarget& target, R
     Renderer::Draw(clipped, &target);
 }
 
+void CanvasRenderer::DrawScaled(const OffscreenPass& pass, RenderTarget& target, float sx, float sy)
+{
+    const Matrix4 scale = glm::scale(Matrix4(1.0f), Vector3(sx, sy, 1.0f));
+    const RectInt whole { 0, 0, target.Width(), target.Height() };
+    std::vector<DrawQuad> scaled;
+    scaled.reserve(pass.quads.size());
+    for (const DrawQuad& q : pass.quads) {
+        DrawQuad c = q;
+        c.transform = scale * q.transform;
+        if (q.scissor) {
+            // The pixels the scaled clip covers, whole pixels outwards.
+            const int x0 = static_cast<int>(std::floor(q.scissor->x * sx));
+            const int y0 = static_cast<int>(std::floor(q.scissor->y * sy));
+            const int x1 = static_cast<int>(std::ceil((q.scissor->x + q.scissor->width) * sx));
+            const int y1 = static_cast<int>(std::ceil((q.scissor->y + q.scissor->height) * sy));
+            c.scissor = RectInt::Intersect({ x0, y0, x1 - x0, y1 - y0 }, whole);
+            if (c.scissor->IsEmpty())
+                continue;
+        }
+        scaled.push_back(c);
+    }
+    Renderer::Draw(scaled, &target);
+}
+
 std::unique_ptr<PixelImage> CanvasRenderer::CaptureContent(
     const Scene& scene, const SceneObject& content, RectInt rect, PixelFormat format)
 {

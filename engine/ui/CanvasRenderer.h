@@ -85,6 +85,9 @@ public:
                                 int targetWidth, int targetHeight, const SkipPredicate& skip = {});
     // Draws the pass's quads clipped to band (target pixels) into target.
     static void DrawBand(const OffscreenPass& pass, RenderTarget& target, RectInt band);
+    // Draws the whole pass scaled by (sx, sy) into target: the same picture at another size (a
+    // preview of it), without drawing the large one again.
+    static void DrawScaled(const OffscreenPass& pass, RenderTarget& target, float sx, float sy);
 
 private:
     void CollectOnce(const Scene& scene, std::vector<DrawQuad>& out, const SceneObject* content = nullptr);

@@ -201,6 +201,113 @@ var LibraryStudio = {
     }
   },
 
+  // The browser's own PNG and JPEG encoders in a Web Worker, on an OffscreenCanvas there, so a
+  // photo-sized export never holds the page up and is encoded as fast as the browser encodes.
+  // The rows (bottom row first, RGB or RGBA) are copied out at once and moved to the worker;
+  // each file comes back through studio_canvas_encoded(job, kind: 0 PNG, 1 JPEG, -1 both,
+  // bytes, length), malloc'ed for the app to free, length -1 for one not made.
+  $StudioEncoder: {
+    worker: null,
+    unavailable: false,
+    started: {},
+    // The worker's whole program; it runs from a Blob, so the site needs no extra file.
+    program: function () {
+      onmessage = function (e) {
+        var m = e.data, w = m.width, h = m.height, c = m.channels;
+        try {
+          var src = new Uint8Array(m.bytes), rgba = new Uint8ClampedArray(w * h * 4), row = w * c;
+          // Top row first, as a canvas holds it; RGB gets an opaque alpha.
+          for (var y = 0; y < h; y++) {
+            var s = (h - 1 - y) * row, d = y * w * 4;
+            if (c === 4) { rgba.set(src.subarray(s, s + row), d); continue; }
+            for (var x = 0; x < w; x++, s += 3, d += 4) {
+              rgba[d] = src[s]; rgba[d + 1] = src[s + 1]; rgba[d + 2] = src[s + 2]; rgba[d + 3] = 255;
+            }
+          }
+          src = null;
+          var canvas = new OffscreenCanvas(w, h);
+          // Opaque pictures stay opaque files (an RGB PNG).
+          var ctx = canvas.getContext('2d', { alpha: c === 4 });
+          ctx.putImageData(new ImageData(rgba, w, h), 0, 0);
+          rgba = null;
+          // The PNG goes back as soon as it is made (the save waits for it), then the JPEG.
+          var png = m.png ? canvas.convertToBlob({ type: 'image/png' }) : Promise.resolve(null);
+          png.then(function (blob) {
+            postMessage({ job: m.job, kind: 'png', blob: blob });
+            return m.jpeg > 0 ? canvas.convertToBlob({ type: 'image/jpeg', quality: m.jpeg / 100 }) : null;
+          }, function (err) {
+            postMessage({ job: m.job, kind: 'png', error: String(err) });
+            return m.jpeg > 0 ? canvas.convertToBlob({ type: 'image/jpeg', quality: m.jpeg / 100 }) : null;
+          }).then(function (blob) {
+            canvas.width = canvas.height = 1;
+            postMessage({ job: m.job, kind: 'jpeg', blob: blob });
+          }, function (err) {
+            canvas.width = canvas.height = 1;
+            postMessage({ job: m.job, kind: 'jpeg', error: String(err) });
+          });
+        } catch (err) {
+          postMessage({ job: m.job, error: String(err) });
+        }
+      };
+    },
+    get: function () {
+      if (StudioEncoder.worker || StudioEncoder.unavailable) return StudioEncoder.worker;
+      try {
+        if (typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined' ||
+            typeof OffscreenCanvas.prototype.convertToBlob !== 'function') throw new Error('no OffscreenCanvas');
+        var url = URL.createObjectURL(new Blob(['(' + StudioEncoder.program.toString() + ')();'], { type: 'text/javascript' }));
+        var worker = new Worker(url);
+        worker.onmessage = StudioEncoder.answer;
+        worker.onerror = function (e) { console.error('The encoding worker failed: ' + (e.message || e)); };
+        StudioEncoder.worker = worker;
+      } catch (e) {
+        StudioEncoder.unavailable = true;
+      }
+      return StudioEncoder.worker;
+    },
+    copyIn: function (buffer) {
+      if (!buffer) return { ptr: 0, length: -1 };
+      var bytes = new Uint8Array(buffer), p = _malloc(bytes.length || 1);
+      if (!p) return { ptr: 0, length: -1 };
+      HEAPU8.set(bytes, p);
+      return { ptr: p, length: bytes.length };
+    },
+    // One answer for each file; an error without a kind is the whole job's.
+    answer: function (e) {
+      var m = e.data;
+      var kind = m.kind === 'png' ? 0 : m.kind === 'jpeg' ? 1 : -1;
+      // How long each file took, from the rows' hand-over to its arrival, for measurements
+      // (window.studioEncodes, the latest 20).
+      var started = StudioEncoder.started[m.job];
+      if (started) {
+        var log = window.studioEncodes || (window.studioEncodes = []);
+        log.push({ kind: m.kind || 'failed', width: started.width, height: started.height, ms: performance.now() - started.at });
+        if (log.length > 20) log.shift();
+        if (kind !== 0) delete StudioEncoder.started[m.job];
+      }
+      if (m.error) console.error('The picture could not be encoded: ' + m.error);
+      if (m.error || !m.blob) { _studio_canvas_encoded(m.job, kind, 0, -1); return; }
+      m.blob.arrayBuffer().then(function (buffer) {
+        var file = StudioEncoder.copyIn(buffer);
+        _studio_canvas_encoded(m.job, kind, file.ptr, file.length);
+      }, function (err) {
+        console.error('The encoded picture could not be read: ' + err);
+        _studio_canvas_encoded(m.job, kind, 0, -1);
+      });
+    },
+  },
+
+  studio_canvas_encode_async__deps: ['$StudioEncoder'],
+  studio_canvas_encode_async: function (rows, width, height, channels, png, jpegQuality, job) {
+    var worker = StudioEncoder.get();
+    if (!worker) return 0;
+    var bytes = HEAPU8.slice(rows, rows + width * height * channels);
+    StudioEncoder.started[job] = { width: width, height: height, at: performance.now() };
+    worker.postMessage({ job: job, width: width, height: height, channels: channels, png: png, jpeg: jpegQuality,
+      bytes: bytes.buffer }, [bytes.buffer]);
+    return 1;
+  },
+
   // A zlib stream of the input through fflate; the output is malloc'ed and the caller frees it.
   // Returns its length, or -1 when fflate is missing or fails.
   studio_zlib_compress: function (input, length, level, outPtr) {

@@ -274,6 +274,52 @@ TEST_F(GlesDeviceTest, ReadPixelsSkipsWhatLiesOutsideSourceOrPicture)
     EXPECT_EQ(into.GetPixel(9, 9), kRed);
 }
 
+// The export's read-back: copied on the GPU when started, so drawing after it does not show;
+// then the same pixels, clipping and formats as ReadPixels gives.
+TEST_F(GlesDeviceTest, BufferedReadBackGivesThePixelsAsTheyWereWhenStarted)
+{
+    auto pattern = std::make_shared<PixelImage>(12, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+            pattern->SetPixel(x, y, {static_cast<uint8_t>(x * 20), static_cast<uint8_t>(y * 25), 60,
+                                     static_cast<uint8_t>(y == 4 ? 128 : 255)});
+    pattern->Apply();
+    RenderTarget target(12, 10);
+    Graphics::Blit(*pattern, &target);
+
+    for (const PixelFormat format : {PixelFormat::RGBA32, PixelFormat::RGB24}) {
+        SCOPED_TRACE(format == PixelFormat::RGB24 ? "RGB24" : "RGBA32");
+        // A rectangle partly outside the target, landing partly outside the picture.
+        const RectInt source{3, 2, 12, 6};
+        PixelImage expected(8, 6, format), got(8, 6, format);
+        std::vector<Color32> marker(48, Color32{1, 2, 3, 255});
+        expected.SetPixels(marker);
+        got.SetPixels(marker);
+        RenderTarget::SetActive(&target);
+        expected.ReadPixels(source, 1, 1);
+        const uint64_t read = Graphics::StartReadPixels(source);
+        RenderTarget::SetActive(nullptr);
+        ASSERT_NE(read, 0u);
+        // Drawn over after the read started: not in what it gives.
+        Graphics::Blit(*Solid(1, 1, kRed), &target);
+        for (int i = 0; i < 1000 && !Graphics::ReadPixelsReady(read); ++i)
+            context->Device().Finish();
+        EXPECT_TRUE(Graphics::ReadPixelsReady(read));
+        Graphics::FinishReadPixels(read, got, 1, 1);
+        EXPECT_EQ(got.GetPixels(), expected.GetPixels());
+        EXPECT_EQ(got.GetPixel(0, 0), (Color32{1, 2, 3, 255})) << "outside the rectangle: untouched";
+        EXPECT_TRUE(Near(got.GetPixel(1, 1), pattern->GetPixel(3, 2), 2));
+        if (format == PixelFormat::RGBA32) {
+            EXPECT_TRUE(Near(got.GetPixel(4, 3), pattern->GetPixel(6, 4), 2)) << "half alpha, read as it was drawn";
+        }
+        Graphics::Blit(*pattern, &target);
+    }
+    // Nothing to read: no handle.
+    RenderTarget::SetActive(&target);
+    EXPECT_EQ(Graphics::StartReadPixels({20, 20, 4, 4}), 0u);
+    RenderTarget::SetActive(nullptr);
+}
+
 TEST_F(GlesDeviceTest, UploadRegionChangesOnlyTheRegion)
 {
     for (PixelFormat format : {PixelFormat::RGBA32, PixelFormat::RGB24}) {

@@ -1,11 +1,13 @@
 #include "engine/gfx/PngEncoder.h"
 #include "backends/native/DeflateCompressor.h"
+#include "backends/native/ImageDecoder.h"
 #include "backends/native/ThreadPngEncoder.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -220,8 +222,8 @@ TEST(ThreadPngEncoder, JobsOnWorkersGiveTheFilesOfTheMainThreadsEncode)
     {
         studio::ThreadPngEncoder encoder;
         for (const auto& picture : pictures)
-            jobs.push_back(encoder.Start(picture));
-        jobs.push_back(encoder.Start(nullptr));
+            jobs.push_back(encoder.Start(picture, {}));
+        jobs.push_back(encoder.Start(nullptr, { .png = true, .jpegQuality = 90 }));
     } // the encoder waits for its workers
     studio::DeflateCompressor deflate;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -232,4 +234,47 @@ TEST(ThreadPngEncoder, JobsOnWorkersGiveTheFilesOfTheMainThreadsEncode)
     }
     ASSERT_TRUE(jobs.back()->Done());
     EXPECT_FALSE(jobs.back()->Take()) << "no picture, no file";
+    EXPECT_FALSE(jobs[0]->TakeJpeg()) << "no JPEG unless asked for";
+}
+
+TEST(ThreadPngEncoder, AJobAskedForAJpegMakesOneOfThePicture)
+{
+    // Smooth with a little grain, as a photo is: JPEG keeps it within a few levels, and a
+    // lossless file of it is several times larger.
+    std::mt19937 rng(3);
+    auto picture = std::make_shared<studio::PixelImage>(320, 240, studio::PixelFormat::RGB24);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            uint8_t* p = picture->Data() + (static_cast<size_t>(y) * 320 + x) * 3;
+            const int grain = static_cast<int>(rng() % 7) - 3;
+            p[0] = static_cast<uint8_t>(std::clamp(x * 200 / 319 + 20 + grain, 0, 255));
+            p[1] = static_cast<uint8_t>(std::clamp(y * 200 / 239 + 20 + grain, 0, 255));
+            p[2] = static_cast<uint8_t>(y < 120 ? 40 : 200); // bottom half (first rows) dark blue
+        }
+    std::shared_ptr<studio::EncodeJob> both, jpegOnly;
+    {
+        studio::ThreadPngEncoder encoder;
+        both = encoder.Start(picture, { .png = true, .jpegQuality = 90 });
+        jpegOnly = encoder.Start(picture, { .png = false, .jpegQuality = 90 });
+    }
+    ASSERT_TRUE(both->Done() && both->JpegDone() && jpegOnly->Done() && jpegOnly->JpegDone());
+    EXPECT_FALSE(jpegOnly->Take()) << "no PNG unless asked for";
+    const auto png = both->Take();
+    ASSERT_TRUE(png);
+    for (const auto& job : { both, jpegOnly }) {
+        const auto jpeg = job->TakeJpeg();
+        ASSERT_TRUE(jpeg);
+        EXPECT_LT(jpeg->size(), png->size()) << "the share file is the smaller one";
+        const studio::DecodedImage decoded = studio::ImageDecoder::DecodeMemory(*jpeg);
+        ASSERT_TRUE(decoded.image) << decoded.error;
+        EXPECT_EQ(decoded.format, studio::ImageFormat::Jpeg);
+        ASSERT_EQ(decoded.image->Width(), 320);
+        ASSERT_EQ(decoded.image->Height(), 240);
+        // Same orientation and colours: both bottom row first.
+        double difference = 0;
+        for (int i = 0; i < 320 * 240; ++i)
+            for (int c = 0; c < 3; ++c)
+                difference += std::abs(decoded.image->Data()[i * 4 + c] - picture->Data()[i * 3 + c]);
+        EXPECT_LT(difference / (320.0 * 240 * 3), 4.0);
+    }
 }
