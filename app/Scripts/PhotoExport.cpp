@@ -112,8 +112,13 @@ Routine PhotoExport::CaptureAndSave()
 {
     SetSavingTextVisible(true);
     ShowProgress(0);
-    co_await WaitForSeconds { 0.05f };
-    co_await WaitForEndOfFrame {};
+    const bool screen = ReadOutputResolution(PrefsKeys::kExportResolution) == OutputResolution::Screen;
+    // The screen capture reads the drawn frame, so it waits for one to be drawn; the Best
+    // picture draws the layers itself and starts at once.
+    if (screen) {
+        co_await WaitForSeconds { 0.05f };
+        co_await WaitForEndOfFrame {};
+    }
 
     SceneObject* tl = topLeft.Get();
     SceneObject* tr = topRight.Get();
@@ -133,7 +138,7 @@ Routine PhotoExport::CaptureAndSave()
         co_return;
     }
 
-    if (ReadOutputResolution(PrefsKeys::kExportResolution) == OutputResolution::Screen) {
+    if (screen) {
         // The composition and what lies behind it, drawn off the screen: no cursor, handle,
         // magnifier, toast, dialog or panel over it reaches the picture.
         const SceneObject* content = composition.Get();
@@ -143,22 +148,27 @@ Routine PhotoExport::CaptureAndSave()
         picture->Apply();
         const std::string fileName = ExportFileNameNow();
         const GallerySaveResult saved = Services::Gallery().SaveImageToGallery(*picture, kExportAlbum, fileName);
-        Finish(std::move(picture), saved, fileName, {});
+        // The JPEG a share to an app may send, made meanwhile.
+        std::shared_ptr<EncodeJob> jpeg;
+        if (saved.permission == GalleryPermission::Granted)
+            jpeg = StartBackgroundPng(picture, { .png = false, .jpegQuality = kShareJpegQuality });
+        Finish(picture, picture, saved, fileName, {}, std::move(jpeg));
         co_return;
     }
 
     // The rectangle as the Screen capture reads it, whole pixels.
     const studio::Rect whole { static_cast<float>(pixels.x), static_cast<float>(pixels.y),
         static_cast<float>(pixels.width), static_cast<float>(pixels.height) };
-    std::shared_ptr<PixelImage> picture;
-    co_await RenderBest(whole, picture);
-    if (!picture) {
+    BestPictures made;
+    co_await RenderBest(whole, { pixels.width, pixels.height }, made);
+    if (!made.picture) {
         Log::Warning("Failed to save photo to gallery.");
         SetSavingTextVisible(false);
         co_return;
     }
     ShowProgress(60);
-    const std::shared_ptr<EncodeJob> job = StartBackgroundPng(picture);
+    const std::shared_ptr<EncodeJob> job
+        = StartBackgroundPng(made.picture, { .png = true, .jpegQuality = kShareJpegQuality });
     while (!job->Done())
         co_await NextFrame {};
     std::optional<std::vector<uint8_t>> png = job->Take();
@@ -166,16 +176,19 @@ Routine PhotoExport::CaptureAndSave()
     const std::string fileName = ExportFileNameNow();
     GallerySaveResult saved;
     if (png)
-        saved = Services::Gallery().SaveEncodedToGallery(*png, picture->Width(), picture->Height(), kExportAlbum, fileName);
+        saved = Services::Gallery().SaveEncodedToGallery(
+            *png, made.picture->Width(), made.picture->Height(), kExportAlbum, fileName);
     else
         Log::Error("The exported picture could not be encoded.");
-    picture->Apply();
-    Finish(std::move(picture), saved, fileName, png ? std::move(*png) : std::vector<uint8_t> {});
+    // Only the preview is drawn: the photo-sized picture stays on the CPU for the menu.
+    made.preview->Apply();
+    Finish(std::move(made.picture), std::move(made.preview), saved, fileName, png ? std::move(*png) : std::vector<uint8_t> {},
+        job);
 }
 
-Routine PhotoExport::RenderBest(studio::Rect area, std::shared_ptr<PixelImage>& out)
+Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestPictures& out)
 {
-    out.reset();
+    out = {};
     float density = 0;
     if (const Graphic* photo = userPhoto.Get(); photo && photo->Enabled() && photo->Object().ActiveInHierarchy())
         density = PixelDensity(*photo);
@@ -197,49 +210,86 @@ Routine PhotoExport::RenderBest(studio::Rect area, std::shared_ptr<PixelImage>& 
     // Its own atlas: glyphs at the export's size would crowd the screen's out.
     GlyphAtlas atlas(2048);
     CanvasRenderer renderer(atlas);
+    // Collecting rasterises the text at the export's size: a frame of its own.
+    co_await NextFrame {};
     const CanvasRenderer::OffscreenPass pass
         = renderer.CollectLayers(Object().GetScene(), roots, area, size.width, size.height, leaveOut);
-    auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24, MipChain::Full);
+    auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24);
     const int band = std::max(1, pixelsPerFrame / size.width);
-    const auto readBand = [&](int y) {
-        RenderTarget* previous = RenderTarget::Active();
-        RenderTarget::SetActive(target.get());
-        picture->ReadPixels({ 0, y, size.width, std::min(band, size.height - y) }, 0, y);
-        RenderTarget::SetActive(previous == target.get() ? nullptr : previous);
-    };
     if (pass.complete) {
-        // The scene as it was, drawn and read back a band a frame, so each frame's GPU work stays
-        // small; a fence after each band, so the read-back never stalls waiting for the GPU.
         Renderer clear;
         clear.Begin(target.get(), Color(0, 0, 0, 1));
-        for (int y = 0; y < size.height; y += band) {
-            CanvasRenderer::DrawBand(pass, *target, { 0, y, size.width, std::min(band, size.height - y) });
-            // At least one frame between bands, so the screen is drawn meanwhile.
-            const uint64_t drawn = Graphics::InsertFence();
-            int frames = 0;
-            do
-                co_await NextFrame {};
-            while (!Graphics::FenceReached(drawn) && ++frames < kMaxFramesForTheGpu);
-            readBand(y);
-            ShowProgress(60 * std::min(y + band, size.height) / size.height);
-        }
     } else {
         renderer.RenderLayers(Object().GetScene(), roots, area, *target, Color(0, 0, 0, 1), leaveOut);
-        const uint64_t drawn = Graphics::InsertFence();
-        for (int frames = 0; !Graphics::FenceReached(drawn) && frames < kMaxFramesForTheGpu; ++frames)
-            co_await NextFrame {};
-        for (int y = 0; y < size.height; y += band) {
-            readBand(y);
-            ShowProgress(60 * std::min(y + band, size.height) / size.height);
-            co_await NextFrame {};
+    }
+    // The scene as it was, drawn a band a frame, so each frame's GPU work stays small. Each band
+    // is copied into a buffer on the GPU as soon as it is drawn and read from there once the GPU
+    // is past it, so a read never waits for the screen's frames queued after it; two bands are
+    // under way at once, so the GPU draws one while the other is read.
+    struct Band {
+        int y, rows;
+        uint64_t read;
+        int frames;
+    };
+    std::vector<Band> underWay;
+    const auto withTarget = [&](auto&& f) {
+        RenderTarget* previous = RenderTarget::Active();
+        RenderTarget::SetActive(target.get());
+        f();
+        RenderTarget::SetActive(previous == target.get() ? nullptr : previous);
+    };
+    for (int next = 0, done = 0; done < size.height;) {
+        if (underWay.size() < 2 && next < size.height) {
+            const RectInt rows { 0, next, size.width, std::min(band, size.height - next) };
+            if (pass.complete)
+                CanvasRenderer::DrawBand(pass, *target, rows);
+            withTarget([&] { underWay.push_back({ rows.y, rows.height, Graphics::StartReadPixels(rows), 0 }); });
+            next += rows.height;
+        }
+        co_await NextFrame {};
+        while (!underWay.empty()
+            && (Graphics::ReadPixelsReady(underWay.front().read) || ++underWay.front().frames >= kMaxFramesForTheGpu)) {
+            const Band b = underWay.front();
+            underWay.erase(underWay.begin());
+            withTarget([&] { Graphics::FinishReadPixels(b.read, *picture, 0, b.y); });
+            done = b.y + b.rows;
+            ShowProgress(60 * done / size.height);
         }
     }
     target.reset();
-    out = std::move(picture);
+
+    // The export menu shows the picture at about the composition's screen size: a picture of
+    // that size, not the photo-sized one with its mip chain, which would take the GPU a long
+    // frame to take in. The same quads, scaled, so it shows exactly what was saved.
+    std::shared_ptr<PixelImage> preview;
+    const int pw = std::clamp(previewSize.x, 1, size.width), ph = std::clamp(previewSize.y, 1, size.height);
+    if (pass.complete && (pw < size.width || ph < size.height)) {
+        RenderTarget small(pw, ph);
+        Renderer clearSmall;
+        clearSmall.Begin(&small, Color(0, 0, 0, 1));
+        CanvasRenderer::DrawScaled(pass, small, static_cast<float>(pw) / static_cast<float>(size.width),
+            static_cast<float>(ph) / static_cast<float>(size.height));
+        preview = std::make_shared<PixelImage>(pw, ph, PixelFormat::RGB24);
+        RenderTarget* previous = RenderTarget::Active();
+        RenderTarget::SetActive(&small);
+        const uint64_t read = Graphics::StartReadPixels({ 0, 0, pw, ph });
+        RenderTarget::SetActive(previous == &small ? nullptr : previous);
+        for (int frames = 0; !Graphics::ReadPixelsReady(read) && frames < kMaxFramesForTheGpu; ++frames)
+            co_await NextFrame {};
+        previous = RenderTarget::Active();
+        RenderTarget::SetActive(&small);
+        Graphics::FinishReadPixels(read, *preview, 0, 0);
+        RenderTarget::SetActive(previous == &small ? nullptr : previous);
+    } else {
+        preview = picture;
+    }
+    out.picture = std::move(picture);
+    out.preview = std::move(preview);
 }
 
-void PhotoExport::Finish(std::shared_ptr<PixelImage> picture, const GallerySaveResult& saved,
-    const std::string& fileName, std::vector<uint8_t> encoded)
+void PhotoExport::Finish(std::shared_ptr<PixelImage> picture, std::shared_ptr<PixelImage> preview,
+    const GallerySaveResult& saved, const std::string& fileName, std::vector<uint8_t> png,
+    std::shared_ptr<EncodeJob> jpeg)
 {
     if (saved.permission == GalleryPermission::Granted) {
         // The gallery keeps an earlier picture of the same name and stores this one under a
@@ -249,9 +299,8 @@ void PhotoExport::Finish(std::shared_ptr<PixelImage> picture, const GallerySaveR
         if (PhotoExportMenu* menu = photoExportMenu.Get()) {
             menu->Object().SetActive(true);
             menu->ShowSavedPlace(saved.where);
-            menu->Set(std::move(picture));
-            if (!encoded.empty())
-                menu->SetEncodedPng(std::move(encoded));
+            menu->Set(std::move(picture), std::move(preview));
+            menu->SetEncoded(std::move(png), std::move(jpeg));
         } else {
             Log::Warning("PhotoExport has no export menu to open.");
         }

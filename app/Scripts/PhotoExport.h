@@ -25,6 +25,7 @@
 
 namespace studio {
 
+class EncodeJob;
 class Graphic;
 class PhotoExportMenu;
 class TextLabel;
@@ -38,6 +39,9 @@ Rect ExportRectangle(Vector2 topLeft, Vector2 topRight, Vector2 bottomLeft);
 std::string ExportFileName(const std::tm& localTime);
 // The file name for the current local time.
 std::string ExportFileNameNow();
+
+// The quality of the JPEG a share to an app sends (about what those apps keep).
+inline constexpr int kShareJpegQuality = 90;
 
 // The longest side of a Best export, whatever the photo's density.
 inline constexpr int kBestExportMaxSide = 4096;
@@ -78,18 +82,30 @@ public:
 protected:
     void Awake() override;
 
-    // Pixels drawn and read back per frame (whole rows, 2 MP: about 60 ms of a software
-    // rasteriser); a Best export is spread over frames this way.
+    // Pixels drawn per frame (whole rows); a Best export is spread over frames this way. The
+    // browser's GPU process draws the page's frames as well, so its bands are smaller.
+#if defined(__EMSCRIPTEN__)
+    int pixelsPerFrame = 1 << 19;
+#else
     int pixelsPerFrame = 1 << 21;
+#endif
 
 private:
     void SetSavingTextVisible(bool visible);
     void ShowProgress(int percent);
+    struct BestPictures {
+        std::shared_ptr<PixelImage> picture;
+        // What the export menu shows: the picture drawn at previewSize (the picture itself
+        // when that is not smaller), uploaded.
+        std::shared_ptr<PixelImage> preview;
+    };
     // The Best picture of the composition in area, drawn and read back over several frames.
-    Routine RenderBest(studio::Rect area, std::shared_ptr<PixelImage>& out);
+    Routine RenderBest(studio::Rect area, glm::ivec2 previewSize, BestPictures& out);
     // Saves, opens the menu on success and hides the indicator, as the capture routine ends.
-    void Finish(std::shared_ptr<PixelImage> picture, const GallerySaveResult& saved, const std::string& fileName,
-                std::vector<uint8_t> encoded);
+    // png: the saved file when it was encoded already; jpeg: the share JPEG's job, if any.
+    void Finish(std::shared_ptr<PixelImage> picture, std::shared_ptr<PixelImage> preview,
+        const GallerySaveResult& saved, const std::string& fileName, std::vector<uint8_t> png,
+        std::shared_ptr<EncodeJob> jpeg);
 };
 
 } // namespace studio

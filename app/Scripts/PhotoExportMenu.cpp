@@ -4,10 +4,12 @@
 #include "Scripts/FirebaseManager.h"
 #include "Scripts/MainMenu.h"
 #include "Scripts/OutputResolution.h"
+#include "Scripts/PhotoExport.h"
 #include "Scripts/RateUs/RateUsPrompt.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Picture.h"
+#include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/gfx/PngEncoder.h"
 #include "engine/services/Services.h"
 #include "engine/ui/Image.h"
@@ -21,11 +23,11 @@ namespace {
 
 const std::array<ShareTargetInfo, 6> kTargets = { {
     { "Other", {}, "" },
-    { "WhatsApp", { "com.whatsapp" }, "WhatsApp is not installed" },
-    { "Facebook", { "com.facebook.katana" }, "Facebook is not installed" },
-    { "Instagram", { "com.instagram.android" }, "Instagram is not installed" },
-    { "X", { "com.twitter.android" }, "X (Twitter) is not installed" },
-    { "Tiktok", { "com.ss.android.ugc.trill", "com.zhiliaoapp.musically" }, "Tiktok is not installed" },
+    { "WhatsApp", { "com.whatsapp" }, "WhatsApp is not installed", true },
+    { "Facebook", { "com.facebook.katana" }, "Facebook is not installed", true },
+    { "Instagram", { "com.instagram.android" }, "Instagram is not installed", true },
+    { "X", { "com.twitter.android" }, "X (Twitter) is not installed", true },
+    { "Tiktok", { "com.ss.android.ugc.trill", "com.zhiliaoapp.musically" }, "Tiktok is not installed", true },
 } };
 
 const ShareTargetInfo& Target(std::string_view name)
@@ -33,7 +35,7 @@ const ShareTargetInfo& Target(std::string_view name)
     for (const ShareTargetInfo& t : kTargets)
         if (name == t.target)
             return t;
-    // Only called with the table's own names.
+    // Not a target: the system sheet's entry, whose file is the PNG.
     return kTargets[0];
 }
 
@@ -83,7 +85,7 @@ void PhotoExportMenu::OnEnable()
     ShowExportResolution();
 }
 
-void PhotoExportMenu::Set(std::shared_ptr<PixelImage> picture)
+void PhotoExportMenu::Set(std::shared_ptr<PixelImage> picture, std::shared_ptr<PixelImage> preview)
 {
     if (!picture) {
         Log::Warning("The export menu was given no picture to show.");
@@ -91,8 +93,10 @@ void PhotoExportMenu::Set(std::shared_ptr<PixelImage> picture)
     }
     screenshot = std::move(picture);
     encodedPng.clear();
-    if (Image* preview = image.Get())
-        preview->picture = Picture::Whole(screenshot);
+    encodedJpeg.clear();
+    jpegJob.reset();
+    if (Image* shown = image.Get())
+        shown->picture = Picture::Whole(preview ? std::move(preview) : screenshot);
     Services::Dialogs().ShowToastMessage("Picture saved in gallery", false);
     if (AdsManager* ads = AdsManager::Instance.Get())
         ads->ShowInterstitial();
@@ -110,10 +114,45 @@ void PhotoExportMenu::ShowSavedPlace(const std::string& where)
     label->text = where.empty() ? authoredSavedText : where;
 }
 
-void PhotoExportMenu::SetEncodedPng(std::vector<uint8_t> png)
+void PhotoExportMenu::SetEncoded(std::vector<uint8_t> png, std::shared_ptr<EncodeJob> jpeg)
 {
-    if (screenshot)
-        encodedPng = std::move(png);
+    if (!screenshot)
+        return;
+    encodedPng = std::move(png);
+    jpegJob = std::move(jpeg);
+}
+
+const std::vector<uint8_t>* PhotoExportMenu::ShareJpeg()
+{
+    if (encodedJpeg.empty() && screenshot) {
+        if (jpegJob) {
+            if (!jpegJob->JpegDone())
+                return nullptr;
+            if (auto bytes = jpegJob->TakeJpeg())
+                encodedJpeg = std::move(*bytes);
+            jpegJob.reset();
+        } else if (auto bytes = EncodeJpeg(*screenshot, kShareJpegQuality)) {
+            // No export made one (a picture set by hand): made here, where the platform can.
+            encodedJpeg = std::move(*bytes);
+        }
+    }
+    return encodedJpeg.empty() ? nullptr : &encodedJpeg;
+}
+
+std::string PhotoExportMenu::PrepareShareFor(const ShareTargetInfo& target)
+{
+    if (!target.prefersJpeg || !screenshot)
+        return PrepareShare();
+    const std::vector<uint8_t>* jpeg = ShareJpeg();
+    if (!jpeg) {
+        Log::Info("No JPEG of the picture is ready; the PNG is shared.");
+        return PrepareShare();
+    }
+    Files& files = Services::Files();
+    const std::string path = CombinePath(files.TemporaryCachePath(), kShareJpegFileName);
+    if (!files.WriteAllBytes(path, *jpeg))
+        return {};
+    return path;
 }
 
 std::string PhotoExportMenu::PrepareShare()
@@ -137,7 +176,8 @@ std::string PhotoExportMenu::PrepareShare()
 
 void PhotoExportMenu::Share(const std::string& shareTarget)
 {
-    const std::string path = PrepareShare();
+    // Written first, whatever the target (an unknown one gets the PNG).
+    const std::string path = PrepareShareFor(Target(shareTarget));
     if (path.empty())
         return;
     if (shareTarget == "Other")
@@ -193,6 +233,8 @@ void PhotoExportMenu::BackButton()
         preview->picture = nullptr;
     screenshot.reset();
     encodedPng = {};
+    encodedJpeg = {};
+    jpegJob.reset();
     Object().SetActive(false);
 }
 

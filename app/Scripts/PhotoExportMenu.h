@@ -19,6 +19,7 @@
 
 namespace studio {
 
+class EncodeJob;
 class Image;
 class RateUsPrompt;
 class TextLabel;
@@ -26,6 +27,8 @@ class TextLabel;
 inline constexpr const char* kShareText = "I just edited this photo with this app!";
 // In the temporary cache folder; every share press writes it again.
 inline constexpr const char* kShareFileName = "shared img.png";
+// The same file as a JPEG, for the apps that take a smaller file (they re-encode as JPEG anyway).
+inline constexpr const char* kShareJpegFileName = "shared img.jpg";
 
 // One share button's target, as the buttons name it (exact, case-sensitive).
 struct ShareTargetInfo {
@@ -34,6 +37,9 @@ struct ShareTargetInfo {
     std::vector<const char*> packages;
     // Shown when no package is installed.
     const char* notInstalledToast;
+    // The app takes a JPEG better than a PNG: a photo-sized PNG is many times larger, and it
+    // re-encodes what it is sent as JPEG anyway. The system sheet ("Other") gets the PNG.
+    bool prefersJpeg = false;
 };
 
 // In the order Share compares them: "Other", "WhatsApp", "Facebook", "Instagram", "X", "Tiktok".
@@ -47,19 +53,24 @@ public:
     // The line that says where the picture was saved; optional.
     Ref<TextLabel> savedText;
 
-    // Takes the exported picture (owned by the menu from now on) and shows it.
-    void Set(std::shared_ptr<PixelImage> screenshot);
+    // Takes the exported picture (owned by the menu from now on) and shows it, or preview in its
+    // place when one is given (the same picture at the size it is shown at, uploaded).
+    void Set(std::shared_ptr<PixelImage> screenshot, std::shared_ptr<PixelImage> preview = nullptr);
     // Says where the picture went: `where` when the platform said (a browser download), else the
     // line as authored.
     void ShowSavedPlace(const std::string& where);
-    // The picture's PNG file as the export already encoded it (after Set): shares write these
-    // bytes instead of encoding a large picture again on the main thread.
-    void SetEncodedPng(std::vector<uint8_t> png);
+    // The picture's files as the export encodes them (after Set): the PNG it saved (may be empty)
+    // and the job making the share JPEG (may be null). Shares write these bytes instead of
+    // encoding a large picture again on the main thread.
+    void SetEncoded(std::vector<uint8_t> png, std::shared_ptr<EncodeJob> jpeg);
     // The six share buttons' action; shareTarget is one of the ShareTargets() strings.
     void Share(const std::string& shareTarget);
     // Writes the picture as PNG to the temporary share file; its full path, or empty (with the
     // reason logged) when there is no picture or it could not be written.
     std::string PrepareShare();
+    // The share file for a target: the JPEG ("shared img.jpg") when the target prefers one and it
+    // is at hand, else PrepareShare's PNG. Its full path, or empty as PrepareShare says.
+    std::string PrepareShareFor(const ShareTargetInfo& target);
 
     void ShareWhatsApp(const std::string& filePath);
     void ShareFacebook(const std::string& filePath);
@@ -89,7 +100,12 @@ private:
     void ShareToApp(const ShareTargetInfo& target, const std::string& filePath);
     static void SendShare(const std::string& filePath, const std::string& package);
 
+    // The share JPEG once made; empty until then, or when none could be.
+    const std::vector<uint8_t>* ShareJpeg();
+
     std::shared_ptr<PixelImage> screenshot;
+    std::shared_ptr<EncodeJob> jpegJob;
+    std::vector<uint8_t> encodedJpeg;
     std::string authoredSavedText;
     bool savedTextRead = false;
     std::vector<uint8_t> encodedPng;

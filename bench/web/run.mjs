@@ -150,7 +150,8 @@ const targets = {
         canvas.getContext('2d').drawImage(bitmap, 0, 0);
         const b0 = performance.now();
         await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
-        return { ms, pixels: `${bitmap.width} x ${bitmap.height}`, toBlobMs: performance.now() - b0 };
+        const encode = (window.studioEncodes || []).filter((e) => e.kind === 'png').at(-1);
+        return { ms, pixels: `${bitmap.width} x ${bitmap.height}`, toBlobMs: performance.now() - b0, encodeMs: encode?.ms };
       }, t0);
     },
   },
@@ -305,6 +306,7 @@ async function measure(browser, browserCdp, name, url, photo) {
     row.exportMs = exported.ms;
     row.exportPixels = exported.pixels;
     if (exported.toBlobMs !== undefined) row.toBlobMs = exported.toBlobMs;
+    if (exported.encodeMs !== undefined) row.encodeMs = exported.encodeMs;
   } finally {
     await context.close();
   }
@@ -354,6 +356,7 @@ const rows = [
   ['erasing: frames per second', 'eraseFps', (v) => `${v.toFixed(1)}`],
   [`private memory after one ${quick ? 'small' : '12 MP'} photo (all processes)`, 'memory', (v) => `${v} MB`],
   ['export at the photo\'s density: press to PNG', 'exportMs', (v) => `${Math.round(v)} ms`],
+  ['export: its PNG encode (worker, rows handed over to file back)', 'encodeMs', (v) => `${Math.round(v)} ms`],
   ['canvas.toBlob(\'image/png\') of the same pixels', 'toBlobMs', (v) => `${Math.round(v)} ms`],
 ];
 console.log(`\n${runs} run(s), medians; Chromium, phone viewport 412 x 915 at DPR 2.625\n`);

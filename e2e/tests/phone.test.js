@@ -53,10 +53,12 @@ test('every share button opens the share sheet with the picture and its text, in
     navigator.canShare = (data) => !!data;
     navigator.share = async (data) => {
       const file = data.files && data.files[0];
-      window.sharedData.push({
+      const entry = {
         activeTap: navigator.userActivation ? navigator.userActivation.isActive : null,
         text: data.text, file: file && { name: file.name, type: file.type, size: file.size },
-      });
+      };
+      window.sharedData.push(entry);
+      if (file) entry.file.head = Array.from(new Uint8Array(await file.slice(0, 4).arrayBuffer()));
     };
   });
   try {
@@ -70,13 +72,17 @@ test('every share button opens the share sheet with the picture and its text, in
     for (const [button] of kTiles) await tapObject(page, touch, button, 4);
     const shared = await page.evaluate(() => window.sharedData);
     assert.equal(shared.length, kTiles.length, 'one share sheet per button');
-    for (const s of shared) {
+    // The apps get the smaller JPEG; the system sheet ("Other", last) the PNG.
+    shared.forEach((s, i) => {
+      const png = kTiles[i][1] === 'Other';
       assert.equal(s.activeTap, true, 'shared while the tap still counts as the user\'s');
       assert.match(s.text, /^I just edited this photo with this app! \S+/);
-      assert.equal(s.file.name, 'shared img.png');
-      assert.equal(s.file.type, 'image/png');
+      assert.equal(s.file.name, png ? 'shared img.png' : 'shared img.jpg');
+      assert.equal(s.file.type, png ? 'image/png' : 'image/jpeg');
+      assert.deepEqual(s.file.head.slice(0, png ? 4 : 2), png ? [0x89, 0x50, 0x4e, 0x47] : [0xff, 0xd8]);
       assert.ok(s.file.size > 1000);
-    }
+    });
+    assert.ok(shared[0].file.size < shared.at(-1).file.size, 'the JPEG is the smaller file');
     const events = (await journal(page, 'analytics')).filter((e) => e.event === 'share');
     assert.deepEqual(events.map((e) => e.params[0].value), kTiles.map(([, target]) => target));
     assert.deepEqual((await toasts(page)).filter((t) => /not installed/.test(t)), []);
@@ -95,8 +101,8 @@ test('where the browser cannot share pictures, a share button downloads the pict
   try {
     const download = page.waitForEvent('download', { timeout: 10000 });
     await tapObject(page, touch, 'ShareWhatsAppButton', 4);
-    assert.equal((await download).suggestedFilename(), 'shared img.png');
-    assert.match(await page.locator('#toast').textContent(), /cannot share pictures: it was downloaded as "shared img.png"/);
+    assert.equal((await download).suggestedFilename(), 'shared img.jpg');
+    assert.match(await page.locator('#toast').textContent(), /cannot share pictures: it was downloaded as "shared img.jpg"/);
     const events = (await journal(page, 'analytics')).filter((e) => e.event === 'share');
     assert.deepEqual(events.map((e) => e.params[0].value), ['WhatsApp']);
     assert.deepEqual(problems, []);

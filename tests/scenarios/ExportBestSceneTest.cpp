@@ -147,9 +147,11 @@ TEST(ExportBestScenario, BestIsLargerAndMatchesTheScreenCaptureAtEverySize)
         EXPECT_NEAR(static_cast<double>(e.best->Width()) / e.best->Height(),
             static_cast<double>(e.screen->Width()) / e.screen->Height(), 0.01);
         EXPECT_LE(std::max(e.best->Width(), e.best->Height()), 4096);
+        // The menu shows either export at the composition's size on the screen: the Best one
+        // as a preview of that size, not the photo-sized picture.
         const auto shown = e.played.Probes("ExportedImage");
         ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[0]["picture"], json::array({ e.best->Width(), e.best->Height() }));
+        EXPECT_EQ(shown[0]["picture"], json::array({ e.screen->Width(), e.screen->Height() }));
         EXPECT_EQ(shown[1]["picture"], json::array({ e.screen->Width(), e.screen->Height() }));
         EXPECT_EQ(e.played.Probes("ExportSizeButtonCaption").at(0)["text"], "Size: Screen");
         double compared = 0;

@@ -64,13 +64,14 @@ TEST(ExportScenario, APlacedPhotoIsSavedShownAndSharedToWhatsApp)
     EXPECT_FALSE(Find(played, "ad", { { "op", "interstitial" } }).is_null());
     EXPECT_TRUE(Find(played, "dialog", json::object()).is_null()) << "no rating after the first export";
 
-    // WhatsApp is installed and gets the picture; Instagram is not, and says so.
+    // WhatsApp is installed and gets the picture, as the smaller JPEG it takes; Instagram is not,
+    // and says so.
     const json share = Find(played, "share", { { "op", "share" } });
     ASSERT_FALSE(share.is_null());
     EXPECT_EQ(share["target"], "com.whatsapp");
     EXPECT_EQ(share["text"], "I just edited this photo with this app!");
     const std::string file = share["file"];
-    EXPECT_TRUE(file.ends_with("/shared img.png")) << file;
+    EXPECT_TRUE(file.ends_with("/shared img.jpg")) << file;
     EXPECT_FALSE(Find(played, "analytics",
         { { "event", "share" },
             { "params", { { { "name", "content" }, { "type", "string" }, { "value", "WhatsApp" } } } } })
@@ -81,12 +82,12 @@ TEST(ExportScenario, APlacedPhotoIsSavedShownAndSharedToWhatsApp)
             { "params", { { { "name", "content" }, { "type", "string" }, { "value", "Instagram" } } } } })
                      .is_null());
 
-    // The shared file holds exactly what the editor showed between the markers.
+    // The saved picture holds exactly what the editor showed between the markers.
     auto editor = played.Capture("editor");
-    auto shared = ImageDecoder::DecodeFile(file).image;
-    ASSERT_TRUE(editor && shared);
-    ASSERT_EQ(shared->Width(), width);
-    ASSERT_EQ(shared->Height(), height);
+    auto saved = ImageDecoder::DecodeFile(played.outDir / "gallery" / name).image;
+    ASSERT_TRUE(editor && saved);
+    ASSERT_EQ(saved->Width(), width);
+    ASSERT_EQ(saved->Height(), height);
     const int x0 = static_cast<int>(F(tl[0])), y0 = static_cast<int>(F(bl[1]));
     // The picture is drawn off the screen, so this compares two ways of drawing the composition;
     // the sampled pixels span the photo, the frame and the backdrop, not one flat colour.
@@ -94,12 +95,29 @@ TEST(ExportScenario, APlacedPhotoIsSavedShownAndSharedToWhatsApp)
     std::set<uint32_t> colours;
     for (int y = 0; y < height; y += 7)
         for (int x = 0; x < width; x += 7) {
-            const Color32 c = shared->GetPixel(x, y);
+            const Color32 c = saved->GetPixel(x, y);
             differing += c == editor->GetPixel(x0 + x, y0 + y) ? 0 : 1;
             colours.insert(static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b);
         }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(colours.size(), 50u);
+
+    // The shared JPEG is that picture, within what JPEG keeps, and smaller than its PNG.
+    auto shared = ImageDecoder::DecodeFile(file);
+    ASSERT_TRUE(shared.image) << shared.error;
+    EXPECT_EQ(shared.format, ImageFormat::Jpeg);
+    ASSERT_EQ(shared.image->Width(), width);
+    ASSERT_EQ(shared.image->Height(), height);
+    double difference = 0;
+    int samples = 0;
+    for (int y = 0; y < height; y += 3)
+        for (int x = 0; x < width; x += 3) {
+            const Color32 a = shared.image->GetPixel(x, y), b = saved->GetPixel(x, y);
+            difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+            samples += 3;
+        }
+    EXPECT_LT(difference / samples, 4.0);
+    EXPECT_LT(std::filesystem::file_size(file), std::filesystem::file_size(played.outDir / "gallery" / name));
 
     // Back: the editor again, the picture released.
     const auto menu = played.Probes("ExportMenu");

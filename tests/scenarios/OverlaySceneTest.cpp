@@ -111,13 +111,15 @@ TEST(OverlayScenario, AnExportHoldsOnlyTheCompositionWhateverIsShownOverIt)
         // The overlays do cover the composition on the screen...
         EXPECT_GT(DifferingPixels(*overlays, x0, y0, *clean, x0, y0, width, height), 100);
 
-        // ...and the shared picture is the clean composition, pixel for pixel.
+        // ...and the saved picture is the clean composition, pixel for pixel (the share sends
+        // it as a JPEG).
         std::string file;
-        for (const auto& r : played.OfKind("share"))
-            if (r.value("op", "") == "share")
-                file = r["file"];
+        for (const auto& r : played.OfKind("gallery"))
+            if (r.value("op", "") == "save" && r.value("permission", "") == "Granted")
+                file = r["fileName"];
         ASSERT_FALSE(file.empty());
-        auto shared = ImageDecoder::DecodeFile(file).image;
+        EXPECT_FALSE(played.OfKind("share").empty());
+        auto shared = ImageDecoder::DecodeFile(played.outDir / "gallery" / file).image;
         ASSERT_TRUE(shared);
         ASSERT_EQ(shared->Width(), width);
         ASSERT_EQ(shared->Height(), height);

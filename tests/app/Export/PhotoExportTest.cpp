@@ -9,6 +9,7 @@
 #include "Scripts/RateUs/RateUs.h"
 #include "Scripts/RateUs/RateUsPrompt.h"
 
+#include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/services/ServiceLog.h"
 #include "engine/services/scripted/ScriptedServices.h"
 #include "engine/ui/Image.h"
@@ -136,7 +137,11 @@ protected:
         exporter->photoExportMenu = menu;
         exporter->savingText = saving;
     }
-    void TearDown() override { Services::Reset(); }
+    void TearDown() override
+    {
+        SetPlatformJpegEncoder({});
+        Services::Reset();
+    }
 
     SceneObject& Marker(const char* name, Vector2 at)
     {
@@ -394,6 +399,86 @@ TEST_F(ExportTest, EachTargetSharesTheFreshFileToItsPackage)
     LogCapture log;
     ui.StepFrames(1);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Share result: Shared, selected app: "));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+// A platform JPEG encoder that says what it was given; the real one has its own tests.
+std::vector<uint8_t> FakeJpeg(const PixelImage& image, int quality)
+{
+    return { 0xFF, 0xD8, static_cast<uint8_t>(image.Width()), static_cast<uint8_t>(image.Height()),
+        static_cast<uint8_t>(quality) };
+}
+
+TEST_F(ExportTest, AppsGetTheExportAsAJpegAndTheSystemSheetAsThePng)
+{
+    services.share->installed = { "com.whatsapp", "com.facebook.katana", "com.instagram.android", "com.twitter.android",
+        "com.ss.android.ugc.trill" };
+    SetPlatformJpegEncoder(&FakeJpeg);
+    Export();
+    ASSERT_TRUE(menuObject->ActiveSelf());
+    const std::string cache = services.files->TemporaryCachePath();
+    // The whole 600 x 799 picture, at quality 90.
+    const std::vector<uint8_t> jpeg = { 0xFF, 0xD8, static_cast<uint8_t>(600), static_cast<uint8_t>(799), 90 };
+    const struct {
+        const char* target;
+        bool jpeg;
+    } cases[] = { { "WhatsApp", true }, { "Facebook", true }, { "Instagram", true }, { "X", true }, { "Tiktok", true },
+        { "Other", false }, { "no such app", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        calls.Clear();
+        menu->Share(c.target);
+        const auto files = calls.OfKind("file");
+        ASSERT_EQ(files.size(), 1u);
+        const std::string path = files[0].fields["path"];
+        EXPECT_EQ(path, CombinePath(cache, c.jpeg ? "shared img.jpg" : "shared img.png"));
+        if (c.jpeg) {
+            EXPECT_EQ(ReadBytes(path), jpeg);
+        } else {
+            EXPECT_TRUE(ReadPngHeader(path).valid);
+        }
+        for (const auto& call : calls.OfKind("share")) {
+            if (call.fields["op"] == "share") {
+                EXPECT_EQ(call.fields["file"], path);
+            }
+        }
+    }
+}
+
+TEST_F(ExportTest, WithoutAJpegAtHandAppsGetThePng)
+{
+    services.share->installed = { "com.whatsapp" };
+    const std::string png = CombinePath(services.files->TemporaryCachePath(), "shared img.png");
+    const std::string jpg = CombinePath(services.files->TemporaryCachePath(), "shared img.jpg");
+    const auto sharedFile = [&] {
+        calls.Clear();
+        menu->Share("WhatsApp");
+        const auto files = calls.OfKind("file");
+        return files.size() == 1 ? files[0].fields["path"].get<std::string>() : std::string();
+    };
+    // The platform has no JPEG encoder.
+    Export();
+    EXPECT_EQ(sharedFile(), png);
+
+    // The export's JPEG is still being made: the PNG now, the JPEG once it is there.
+    auto job = std::make_shared<EncodeJob>();
+    menu->SetEncoded({}, job);
+    EXPECT_EQ(sharedFile(), png);
+    job->Finish(std::nullopt, std::vector<uint8_t> { 0xFF, 0xD8, 1 });
+    EXPECT_EQ(sharedFile(), jpg);
+    EXPECT_EQ(ReadBytes(jpg), (std::vector<uint8_t> { 0xFF, 0xD8, 1 }));
+
+    // A job that made none: the PNG.
+    Open();
+    auto failed = std::make_shared<EncodeJob>();
+    failed->Finish(std::nullopt, std::nullopt);
+    menu->SetEncoded({}, failed);
+    EXPECT_EQ(sharedFile(), png);
 }
 
 TEST_F(ExportTest, AMissingAppShowsItsToastAndTheShareIsStillLogged)
