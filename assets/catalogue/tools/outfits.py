@@ -287,7 +287,7 @@ def chest_pockets(doc, base, y=1230, w=170, h=170, flap=True):
 
 def peaked_cap(doc, crown, band, peak="#111111", badge=None, braid=None):
     """A peaked uniform cap sitting on the forehead."""
-    top = FCY - FRY  # top of the opening
+    top = FCY - FRY - 24  # the brim rests on the forehead, above the brows
     # crown: wide flat top seen from the front, wider than the band
     doc.add(path(f"M520 {top + 40} C470 {top - 50} 540 {top - 140} {CX} {top - 150} C996 {top - 140} 1066 {top - 50} 1016 {top + 40}Z",
                  fill=doc.linear([(0, shade(crown, -0.35)), (0.5, shade(crown, 0.15)), (1, shade(crown, -0.35))]), **outline(crown)))
@@ -892,7 +892,7 @@ def toque(doc):
 
 
 def fire_helmet(doc):
-    top = FCY - FRY
+    top = FCY - FRY - 24  # the brim rests on the forehead, above the brows
     doc.add(path(f"M430 {top + 96} C500 {top + 30} 1036 {top + 30} 1106 {top + 96} C1070 {top + 136} 466 {top + 136} 430 {top + 96}Z",
                  fill=doc.linear([(0, "#b71c1c"), (1, "#6d0b0b")], 0, 0, 0, 1), **outline("#b71c1c")))
     doc.add(path(f"M540 {top + 80} C520 {top - 140} 630 {top - 210} {CX} {top - 210} C906 {top - 210} 1016 {top - 140} 996 {top + 80}Z",
@@ -982,7 +982,7 @@ def _ball_gown(doc):
     doc.add(path("M768 1072 l-22 30 l22 34 l22 -34Z", fill=doc.radial([(0, "#ffffff"), (1, "#7fb0ff")]), stroke="#4a5a80", stroke_width="3"))
 
 def baseball_cap(doc, colour, badge="#ffffff"):
-    top = FCY - FRY
+    top = FCY - FRY - 24  # the brim rests on the forehead, above the brows
     doc.add(path(f"M560 {top + 70} C540 {top - 130} 640 {top - 180} {CX} {top - 180} C896 {top - 180} 996 {top - 130} 976 {top + 70}Z",
                  fill=doc.radial([(0, shade(colour, 0.3)), (0.7, colour), (1, shade(colour, -0.4))], 0.45, 0.3, 0.75), **outline(colour)))
     for dx in (-120, 0, 120):
@@ -1014,7 +1014,7 @@ def _baseball(doc):
 
 
 def wizard_hat(doc):
-    top = FCY - FRY
+    top = FCY - FRY - 24  # the brim rests on the forehead, above the brows
     doc.add(path(f"M420 {top + 80} C520 {top + 20} 1016 {top + 20} 1116 {top + 80} C1060 {top + 140} 476 {top + 140} 420 {top + 80}Z",
                  fill=doc.linear([(0, "#3a2a8a"), (1, "#1a124a")], 0, 0, 0, 1), stroke="#120a30", stroke_width="6"))
     cone = (f"M560 {top + 70} C640 {top - 50} 700 {top - 180} 760 {top - 290} C800 {top - 316} 860 {top - 306} 900 {top - 290}"
@@ -1121,7 +1121,7 @@ def _viking(doc):
     doc.on_top(viking_helmet, doc)
 
 def cowboy_hat(doc):
-    top = FCY - FRY
+    top = FCY - FRY - 24  # the brim rests on the forehead, above the brows
     doc.add(path(f"M330 {top + 40} C380 {top + 120} 600 {top + 60} {CX} {top + 70} C936 {top + 60} 1156 {top + 120} 1206 {top + 40}"
                  f" C1150 {top + 140} 900 {top + 150} {CX} {top + 140} C636 {top + 150} 386 {top + 140} 330 {top + 40}Z",
                  fill=doc.linear([(0, "#8a5a2a"), (1, "#4a2a10")], 0, 0, 0, 1), stroke="#2a1606", stroke_width="6"))
