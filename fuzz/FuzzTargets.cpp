@@ -1,5 +1,6 @@
 #include "fuzz/FuzzTargets.h"
 
+#include "Scripts/ImageSelectMenu/CatalogueManifest.h"
 #include "Scripts/PromotionBox.h"
 #include "backends/headless/Scenario.h"
 #include "backends/native/ImageDecoder.h"
@@ -36,6 +37,33 @@ int Promotion(const uint8_t* data, size_t size)
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     if (const auto file = PromotionFile::Parse(body))
         ResolvePromotionAddress("http://127.0.0.1:8080/promo/promotion.txt", file->imageUrl);
+    return 0;
+}
+
+int Catalogue(const uint8_t* data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (ManifestStage stage : {ManifestStage::Source, ManifestStage::Built}) {
+        const auto manifest = ParseCatalogueManifest(text, "fuzz.json", stage);
+        if (!manifest)
+            continue;
+        // What the parser lets through is what the app relies on: paths inside the folder, an
+        // outfit's opening and neck inside its picture, groups that agree on premium.
+        for (const CatalogueGroup& group : manifest->groups) {
+            if (group.items.empty())
+                __builtin_trap();
+            for (const CatalogueItem& item : group.items) {
+                const std::string& path = stage == ManifestStage::Source ? item.source : item.picture;
+                if (!IsCataloguePath(path) || item.premium != group.premium || item.width < 1)
+                    __builtin_trap();
+                if (group.kind == CatalogueKind::Outfit &&
+                    (item.face.cx - item.face.rx < 0 || item.face.cx + item.face.rx > 1 || item.face.rx <= 0 ||
+                        item.face.cy - item.face.ry < 0 || item.face.cy + item.face.ry > 1 || item.neck.y <= item.face.cy))
+                    __builtin_trap();
+            }
+        }
+        (void)CatalogueCreditsText(manifest->credits);
+    }
     return 0;
 }
 

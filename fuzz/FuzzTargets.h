@@ -15,6 +15,8 @@ namespace studio::fuzz {
 int Picture(const uint8_t* data, size_t size);
 // The promotion text file.
 int Promotion(const uint8_t* data, size_t size);
+// Catalogue manifests (the bundled one and content packs).
+int Catalogue(const uint8_t* data, size_t size);
 // Scenario files for the headless runner.
 int Scenario(const uint8_t* data, size_t size);
 // ONNX model files (the face detector's network).
@@ -28,6 +30,7 @@ struct Target {
 inline constexpr Target kTargets[] = {
     {"picture", Picture},
     {"promotion", Promotion},
+    {"catalogue", Catalogue},
     {"scenario", Scenario},
     {"onnx", Onnx},
 };

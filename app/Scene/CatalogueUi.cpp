@@ -2,7 +2,8 @@
 
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
-#include "Scene/BundledCatalogue.h"
+#include "Scene/CatalogueLibrary.h"
+#include "Scene/EditorScene.h"
 #include "Scene/LayerFrame.h"
 #include "Scene/SceneWidgets.h"
 #include "Scripts/ImageSelectMenu/ImageItem.h"
@@ -14,6 +15,8 @@
 #include "Scripts/Movement/ScaleRotateWithGrabAndDragManager.h"
 #include "Scripts/PremiumSelectWall.h"
 #include "engine/core/Log.h"
+#include "engine/services/Services.h"
+#include "engine/ui/TextLabel.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutGroup.h"
@@ -36,6 +39,7 @@ constexpr const char* kLandscape = "\uf2f5";
 constexpr const char* kSticker = "\uf5d0";
 constexpr const char* kLock = "\uf33e";
 constexpr const char* kPlayCircle = "\uf40c";
+constexpr const char* kTimerSand = "\uf51f";
 } // namespace glyph
 
 // Canvas units at the reference resolution of 1080 x 1920.
@@ -56,9 +60,8 @@ struct MenuKind {
     const char* title;
     const char* toolCaption;
     const char* icon;
-    std::shared_ptr<ImagesContainerSO> catalogue;
+    CatalogueKind kind;
     Image* imageToSet;
-    const char* premiumGroup;
     PremiumType premiumType;
     int columns;
     Vector2 cell;
@@ -77,11 +80,62 @@ std::shared_ptr<Picture> RoundedTile(Vector2 size)
     return PaintRoundedRect(std::max(8, static_cast<int>(size.x * 0.5f)), std::max(8, static_cast<int>(size.y * 0.5f)), 14);
 }
 
-// The item template: a rounded tile whose button selects the picture it shows.
+CatalogueLibrary* LibraryOf(const Component& c) { return c.GetScene().FindObjectOfType<CatalogueLibrary>(IncludeInactive::Yes); }
+
+// What a catalogue item's button does: the item delivers its full-size picture, loaded first
+// when it is not held yet (a sign on the item shows it is coming). A picture that cannot be
+// loaded leaves the item out of the sheet; anything else (a picture not from the catalogue)
+// selects the item as it is.
+class CatalogueItemChoice : public Component {
+public:
+    CatalogueItemChoice()
+    {
+        RegisterMethod("Choose", [this](const std::string&) { Choose(); });
+    }
+    Ref<ImageItem> item;
+    Ref<SceneObject> loading;
+
+    void Choose()
+    {
+        ImageItem* chosen = item.Get();
+        if (!chosen)
+            return;
+        const Image* shown = chosen->image.Get();
+        CatalogueLibrary* library = LibraryOf(*this);
+        CatalogueEntry* entry = library && shown ? library->EntryOf(shown->picture.get()) : nullptr;
+        if (!entry) {
+            chosen->Select();
+            return;
+        }
+        if (waiting)
+            return; // one choice at a time per item; the first answer delivers it
+        waiting = true;
+        if (SceneObject* sign = loading.Get())
+            sign->SetActive(true);
+        const Ref<CatalogueItemChoice> self(this);
+        library->RequestFull(*entry, [self](std::shared_ptr<Picture> picture) {
+            CatalogueItemChoice* choice = self.Get();
+            if (!choice || choice->Object().IsBeingDestroyed())
+                return;
+            choice->waiting = false;
+            if (SceneObject* sign = choice->loading.Get())
+                sign->SetActive(false);
+            ImageItem* it = choice->item.Get();
+            if (picture && it)
+                it->OnSelect.Invoke(std::move(picture), it->GroupName(), it->Index());
+        });
+    }
+
+private:
+    bool waiting = false;
+};
+
+// The item template: a rounded tile whose button chooses the picture it shows.
 ObjectTemplate ItemTemplate(Vector2 cell)
 {
     auto tile = RoundedTile(cell);
-    return [cell, tile](Scene& scene, SceneObject* parent) -> SceneObject& {
+    auto disc = PaintDisc(64);
+    return [cell, tile, disc](Scene& scene, SceneObject* parent) -> SceneObject& {
         Image& backdrop = Panel(scene, parent, "ImageItem", Placement::At({0, 1}, {0, 0}, cell), kItemBackdrop, tile);
         SceneObject& object = backdrop.Object();
         auto& button = object.AddComponent<Button>();
@@ -90,14 +144,24 @@ ObjectTemplate ItemTemplate(Vector2 cell)
         picture.raycastTarget = false;
         // Shown on the item whose picture the layer shows now.
         Image& chosen = Panel(scene, &object, "ImageItemChosen", Placement::At({1, 1}, {-30, -30}, {56, 56}),
-            palette::kAccent, PaintDisc(64));
+            palette::kAccent, disc);
         chosen.raycastTarget = false;
         Label(scene, &chosen.Object(), "ImageItemChosenIcon", Placement::Stretch(), icons::kCheck,
             {40, palette::kText, kIconFont, TextAnchor::MiddleCenter});
         chosen.Object().SetActive(false);
+        // Shown while the chosen picture loads.
+        Image& loading = Panel(scene, &object, "ImageItemLoading", Placement::At({0.5f, 0.5f}, {0, 0}, {96, 96}),
+            Color(0, 0, 0, 0.55f), disc);
+        loading.raycastTarget = false;
+        Label(scene, &loading.Object(), "ImageItemLoadingIcon", Placement::Stretch(), glyph::kTimerSand,
+            {56, palette::kText, kIconFont, TextAnchor::MiddleCenter});
+        loading.Object().SetActive(false);
         auto& item = object.AddComponent<ImageItem>();
         item.image = &picture;
-        button.onClick.AddPersistentCall(&item, "Select");
+        auto& choice = object.AddComponent<CatalogueItemChoice>();
+        choice.item = &item;
+        choice.loading = &loading.Object();
+        button.onClick.AddPersistentCall(&choice, "Choose");
         return object;
     };
 }
@@ -116,20 +180,24 @@ protected:
         const Image* shown = layer.Get();
         if (!root || !root->ActiveInHierarchy() || !shown)
             return;
-        Mark(*root, shown->picture.get());
+        CatalogueLibrary* library = LibraryOf(*this);
+        const CatalogueEntry* entry = library ? library->EntryOf(shown->picture.get()) : nullptr;
+        Mark(*root, shown->picture.get(), entry ? entry->shown.get() : nullptr);
     }
 
 private:
-    static void Mark(SceneObject& object, const Picture* shown)
+    // An item is chosen when the layer shows its picture, or the full-size picture of its entry.
+    static void Mark(SceneObject& object, const Picture* shown, const Picture* shownEntry)
     {
         if (auto* item = object.GetComponent<ImageItem>()) {
             const Image* picture = item->image.Get();
+            const Picture* own = picture ? picture->picture.get() : nullptr;
             if (SceneObject* mark = object.FindInChildren("ImageItemChosen"))
-                mark->SetActive(picture && shown && picture->picture.get() == shown);
+                mark->SetActive(own && (own == shown || own == shownEntry));
             return;
         }
         for (const auto& child : object.Children())
-            Mark(*child, shown);
+            Mark(*child, shown, shownEntry);
     }
 };
 
@@ -215,7 +283,7 @@ struct BuiltMenu {
     Button* gallery = nullptr;
 };
 
-BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind)
+BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind, const std::vector<const CatalogueGroup*>& groups)
 {
     const std::string prefix = kind.prefix;
     BuiltMenu menu;
@@ -279,16 +347,15 @@ BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind)
     content.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
     view.content = &content;
 
-    const auto& groups = kind.catalogue->ImageGroups;
     for (size_t i = 0; i < groups.size(); ++i) {
-        const Vector2 grid = GridSize(kind, groups[i].Images.size(), spacing);
+        const Vector2 grid = GridSize(kind, groups[i]->items.size(), spacing);
         const std::string index = std::to_string(i);
         // Fixed heights: the catalogue is known here, so each section is sized to its rows.
         SceneObject& section = Box(scene, &content, prefix + "Group" + index,
             Placement::At({0, 1}, {0, 0}, {0, kGroupTitleHeight + grid.y}));
         // The title and the grid share one centred column, so the title lines up with the items.
         Label(scene, &section, prefix + "GroupTitle" + index,
-            Placement::At({0.5f, 1}, {0, 0}, {grid.x, kGroupTitleHeight}, {0.5f, 1}), groups[i].GroupName,
+            Placement::At({0.5f, 1}, {0, 0}, {grid.x, kGroupTitleHeight}, {0.5f, 1}), groups[i]->name,
             {36, palette::kMutedText, kUiBoldFont, TextAnchor::MiddleLeft});
         const Placement gridAt = Placement::At({0.5f, 1}, {0, -kGroupTitleHeight}, grid, {0.5f, 1});
         SceneObject& container = Box(scene, &section, prefix + "Container" + index, gridAt);
@@ -299,12 +366,167 @@ BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind)
         layout.constraintCount = kind.columns;
         layout.childAlignment = TextAnchor::UpperLeft;
         menu.containers.emplace_back(&container);
-        if (groups[i].GroupName == kind.premiumGroup && !groups[i].Images.empty())
-            BuildPremiumWall(scene, section, kind, groups[i].Images.size(), spacing, gridAt);
+        if (groups[i]->premium)
+            BuildPremiumWall(scene, section, kind, groups[i]->items.size(), spacing, gridAt);
     }
     root.SetActive(false);
     return menu;
 }
+
+// A sheet loads its thumbnails when it first opens, and drops the items whose pictures could not
+// be loaded.
+class CatalogueSheet : public Component {
+public:
+    CatalogueKind kind = CatalogueKind::Outfit;
+
+protected:
+    void OnEnable() override
+    {
+        if (CatalogueLibrary* library = LibraryOf(*this))
+            library->RequestThumbnails(kind);
+    }
+    void LateUpdate() override
+    {
+        CatalogueLibrary* library = LibraryOf(*this);
+        if (!library || library->Failures() == seenFailures)
+            return;
+        seenFailures = library->Failures();
+        DropFailed(*library, Object());
+    }
+
+private:
+    void DropFailed(CatalogueLibrary& library, SceneObject& object)
+    {
+        if (auto* item = object.GetComponent<ImageItem>()) {
+            const Image* image = item->image.Get();
+            const CatalogueEntry* entry = image ? library.EntryOf(image->picture.get()) : nullptr;
+            if (entry && entry->failed && !object.IsBeingDestroyed())
+                GetScene().Destroy(&object);
+            return;
+        }
+        for (const auto& child : object.Children())
+            DropFailed(library, *child);
+    }
+    int seenFailures = 0;
+};
+
+// A layer that shows a catalogue item's sheet picture (the default picture at start) gets the
+// item's full-size picture as soon as it is loaded.
+class CatalogueLayerPicture : public Component {
+public:
+    Ref<Image> layer;
+
+protected:
+    void LateUpdate() override
+    {
+        Image* shown = layer.Get();
+        CatalogueLibrary* library = LibraryOf(*this);
+        if (!shown || !library || !shown->picture || shown->picture.get() == asked)
+            return;
+        CatalogueEntry* entry = library->EntryOf(shown->picture.get());
+        if (!entry || entry->shown != shown->picture)
+            return;
+        asked = shown->picture.get();
+        const Ref<Image> target = layer;
+        const std::shared_ptr<Picture> was = shown->picture;
+        library->RequestFull(*entry, [target, was](std::shared_ptr<Picture> full) {
+            Image* image = target.Get();
+            if (image && full && image->picture == was)
+                image->picture = std::move(full);
+        });
+    }
+
+private:
+    const Picture* asked = nullptr;
+};
+
+// The catalogue's menus, built once its manifest is read: at once natively, when the fetch
+// answers in the browser. Until then the tool bar's buttons are there and open nothing.
+class CatalogueMenus : public Component {
+public:
+    struct Kind {
+        MenuKind look;
+        Ref<ImageSelectManager> manager;
+        Ref<SceneObject> stickers;
+    };
+    std::vector<Kind> kinds;
+    Ref<SceneObject> canvas;
+
+    void Build(const LoadedCatalogue& catalogue)
+    {
+        CatalogueLibrary* library = LibraryOf(*this);
+        SceneObject* root = canvas.Get();
+        if (!library || !root || built)
+            return;
+        built = true;
+        library->Add(catalogue);
+        Scene& scene = GetScene();
+        for (Kind& k : kinds) {
+            ImageSelectManager* manager = k.manager.Get();
+            if (!manager)
+                continue;
+            const auto groups = library->Groups(k.look.kind);
+            BuiltMenu menu = BuildMenu(scene, *root, k.look, groups);
+            menu.root->AddComponent<CatalogueSheet>().kind = k.look.kind;
+            manager->imagesContainerSO = library->Container(k.look.kind);
+            manager->containers = menu.containers;
+            // The frame and backdrop layers start on the catalogue's first picture.
+            manager->setDefaultImage = k.look.imageToSet != nullptr && !groups.empty();
+            manager->imageItemPrefab = ItemTemplate(k.look.cell);
+            manager->menuObject = menu.root;
+            SceneObject& holder = manager->Object();
+            if (k.look.imageToSet) {
+                auto& mark = holder.AddComponent<ChosenItemMark>();
+                mark.layer = k.look.imageToSet;
+                mark.menu = menu.root;
+            }
+            menu.close->onClick.AddPersistentCall(manager, "Close");
+            menu.dimmer->onClick.AddPersistentCall(manager, "Close");
+            menu.gallery->onClick.AddPersistentCall(manager, "SelectFromGallery");
+            // Awake, then Start on the next frame: the items are made then.
+            holder.SetActive(true);
+        }
+        ShowCredits();
+    }
+
+protected:
+    void Start() override
+    {
+#if defined(STUDIO_CATALOGUE_URL)
+        StartRoutine(FetchAfterTheFirstFrame());
+#endif
+    }
+
+private:
+#if defined(STUDIO_CATALOGUE_URL)
+    // In the browser the manifest is fetched once the first frame is shown, so what the page
+    // loads before it does not grow with the catalogue.
+    Routine FetchAfterTheFirstFrame()
+    {
+        co_await NextFrame{};
+        const std::string location = BundledCatalogueLocation();
+        const std::string url = location + "catalogue.json";
+        const WebTextResponse response = co_await Services::Web().GetText(url);
+        if (!response.success) {
+            Log::Error("{}: the catalogue cannot be fetched, so none of it is shown: {}", url, response.error);
+            co_return;
+        }
+        if (auto loaded = ParseLoadedCatalogue(response.body, url, location))
+            Build(*loaded);
+    }
+#endif
+    // The about screen credits the catalogue's art after the app's own credits.
+    void ShowCredits()
+    {
+        CatalogueLibrary* library = LibraryOf(*this);
+        SceneObject* about = GetScene().FindObject("AboutCredits", IncludeInactive::Yes);
+        TextLabel* label = about ? about->GetComponent<TextLabel>() : nullptr;
+        if (!library || !label || library->Credits().empty())
+            return;
+        label->text = std::string(AboutCreditsText()) + "\n\nCatalogue art: " + CatalogueCreditsText(library->Credits());
+    }
+    bool built = false;
+};
 
 } // namespace
 
@@ -323,53 +545,51 @@ void BuildCatalogueUi(Scene& scene, SceneObject& editorCanvas)
     // Stickers come with handles; one watcher hides the shown handle on a press elsewhere.
     if (!scene.FindObjectOfType<ScaleRotateWithGrabAndDragManager>(IncludeInactive::Yes))
         scene.CreateObject("ScaleRotateWithGrabAndDragManager").AddComponent<ScaleRotateWithGrabAndDragManager>();
+    if (!scene.FindObjectOfType<CatalogueLibrary>(IncludeInactive::Yes))
+        scene.CreateObject("CatalogueLibrary").AddComponent<CatalogueLibrary>();
 
-    if (!scene.FindObjectOfType<CataloguePainting>(IncludeInactive::Yes))
-        scene.CreateObject("CataloguePainting").AddComponent<CataloguePainting>();
-    const MenuKind kinds[] = {
-        {"ForegroundSelection", "Foreground", "Outfits", "Outfits", glyph::kTshirt, BundledForegrounds(), foregroundImage,
-            kPremiumSuitsGroup, PremiumType::Suits, 3, {276, 368}},
-        {"BackgroundsSelection", "Backgrounds", "Backdrops", "Backdrops", glyph::kLandscape, BundledBackgrounds(),
-            backgroundImage, kPremiumBackgroundsGroup, PremiumType::Backgrounds, 3, {276, 368}},
-        {"StickerSelection", "Sticker", "Stickers", "Stickers", glyph::kSticker, BundledStickers(), nullptr,
-            kPremiumStickersGroup, PremiumType::Stickers, 4, {204, 204}},
+    const MenuKind looks[] = {
+        {"ForegroundSelection", "Foreground", "Outfits", "Outfits", glyph::kTshirt, CatalogueKind::Outfit, foregroundImage,
+            PremiumType::Suits, 3, {276, 368}},
+        {"BackgroundsSelection", "Backgrounds", "Backdrops", "Backdrops", glyph::kLandscape, CatalogueKind::Backdrop,
+            backgroundImage, PremiumType::Backgrounds, 3, {276, 368}},
+        {"StickerSelection", "Sticker", "Stickers", "Stickers", glyph::kSticker, CatalogueKind::Sticker, nullptr,
+            PremiumType::Stickers, 4, {204, 204}},
     };
+
+    SceneObject& menusObject = scene.CreateObject("CatalogueMenus");
+    auto& menus = menusObject.AddComponent<CatalogueMenus>();
+    menus.canvas = &editorCanvas;
 
     ButtonLook tool;
     tool.size = {190, 190};
     tool.cornerRadius = 40;
     tool.iconSize = 76;
     tool.captionSize = 34;
-    for (const MenuKind& kind : kinds) {
-        BuiltMenu menu = BuildMenu(scene, editorCanvas, kind);
-
+    for (const MenuKind& kind : looks) {
+        // Inactive until the catalogue is there, so the menu fills itself only then.
         SceneObject& holder = Box(scene, &editorCanvas, kind.objectName, Placement::Stretch());
+        holder.SetActive(false);
         auto& manager = holder.AddComponent<ImageSelectManager>();
         manager.imageToSet = kind.imageToSet;
-        manager.imagesContainerSO = kind.catalogue;
-        manager.containers = menu.containers;
-        // The frame and backdrop layers start on the catalogue's first picture.
-        manager.setDefaultImage = kind.imageToSet != nullptr;
-        manager.imageItemPrefab = ItemTemplate(kind.cell);
-        manager.menuObject = menu.root;
         if (ImageSelectManager::ModeOf(kind.objectName) == SelectionMode::Sticker) {
             auto& instantiate = holder.AddComponent<StickerInstantiate>();
             instantiate.container = stickers;
             instantiate.stickerPrefab = StickerTemplate();
         }
-
-        if (kind.imageToSet) {
-            auto& mark = holder.AddComponent<ChosenItemMark>();
-            mark.layer = kind.imageToSet;
-            mark.menu = menu.root;
-        }
-        menu.close->onClick.AddPersistentCall(&manager, "Close");
-        menu.dimmer->onClick.AddPersistentCall(&manager, "Close");
-        menu.gallery->onClick.AddPersistentCall(&manager, "SelectFromGallery");
+        if (kind.imageToSet)
+            menusObject.AddComponent<CatalogueLayerPicture>().layer = kind.imageToSet;
+        menus.kinds.push_back({kind, &manager, stickers});
         SceneObject& open = IconButton(scene, tools, std::string(kind.prefix) + "Button",
             Placement::At({0, 1}, {0, 0}, tool.size), kind.icon, kind.toolCaption, tool);
         open.GetComponent<Button>()->onClick.AddPersistentCall(&manager, "Open");
     }
+
+#if !defined(STUDIO_CATALOGUE_URL)
+    // A small file beside the program: read now, so the menus are there from the first frame.
+    if (auto loaded = ReadCatalogueFile(BundledCatalogueLocation()))
+        menus.Build(*loaded);
+#endif
 }
 
 } // namespace studio

@@ -2,7 +2,6 @@
 
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
-#include "Scene/BundledCatalogue.h"
 #include "Scene/CatalogueUi.h"
 #include "Scene/CutoutUi.h"
 #include "Scene/CropUi.h"
@@ -177,12 +176,10 @@ void BuildComposition(Scene& scene, Editor& e)
 
     // Layers, back to front. The full-size layers take no presses, so a press reaches the user
     // image and the stickers under the costume frame.
-    // The starting background and frame are painted in the frame after the first, with the
-    // catalogue they come from: the main menu covers the editor at start.
-    if (!scene.FindObjectOfType<CataloguePainting>(IncludeInactive::Yes))
-        scene.CreateObject("CataloguePainting").AddComponent<CataloguePainting>();
-    e.background =
-        &Panel(scene, &composition, "Background", Placement::Stretch(), Color::White(), BundledStartingBackground());
+    // The background and frame start on the catalogue's first pictures (its menus set them);
+    // until then, and without a catalogue, they show nothing.
+    auto nothing = [] { return Picture::Whole(std::make_shared<PixelImage>(1, 1)); };
+    e.background = &Panel(scene, &composition, "Background", Placement::Stretch(), Color::White(), nothing());
     e.background->raycastTarget = false;
 
     // The user photo: 70% of the composition's width, its height from the photo's ratio.
@@ -199,8 +196,7 @@ void BuildComposition(Scene& scene, Editor& e)
     userFitter.aspectRatio = 0.75f;
     user.AddComponent<ImageSelection>();
 
-    e.foreground =
-        &Panel(scene, &composition, "Foreground", Placement::Stretch(), Color::White(), BundledStartingForeground());
+    e.foreground = &Panel(scene, &composition, "Foreground", Placement::Stretch(), Color::White(), nothing());
     e.foreground->raycastTarget = false;
     e.stickers = &Box(scene, &composition, "StickersContainer", Placement::Stretch());
     Box(scene, &composition, "TextContainer", Placement::Stretch());
@@ -521,8 +517,7 @@ const char* AboutCreditsText()
            "domain).\n\n"
            "Face detection: MediaPipe BlazeFace, by Google, converted to ONNX by Katsuya Hyodo and "
            "Keijiro Takahashi; Apache License 2.0.\n\n"
-           "The studio background, the costume frames, the catalogue's backgrounds and its stickers are "
-           "drawn by Montage Studio's own code and are part of the app.";
+           "The main menu's backdrop and the controls' shapes are drawn by Montage Studio's own code.";
 }
 
 void BuildEditorScene(Scene& scene)

@@ -2,7 +2,7 @@
 
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
-#include "Scene/BundledCatalogue.h"
+#include "Scene/CatalogueLibrary.h"
 #include "Scene/SceneWidgets.h"
 #include "Scripts/FaceFit/FaceFit.h"
 #include "Scripts/SetUserImage.h"
@@ -50,17 +50,18 @@ void BuildFaceFitUi(Scene& scene, SceneObject& editorCanvas)
     faceFit.userImage = userImageObject->GetComponent<RawImage>();
     faceFit.composition = &composition->Rect();
     faceFit.hint = &hint;
-    // The costume frame fills the composition; its opening is where the bundled frames' neck is.
+    // The costume frame fills the composition; the opening is the chosen outfit's, from the
+    // catalogue (none for a frame picked from the gallery: the fit then aims at the middle).
     SceneObject* frame = composition->Find("Foreground");
     const Ref<SceneObject> frameRef(frame);
     faceFit.faceOpening = [frameRef]() -> std::optional<FaceOpening> {
         SceneObject* f = frameRef.Get();
-        if (!f)
+        const Image* shown = f ? f->GetComponent<Image>() : nullptr;
+        auto* library = f ? f->GetScene().FindObjectOfType<CatalogueLibrary>(IncludeInactive::Yes) : nullptr;
+        const CatalogueEntry* entry = library && shown ? library->EntryOf(shown->picture.get()) : nullptr;
+        if (!entry || entry->kind != CatalogueKind::Outfit)
             return std::nullopt;
-        const auto corners = f->Rect().WorldCorners(); // bottom-left, top-left, top-right, bottom-right
-        const Vector2 min(corners[0]), max(corners[2]);
-        const FrameFaceOpening o = BundledFaceOpening();
-        return FaceOpening{min + (max - min) * Vector2(o.centreX, o.centreY), (max - min) * Vector2(o.width, o.height)};
+        return OutfitFaceOpening(*entry, f->Rect());
     };
     fit.GetComponent<Button>()->onClick.AddPersistentCall(&faceFit, "FitFace");
     later.GetComponent<Button>()->onClick.AddPersistentCall(&faceFit, "DismissHint");

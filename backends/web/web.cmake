@@ -103,8 +103,9 @@ add_custom_target(site ALL
     -DPYTHON=${STUDIO_FONT_PYTHON}
     -DBROTLI_CACHE=${CMAKE_BINARY_DIR}/site-brotli
     -DFACE_MODEL=${STUDIO_FACE_MODEL}
+    -DCATALOGUE_DIR=${STUDIO_CATALOGUE_DIR}
     -P "${web_dir}/site/assemble.cmake"
   DEPENDS studio-web "${fflate_js}" "${pictures_stamp}" "${subset_stamp}" ${site_inputs}
   COMMENT "Assembling the site in ${STUDIO_SITE}"
   VERBATIM)
-add_dependencies(site face_model)
+add_dependencies(site face_model catalogue)

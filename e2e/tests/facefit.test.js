@@ -10,11 +10,16 @@ const app = useApp();
 const astronaut = fileURLToPath(new URL('../../tests/scenarios/photos/astronaut.jpg', import.meta.url));
 // Where a person sees the astronaut's face in the 512 x 512 photo, as fractions (y down).
 const face = { x: 222 / 512, y: 128 / 512 };
-// The bundled costumes' face box: centre and width as fractions of the frame (y up), as the app's
-// catalogue says (BundledFaceOpening).
-const opening = { x: 0.5, y: 540 / 800, width: 190 / 600 };
+// The opening of the outfit the frame starts on (the catalogue's first), from the site's manifest:
+// centre and width as fractions of the frame (y up).
+async function firstOpening(siteUrl) {
+  const manifest = await (await fetch(new URL('catalogue/catalogue.json', siteUrl))).json();
+  const item = manifest.groups.find((g) => g.kind === 'outfit').items[0];
+  return { x: item.face.cx / item.width, y: 1 - item.face.cy / item.height, width: 2 * item.face.rx / item.width };
+}
 
 test('the face fit fetches its model and puts the face in the costume opening', async () => {
+  const opening = await firstOpening(app.server.url);
   const { page, problems, context } = await openApp(app.browser, app.server.url);
   try {
     await page.waitForTimeout(800);

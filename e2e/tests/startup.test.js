@@ -71,3 +71,41 @@ test('the text tool fetches its fonts when it first shows them', async () => {
     await context.close();
   }
 });
+
+test('the catalogue comes after the first frame: thumbnails when a sheet opens, a picture when chosen', async () => {
+  const manifest = await (await fetch(new URL('catalogue/catalogue.json', app.server.url))).json();
+  const stickers = manifest.groups.filter((g) => g.kind === 'sticker').flatMap((g) => g.items);
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    const first = await page.evaluate(() => studioPage.firstFrameMs);
+    const catalogue = async () => (await fetched(page)).filter((e) => e.name.includes('/catalogue/'));
+    assert.deepEqual((await catalogue()).filter((e) => e.start < first), [], 'nothing of the catalogue before the first frame');
+
+    const touch = await Touch.on(page);
+    await page.waitForTimeout(800);
+    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+    await tapObject(page, touch, 'GalleryButton', 0);
+    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-catalogue-${process.pid}.png`));
+    await page.waitForTimeout(1500);
+    const thumbs = async () => (await catalogue()).filter((e) => e.name.endsWith('.thumb.png'));
+    const pictures = async () => (await catalogue()).filter((e) => e.name.endsWith('.png') && !e.name.endsWith('.thumb.png'));
+    assert.deepEqual(await thumbs(), [], 'no thumbnail before a sheet opens');
+    // The frame and the backdrop start on their first pictures: those two, and no other.
+    assert.equal((await pictures()).length, 2, JSON.stringify(await pictures()));
+
+    await tapObject(page, touch, 'StickerButton', 3);
+    await page.waitForFunction((n) => performance.getEntriesByType('resource')
+      .filter((e) => e.name.endsWith('.thumb.png')).length >= n, stickers.length, { timeout: 15000 });
+    assert.equal((await thumbs()).length, stickers.length, 'the sticker sheet fetched its thumbnails only');
+    assert.equal((await pictures()).length, 2);
+    await tapObject(page, touch, 'StickerSelectionItem_0_0', 3);
+    await page.waitForFunction(() => performance.getEntriesByType('resource')
+      .filter((e) => /\/catalogue\/.*[^b]\.png$/.test(e.name)).length >= 3, null, { timeout: 15000 });
+    const chosen = (await pictures()).map((e) => e.name.split('/').pop());
+    assert.ok(chosen.includes(`${stickers[0].id}.png`), `the chosen sticker's picture came: ${chosen}`);
+    assert.ok(await locate(page, 'Sticker'), 'the sticker is on the composition');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});

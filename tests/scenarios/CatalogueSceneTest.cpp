@@ -3,7 +3,14 @@
 // interstitial, and the premium wall with a rewarded video closed early or watched through.
 #include "ScenarioFixture.h"
 
+#include "Scene/CatalogueLibrary.h"
+#include "Scripts/ImageSelectMenu/CatalogueManifest.h"
+
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace studio {
@@ -58,9 +65,11 @@ TEST(CatalogueScenario, EachMenuOpensAsASheetThatFitsPhoneScreens)
         const bool small = std::string(file).find("360") != std::string::npos;
         const Box screen{0, 0, small ? 360.0f : 1080.0f, small ? 640.0f : 1920.0f};
 
-        // The layers start on the catalogue's first pictures; the tool bar holds the open buttons.
-        EXPECT_EQ(played.Probes("Foreground").at(0)["picture"], json::array({600, 800}));
-        EXPECT_EQ(played.Probes("Background").at(0)["picture"], json::array({600, 800}));
+        // The layers start on the catalogue's first pictures, at full size; the tool bar holds the
+        // open buttons.
+        const RenderSizes full = RenderSizesOf(CatalogueKind::Outfit);
+        EXPECT_EQ(played.Probes("Foreground").at(0)["picture"], json::array({full.width, full.height}));
+        EXPECT_EQ(played.Probes("Background").at(0)["picture"], json::array({full.width, full.height}));
         for (const char* button : {"ForegroundButton", "BackgroundsButton", "StickerButton"})
             EXPECT_TRUE(Inside(ScreenBox(played.Probes(button).at(0)), screen)) << button;
 
@@ -196,9 +205,10 @@ TEST(CatalogueScenario, PicksReachTheirLayersAreLoggedAndEveryThirdOfAKindAsksFo
     EXPECT_EQ(played.Probes("StickersContainer").at(0)["children"], 1);
     const json sticker = played.Probes("Sticker").at(0);
     EXPECT_EQ(sticker["tag"], "Sticker");
-    EXPECT_EQ(sticker["texture"], json::array({300, 300}));
-    EXPECT_EQ(sticker["rect"][2], 300);
-    EXPECT_EQ(sticker["rect"][3], 300);
+    const RenderSizes size = RenderSizesOf(CatalogueKind::Sticker);
+    EXPECT_EQ(sticker["texture"], json::array({size.width, size.height}));
+    EXPECT_EQ(sticker["rect"][2], size.width);
+    EXPECT_EQ(sticker["rect"][3], size.height);
     EXPECT_TRUE(played.Probes("StickerHandle").at(0)["active"]);
     EXPECT_TRUE(played.Probes("StickerGrab").at(0)["active"]);
     const auto stickers = Events(played, "select_sticker");
@@ -249,6 +259,80 @@ TEST(CatalogueScenario, AVideoWatchedToTheEndUnlocksThePremiumStickers)
     ASSERT_EQ(stickers.size(), 1u);
     EXPECT_EQ(stickers[0]["params"][0]["value"], "Premium Stickers");
     EXPECT_EQ(stickers[0]["params"][1]["value"], "index_1");
+}
+
+
+// A catalogue with an item whose picture file is missing, one whose thumbnail is not a picture,
+// one whose full picture is not, and one whose opening lies outside its picture: each is logged
+// with the file and the item, left out of its sheet (when its picture turns out bad: then), and
+// the rest of the catalogue is chosen and shown as usual.
+TEST(CatalogueScenario, BadItemsAreLoggedAndLeftOutAndTheRestWorks)
+{
+    namespace fs = std::filesystem;
+    const fs::path shipped = BundledCatalogueLocation();
+    const auto source = ReadCatalogueFile(shipped.string());
+    ASSERT_TRUE(source);
+    const fs::path folder = fs::temp_directory_path() / ("studio-bad-catalogue-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto first = [&](CatalogueKind kind) { return source->manifest.GroupsOf(kind).at(0)->items.at(0); };
+    const CatalogueItem outfit = first(CatalogueKind::Outfit), backdrop = first(CatalogueKind::Backdrop),
+                        sticker = first(CatalogueKind::Sticker);
+    for (const CatalogueItem* item : {&outfit, &backdrop, &sticker})
+        for (const std::string* file : {&item->picture, &item->thumbnail})
+            fs::copy_file(shipped / *file, folder / *file, fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "broken.png") << "not a picture at all";
+
+    auto outfitJson = [&](const std::string& id, const std::string& picture, const std::string& thumbnail, float cx) {
+        return json{{"id", id}, {"picture", picture}, {"thumbnail", thumbnail}, {"width", 1536}, {"height", 2048},
+            {"face", {{"cx", cx}, {"cy", 700}, {"rx", 200}, {"ry", 260}}}, {"neck", {{"x0", 600}, {"x1", 900}, {"y", 1100}}}};
+    };
+    const json manifest = {{"format", "montage-catalogue"}, {"version", 1},
+        {"groups",
+            {{{"kind", "outfit"}, {"name", "Suits"},
+                 {"items", {outfitJson("good", outfit.picture, outfit.thumbnail, 768),
+                               outfitJson("missing", "nowhere.png", outfit.thumbnail, 768),
+                               outfitJson("bad-thumbnail", outfit.picture, "broken.png", 768),
+                               outfitJson("bad-picture", "broken.png", outfit.thumbnail, 768),
+                               outfitJson("outside", outfit.picture, outfit.thumbnail, 1500)}}},
+                {{"kind", "backdrop"}, {"name", "Studio"},
+                    {"items", {{{"id", "plain"}, {"picture", backdrop.picture}, {"thumbnail", backdrop.thumbnail}}}}},
+                {{"kind", "sticker"}, {"name", "Fun"},
+                    {"items", {{{"id", "one"}, {"picture", sticker.picture}, {"thumbnail", sticker.thumbnail}}}}}}},
+        {"credits", json::array()}};
+    std::ofstream(folder / "catalogue.json") << manifest.dump(1);
+
+    ::setenv("STUDIO_CATALOGUE", folder.c_str(), 1);
+    auto played = Play("catalogue-broken.json", kScene);
+    ::unsetenv("STUDIO_CATALOGUE");
+    fs::remove_all(folder);
+    ASSERT_EQ(played.exitCode, 0);
+
+    const std::string manifestName = (folder / "catalogue.json").string();
+    for (const char* id : {"missing", "bad-thumbnail", "bad-picture", "outside"}) {
+        bool logged = false;
+        for (const auto& r : played.OfKind("log")) {
+            const std::string text = r.value("text", "");
+            logged = logged || (r.value("level", "") == "warning" && text.find(manifestName) != std::string::npos &&
+                                   text.find(std::string("item \"") + id + "\"") != std::string::npos);
+        }
+        EXPECT_TRUE(logged) << id;
+    }
+    // "missing" and "outside" never show; "bad-thumbnail" goes once its sheet opened; "bad-picture"
+    // once chosen, which changes nothing else: the menu stays, the frame keeps its picture.
+    const auto container = played.Probes("ForegroundContainer0");
+    ASSERT_EQ(container.size(), 2u);
+    EXPECT_EQ(container[0]["children"], 2);
+    EXPECT_EQ(container[1]["children"], 1);
+    const auto frame = played.Probes("Foreground");
+    ASSERT_EQ(frame.size(), 3u);
+    EXPECT_EQ(frame[0]["picture"], json::array({1536, 2048}));
+    EXPECT_EQ(frame[1]["picture"], frame[0]["picture"]);
+    const auto menu = played.Probes("ForegroundMenu");
+    EXPECT_TRUE(menu.at(0)["active"]);
+    EXPECT_FALSE(menu.at(1)["active"]) << "the good outfit is chosen as usual";
+    EXPECT_EQ(Events(played, "select_fg").size(), 1u);
+    EXPECT_EQ(played.Probes("StickersContainer").at(0)["children"], 1);
 }
 
 } // namespace

@@ -67,6 +67,8 @@ TEST(CutoutScenario, TwoFingersZoomTheViewAndEraseNothing)
 
 TEST(CutoutScenario, RestoreBringsTheOriginalBackAndASoftEdgeFades)
 {
+    // The scenario sets a plain grey backdrop and a clear frame from the gallery, so the edges it
+    // measures are the brush's, not the catalogue art's.
     auto played = Play("cutout-brush.json");
     ASSERT_EQ(played.exitCode, 0);
     auto before = played.Capture("before");

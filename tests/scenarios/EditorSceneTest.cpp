@@ -172,7 +172,11 @@ TEST(EditorScenario, ACancelledPickKeepsTheMenu)
     EXPECT_TRUE(HasRecord(played, "toast", {{"text", "No image selected"}, {"long", false}}));
     EXPECT_TRUE(played.Probes("MainMenuCanvas").at(0)["activeSelf"]);
     EXPECT_TRUE(played.Probes("UserImageContainer").at(0)["texture"].is_null());
-    EXPECT_TRUE(played.OfKind("gallery").size() == 1) << "nothing to load";
+    // The catalogue's own pictures load through the same decoder; no photo is loaded.
+    size_t photoCalls = 0;
+    for (const auto& r : played.OfKind("gallery"))
+        photoCalls += r.value("path", "").find("/catalogue/") == std::string::npos;
+    EXPECT_EQ(photoCalls, 1u) << "nothing to load";
 }
 
 TEST(EditorScenario, ABrokenFileIsReportedAndChangesNothing)

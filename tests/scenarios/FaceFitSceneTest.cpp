@@ -2,7 +2,7 @@
 // the face again in the captured screen, a photo without a face, and a broken model file.
 #include "ScenarioFixture.h"
 
-#include "Scene/BundledCatalogue.h"
+#include "Scene/CatalogueLibrary.h"
 #include "Scripts/FaceFit/FaceFit.h"
 #include "engine/vision/FaceDetector.h"
 
@@ -52,8 +52,13 @@ TEST(FaceFitScenario, TheFaceLandsInTheCostumeOpeningUprightAtEverySize)
         ASSERT_EQ(frame.size(), 1u);
         const auto& r = frame[0]["screenRect"];
         const float fx = r[0].get<float>(), fy = r[1].get<float>(), fw = r[2].get<float>(), fh = r[3].get<float>();
-        const FrameFaceOpening o = BundledFaceOpening();
-        const float openX = fx + o.centreX * fw, openY = fy + o.centreY * fh, openW = o.width * fw;
+        // The frame shows the catalogue's first outfit; its manifest says where the opening is.
+        const auto catalogue = ReadCatalogueFile(BundledCatalogueLocation());
+        ASSERT_TRUE(catalogue);
+        const auto outfits = catalogue->manifest.GroupsOf(CatalogueKind::Outfit);
+        ASSERT_FALSE(outfits.empty());
+        const FaceEllipse o = outfits[0]->items.at(0).face;
+        const float openX = fx + o.cx * fw, openY = fy + (1 - o.cy) * fh, openW = 2 * o.rx * fw;
 
         // The face, found again in what the screen shows.
         auto capture = played.Capture("fitted");

@@ -90,14 +90,27 @@ foreach(f promotion.txt promotion.png)
 endforeach()
 file(COPY_FILE "${SOURCE_DIR}/manifest.webmanifest" "${SITE_DIR}/manifest.webmanifest")
 
-# The catalogue and other assets, same origin, under assets/.
+# Other assets, same origin, under assets/. The catalogue's sources (SVG) and the sample content
+# pack are not the site's: the built catalogue goes to catalogue/ below.
 if(IS_DIRECTORY "${ASSETS_DIR}")
   file(GLOB_RECURSE assets RELATIVE "${ASSETS_DIR}" "${ASSETS_DIR}/*")
+  list(FILTER assets EXCLUDE REGEX "^catalogue")
   foreach(a IN LISTS assets)
     get_filename_component(dir "${SITE_DIR}/assets/${a}" DIRECTORY)
     file(MAKE_DIRECTORY "${dir}")
     file(COPY_FILE "${ASSETS_DIR}/${a}" "${SITE_DIR}/assets/${a}")
     list(APPEND precache "assets/${a}")
+  endforeach()
+endif()
+
+# The built catalogue (manifest, pictures, thumbnails): fetched by the app when a sheet opens or
+# an item is chosen, so none of it is precached and the first visit downloads only what is shown.
+if(DEFINED CATALOGUE_DIR AND IS_DIRECTORY "${CATALOGUE_DIR}")
+  file(MAKE_DIRECTORY "${SITE_DIR}/catalogue")
+  file(GLOB catalogue_files "${CATALOGUE_DIR}/*.png" "${CATALOGUE_DIR}/catalogue.json")
+  foreach(f IN LISTS catalogue_files)
+    get_filename_component(name "${f}" NAME)
+    file(COPY_FILE "${f}" "${SITE_DIR}/catalogue/${name}")
   endforeach()
 endif()
 

@@ -30,7 +30,10 @@ self.addEventListener('fetch', function (event) {
     return;
   }
   event.respondWith(fetch(request).then(function (response) {
-    if (response.ok && (request.mode === 'navigate' || SHELL.indexOf(url.pathname.slice(1)) >= 0)) {
+    // The catalogue's pictures are fetched when first shown, never precached; once fetched they
+    // stay for offline use.
+    var catalogue = url.pathname.indexOf('/catalogue/') >= 0;
+    if (response.ok && (request.mode === 'navigate' || catalogue || SHELL.indexOf(url.pathname.slice(1)) >= 0)) {
       var copy = response.clone();
       caches.open(CACHE).then(function (cache) { cache.put(request, copy); });
     }

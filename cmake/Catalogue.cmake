@@ -1,0 +1,84 @@
+# The catalogue's pictures: every SVG the manifest names becomes a full-size PNG and a
+# thumbnail (rsvg-convert, Debian's librsvg2-bin), and the manifest is rewritten to name them.
+# Each picture is rendered again only when its SVG changed; the manifest is read when CMake
+# configures (a change to it re-configures), so the list of pictures follows it.
+#
+# studio_catalogue(TARGET SOURCE_DIR OUT_DIR): OUT_DIR/catalogue.json, OUT_DIR/<id>.png and
+# OUT_DIR/<id>.thumb.png. Items the manifest gets wrong are passed through as they are: the app
+# logs them with their file and item and leaves them out, so one bad item never stops a build.
+find_program(STUDIO_RSVG_CONVERT rsvg-convert)
+
+function(studio_catalogue target source_dir out_dir)
+  set(manifest "${source_dir}/catalogue.json")
+  set(built "${out_dir}/catalogue.json")
+  set(outputs "")
+  if(NOT EXISTS "${manifest}")
+    message(WARNING "No catalogue manifest at ${manifest}: the app's catalogue is empty.")
+    add_custom_command(OUTPUT "${built}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
+      COMMAND "${CMAKE_COMMAND}" -E echo "{\"format\":\"montage-catalogue\",\"version\":1,\"groups\":[]}" > "${built}"
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS "${built}")
+    return()
+  endif()
+  if(NOT STUDIO_RSVG_CONVERT)
+    message(FATAL_ERROR "rsvg-convert is missing: install librsvg2-bin (./studio installs it).")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${manifest}")
+  file(READ "${manifest}" text)
+  string(JSON group_count ERROR_VARIABLE error LENGTH "${text}" groups)
+  if(error)
+    message(WARNING "${manifest} has no readable groups (${error}); the app will say why.")
+    set(group_count 0)
+  endif()
+  file(MAKE_DIRECTORY "${out_dir}")
+  set(g 0)
+  while(g LESS group_count)
+    string(JSON kind ERROR_VARIABLE error GET "${text}" groups ${g} kind)
+    string(JSON item_count ERROR_VARIABLE error2 LENGTH "${text}" groups ${g} items)
+    if(error OR error2)
+      set(item_count 0)
+    endif()
+    if(kind STREQUAL "sticker")
+      set(size 300 300)
+      set(thumb 128 128)
+    else()
+      set(size 1536 2048)
+      set(thumb 192 256)
+    endif()
+    set(i 0)
+    while(i LESS item_count)
+      string(JSON id ERROR_VARIABLE e1 GET "${text}" groups ${g} items ${i} id)
+      string(JSON svg ERROR_VARIABLE e2 GET "${text}" groups ${g} items ${i} source)
+      math(EXPR i "${i} + 1")
+      # The same checks the app makes, so nothing is written outside OUT_DIR or read from
+      # outside the catalogue's folder.
+      if(e1 OR e2 OR NOT id MATCHES "^[a-z0-9-]+$" OR NOT svg MATCHES "^[A-Za-z0-9._-]+(/[A-Za-z0-9._-]+)*$"
+         OR svg MATCHES "(^|/)\\.\\.?(/|$)")
+        continue()
+      endif()
+      if(NOT EXISTS "${source_dir}/${svg}")
+        message(WARNING "The catalogue item \"${id}\" names ${svg}, which is missing; the app leaves it out.")
+        continue()
+      endif()
+      list(GET size 0 w)
+      list(GET size 1 h)
+      list(GET thumb 0 tw)
+      list(GET thumb 1 th)
+      add_custom_command(OUTPUT "${out_dir}/${id}.png" "${out_dir}/${id}.thumb.png"
+        COMMAND "${STUDIO_RSVG_CONVERT}" -w ${w} -h ${h} -f png -o "${out_dir}/${id}.png" "${source_dir}/${svg}"
+        COMMAND "${STUDIO_RSVG_CONVERT}" -w ${tw} -h ${th} -f png -o "${out_dir}/${id}.thumb.png" "${source_dir}/${svg}"
+        DEPENDS "${source_dir}/${svg}"
+        COMMENT "Rendering the catalogue picture ${id}"
+        VERBATIM)
+      list(APPEND outputs "${out_dir}/${id}.png" "${out_dir}/${id}.thumb.png")
+    endwhile()
+    math(EXPR g "${g} + 1")
+  endwhile()
+  add_custom_command(OUTPUT "${built}"
+    COMMAND "${CMAKE_COMMAND}" -DSOURCE=${manifest} -DOUTPUT=${built} -P "${PROJECT_SOURCE_DIR}/cmake/WriteBuiltCatalogue.cmake"
+    DEPENDS "${manifest}" "${PROJECT_SOURCE_DIR}/cmake/WriteBuiltCatalogue.cmake"
+    COMMENT "Writing the built catalogue manifest"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${built}" ${outputs})
+endfunction()
