@@ -79,8 +79,9 @@ TEST(CatalogueScenario, EachMenuOpensAsASheetThatFitsPhoneScreens)
         EXPECT_FALSE(menu[1]["active"]) << "the close button hides the menu";
         const Box sheet = ScreenBox(played.Probes("ForegroundMenuSheet").at(0));
         EXPECT_TRUE(Inside(sheet, screen));
+        // (The premium groups come last: their walls are further down the sheets.)
         for (const char* inside : {"ForegroundMenuGalleryButton", "ForegroundMenuCloseButton", "ForegroundSelectionItem_0_0",
-                 "BackgroundsSelectionItem_1_2", "StickerSelectionItem_0_3", "StickerUnlockButton"}) {
+                 "BackgroundsSelectionItem_0_2", "StickerSelectionItem_0_3"}) {
             const Box box = ScreenBox(played.Probes(inside).at(0));
             EXPECT_GT(box.w, 0) << inside;
             EXPECT_TRUE(Inside(box, {0, 0, screen.w, sheet.y + sheet.h})) << inside;
@@ -188,8 +189,8 @@ TEST(CatalogueScenario, PicksReachTheirLayersAreLoggedAndEveryThirdOfAKindAsksFo
     EXPECT_FALSE(menu[1]["active"]);
     const auto bg = Events(played, "select_bg");
     ASSERT_EQ(bg.size(), 3u);
-    EXPECT_EQ(bg[0]["params"], json::parse(R"([{"name":"bg_group_name","type":"string","value":"Outdoors"},
-        {"name":"bg_select_index","type":"string","value":"index_2"}])"));
+    EXPECT_EQ(bg[0]["params"], json::parse(R"([{"name":"bg_group_name","type":"string","value":"City"},
+        {"name":"bg_select_index","type":"string","value":"index_1"}])"));
     EXPECT_EQ(bg[1]["params"][1]["value"], "index_1");
     EXPECT_EQ(bg[2]["params"][0]["value"], "Studio");
 
@@ -213,7 +214,7 @@ TEST(CatalogueScenario, PicksReachTheirLayersAreLoggedAndEveryThirdOfAKindAsksFo
     EXPECT_TRUE(played.Probes("StickerGrab").at(0)["active"]);
     const auto stickers = Events(played, "select_sticker");
     ASSERT_EQ(stickers.size(), 1u);
-    EXPECT_EQ(stickers[0]["params"][0]["value"], "Fun");
+    EXPECT_EQ(stickers[0]["params"][0]["value"], "Smileys");
     EXPECT_EQ(stickers[0]["params"][1]["value"], "index_0");
     EXPECT_EQ(Events(played, "select_fg").size(), 2u);
 
@@ -257,8 +258,8 @@ TEST(CatalogueScenario, AVideoWatchedToTheEndUnlocksThePremiumStickers)
     EXPECT_EQ(played.Probes("StickersContainer").at(0)["children"], 1);
     const auto stickers = Events(played, "select_sticker");
     ASSERT_EQ(stickers.size(), 1u);
-    EXPECT_EQ(stickers[0]["params"][0]["value"], "Premium Stickers");
-    EXPECT_EQ(stickers[0]["params"][1]["value"], "index_1");
+    EXPECT_EQ(stickers[0]["params"][0]["value"], "Glam");
+    EXPECT_EQ(stickers[0]["params"][1]["value"], "index_5");
 }
 
 
