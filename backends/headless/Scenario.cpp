@@ -341,10 +341,14 @@ std::variant<Scenario, ScenarioError> ParseScenario(const std::string& jsonText,
         }
         if (root.contains("prefs")) {
             if (!root.at("prefs").is_object())
-                throw Bad{"'prefs' must be an object of whole numbers"};
+                throw Bad{"'prefs' must be an object of whole numbers and texts"};
             AtMost(root.at("prefs").size(), kScenarioMaxEntries, "'prefs'");
-            for (const auto& [k, v] : root.at("prefs").items())
-                sc.prefs[k] = Integer(v, "prefs value");
+            for (const auto& [k, v] : root.at("prefs").items()) {
+                if (v.is_string())
+                    sc.textPrefs[k] = v.get<std::string>();
+                else
+                    sc.prefs[k] = Integer(v, "prefs value");
+            }
         }
         if (root.contains("gallery")) {
             if (!root.at("gallery").is_array())

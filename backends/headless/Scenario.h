@@ -62,6 +62,7 @@ struct Scenario {
     float dpi = 420;
     bool mouseAsFinger = false;
     std::map<std::string, int> prefs;
+    std::map<std::string, std::string> textPrefs;
     std::vector<std::optional<std::string>> gallery; // null = the pick is cancelled
     nlohmann::json ads = nlohmann::json::object();
     nlohmann::json web = nlohmann::json::object();

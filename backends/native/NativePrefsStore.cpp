@@ -75,6 +75,8 @@ NativePrefsStore::Status NativePrefsStore::Open()
     Status status = Exec(db, "PRAGMA synchronous=FULL");
     if (status == Status::Ok)
         status = Exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
+    if (status == Status::Ok)
+        status = Exec(db, "CREATE TABLE IF NOT EXISTS prefs_text (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
     return status;
 }
 
@@ -115,6 +117,22 @@ NativePrefsStore::Status NativePrefsStore::Load()
         Log::Error("The settings store {} cannot be read: {}", path, sqlite3_errmsg(db));
         return MeansCorrupt(rc) ? Status::Corrupt : Status::Unavailable;
     }
+    rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs_text", -1, &select, nullptr);
+    if (rc != SQLITE_OK) {
+        Log::Error("The settings store {} cannot be read: {}", path, sqlite3_errmsg(db));
+        return MeansCorrupt(rc) ? Status::Corrupt : Status::Unavailable;
+    }
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
+        if (key && value)
+            texts[key] = value;
+    }
+    sqlite3_finalize(select);
+    if (rc != SQLITE_DONE) {
+        Log::Error("The settings store {} cannot be read: {}", path, sqlite3_errmsg(db));
+        return MeansCorrupt(rc) ? Status::Corrupt : Status::Unavailable;
+    }
     return Status::Ok;
 }
 
@@ -140,10 +158,25 @@ void NativePrefsStore::SetInt(const std::string& key, int value)
     dirty.insert(key);
 }
 
+std::string NativePrefsStore::GetString(const std::string& key, const std::string& defaultValue)
+{
+    const auto it = texts.find(key);
+    const std::string value = it == texts.end() ? defaultValue : it->second;
+    ServiceLog::Record("prefs", { { "op", "getString" }, { "key", key }, { "default", defaultValue }, { "value", value } });
+    return value;
+}
+
+void NativePrefsStore::SetString(const std::string& key, const std::string& value)
+{
+    ServiceLog::Record("prefs", { { "op", "setString" }, { "key", key }, { "value", value } });
+    texts[key] = value;
+    dirtyTexts.insert(key);
+}
+
 void NativePrefsStore::Save()
 {
-    ServiceLog::Record("prefs", { { "op", "save" }, { "keys", dirty.size() } });
-    if (!db || dirty.empty())
+    ServiceLog::Record("prefs", { { "op", "save" }, { "keys", dirty.size() + dirtyTexts.size() } });
+    if (!db || (dirty.empty() && dirtyTexts.empty()))
         return;
     sqlite3_stmt* upsert = nullptr;
     if (Exec(db, "BEGIN IMMEDIATE") != Status::Ok)
@@ -159,11 +192,26 @@ void NativePrefsStore::Save()
         ok = sqlite3_step(upsert) == SQLITE_DONE;
         sqlite3_reset(upsert);
     }
+    sqlite3_finalize(upsert);
+    upsert = nullptr;
+    ok = ok
+        && sqlite3_prepare_v2(db,
+               "INSERT INTO prefs_text (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+               -1, &upsert, nullptr)
+            == SQLITE_OK;
+    for (auto it = dirtyTexts.begin(); ok && it != dirtyTexts.end(); ++it) {
+        const std::string& value = texts[*it];
+        sqlite3_bind_text(upsert, 1, it->c_str(), static_cast<int>(it->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(upsert, 2, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(upsert) == SQLITE_DONE;
+        sqlite3_reset(upsert);
+    }
     if (!ok)
         Log::Error("Couldn't save the settings store {}: {}", path, sqlite3_errmsg(db));
     sqlite3_finalize(upsert);
     if (ok && Exec(db, "COMMIT") == Status::Ok) {
         dirty.clear();
+        dirtyTexts.clear();
         return;
     }
     Exec(db, "ROLLBACK");

@@ -32,6 +32,8 @@ public:
 
     int GetInt(const std::string& key, int defaultValue) override;
     void SetInt(const std::string& key, int value) override;
+    std::string GetString(const std::string& key, const std::string& defaultValue) override;
+    void SetString(const std::string& key, const std::string& value) override;
     void Save() override;
 
     // Whether the database is open (false: the store works in memory only).
@@ -47,6 +49,9 @@ private:
     sqlite3* db = nullptr;
     std::map<std::string, int> values;
     std::set<std::string> dirty;
+    // Text settings: their own table, so the integer table keeps its shape.
+    std::map<std::string, std::string> texts;
+    std::set<std::string> dirtyTexts;
 };
 
 } // namespace studio

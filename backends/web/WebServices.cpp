@@ -21,6 +21,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -33,8 +34,11 @@ int studio_album_has(const char* album, const char* name);
 void studio_album_save_jpeg(const char* album, const char* name, const uint8_t* rgbaTopFirst, int width, int height);
 void studio_share(int request, const char* path, const char* text, const char* subject);
 void studio_fetch(int request, const char* url, int asImage);
+void studio_keep_offline(const char* prefix);
 int studio_prefs_get(const char* key, int* value);
 void studio_prefs_set(const char* key, int value);
+char* studio_prefs_get_text(const char* key);
+void studio_prefs_set_text(const char* key, const char* value);
 void studio_open_url(const char* url);
 void studio_vibrate(int milliseconds);
 void studio_record(const char* kind, const char* json);
@@ -320,6 +324,11 @@ public:
         studio_fetch(id, url.c_str(), 1);
         return images[id].GetAsync();
     }
+    void KeepForOffline(const std::string& prefix) override
+    {
+        ServiceLog::Record("web", {{"op", "keepForOffline"}, {"prefix", prefix}});
+        studio_keep_offline(prefix.c_str());
+    }
     void TextDone(int id, WebTextResponse response)
     {
         auto it = texts.find(id);
@@ -359,15 +368,34 @@ public:
         ServiceLog::Record("prefs", {{"op", "set"}, {"key", key}, {"value", value}});
         values[key] = value;
     }
+    std::string GetString(const std::string& key, const std::string& defaultValue) override
+    {
+        if (auto it = texts.find(key); it != texts.end())
+            return it->second;
+        char* stored = studio_prefs_get_text(key.c_str());
+        if (!stored)
+            return defaultValue;
+        std::string value(stored);
+        std::free(stored);
+        return value;
+    }
+    void SetString(const std::string& key, const std::string& value) override
+    {
+        ServiceLog::Record("prefs", {{"op", "setString"}, {"key", key}, {"value", value}});
+        texts[key] = value;
+    }
     void Save() override
     {
         ServiceLog::Record("prefs", {{"op", "save"}});
         for (const auto& [key, value] : values)
             studio_prefs_set(key.c_str(), value);
+        for (const auto& [key, value] : texts)
+            studio_prefs_set_text(key.c_str(), value.c_str());
     }
 
 private:
     std::map<std::string, int> values; // set since start, durable after Save
+    std::map<std::string, std::string> texts;
 };
 
 class WebFiles final : public Files {

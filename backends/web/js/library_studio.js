@@ -886,16 +886,40 @@ var LibraryStudio = {
     return finger && longSide < 1500 ? 160 : 96;
   },
 
+  // Addresses whose answers are kept for offline use (a content pack's): a good answer is stored
+  // in the page's cache, and given back when the network fails.
+  studio_keep_offline__deps: ['$StudioServices'],
+  studio_keep_offline: function (prefixPtr) {
+    (StudioServices.offline = StudioServices.offline || []).push(UTF8ToString(prefixPtr));
+  },
+
   studio_fetch__deps: ['$StudioServices'],
   studio_fetch: function (request, urlPtr, asImage) {
     var url = UTF8ToString(urlPtr);
+    var kept = typeof caches !== 'undefined' && (StudioServices.offline || []).some(function (p) { return url.indexOf(p) === 0; });
+    var fromCache = function (fallback) {
+      return caches.open('studio-packs').then(function (c) { return c.match(url); }).then(function (hit) {
+        if (hit) return hit;
+        if (fallback instanceof Response) return fallback;
+        throw fallback;
+      });
+    };
     function fail(status, error) {
       var e = StudioServices.heapString(error);
       if (asImage) _studio_fetched_image(request, status, 0, 0, 0, e);
       else _studio_fetched_text(request, status, 0, 0, e);
       _free(e);
     }
-    fetch(url, { credentials: 'same-origin' }).then(function (response) {
+    var answer = fetch(url, { credentials: 'same-origin' });
+    if (kept) {
+      answer = answer.then(function (response) {
+        if (!response.ok) return fromCache(response);
+        var copy = response.clone();
+        caches.open('studio-packs').then(function (c) { return c.put(url, copy); }).catch(function () {});
+        return response;
+      }, fromCache);
+    }
+    answer.then(function (response) {
       if (!response.ok) { fail(response.status, ''); return; }
       if (!asImage) {
         return response.arrayBuffer().then(function (buffer) {
@@ -923,6 +947,21 @@ var LibraryStudio = {
 
   studio_prefs_set: function (keyPtr, value) {
     try { localStorage.setItem('studio.prefs.' + UTF8ToString(keyPtr), String(value)); } catch (e) {
+      console.warn('A setting could not be saved: ' + e);
+    }
+  },
+
+  // Text settings: their own prefix, so an integer key never reads one. The answer is malloc'd
+  // (the caller frees it), or 0 when unset.
+  studio_prefs_get_text__deps: ['$StudioServices'],
+  studio_prefs_get_text: function (keyPtr) {
+    var v;
+    try { v = localStorage.getItem('studio.prefs.text.' + UTF8ToString(keyPtr)); } catch (e) { return 0; }
+    return v === null ? 0 : StudioServices.heapString(v);
+  },
+
+  studio_prefs_set_text: function (keyPtr, valuePtr) {
+    try { localStorage.setItem('studio.prefs.text.' + UTF8ToString(keyPtr), UTF8ToString(valuePtr)); } catch (e) {
       console.warn('A setting could not be saved: ' + e);
     }
   },

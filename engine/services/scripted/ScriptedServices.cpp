@@ -445,6 +445,20 @@ void MemoryPrefsStore::SetInt(const std::string& key, int value)
     values[key] = value;
 }
 
+std::string MemoryPrefsStore::GetString(const std::string& key, const std::string& defaultValue)
+{
+    const auto it = texts.find(key);
+    const std::string value = it == texts.end() ? defaultValue : it->second;
+    ServiceLog::Record("prefs", { { "op", "getString" }, { "key", key }, { "default", defaultValue }, { "value", value } });
+    return value;
+}
+
+void MemoryPrefsStore::SetString(const std::string& key, const std::string& value)
+{
+    ServiceLog::Record("prefs", { { "op", "setString" }, { "key", key }, { "value", value } });
+    texts[key] = value;
+}
+
 void MemoryPrefsStore::Save()
 {
     ServiceLog::Record("prefs", { { "op", "save" } });
@@ -610,9 +624,12 @@ void ScriptedServices::Configure(const nlohmann::json& scenario, const std::stri
     if (!scenario.is_object())
         return;
     if (auto it = scenario.find("prefs"); it != scenario.end() && it->is_object())
-        for (const auto& [key, value] : it->items())
+        for (const auto& [key, value] : it->items()) {
             if (value.is_number_integer())
                 prefs->values[key] = value.get<int>();
+            else if (value.is_string())
+                prefs->texts[key] = value.get<std::string>();
+        }
     if (auto it = scenario.find("gallery"); it != scenario.end() && it->is_array())
         for (const auto& answer : *it)
             gallery->answers.push_back(answer.is_string()

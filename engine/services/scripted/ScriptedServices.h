@@ -153,9 +153,12 @@ private:
 class MemoryPrefsStore : public PrefsStore {
 public:
     std::map<std::string, int> values;
+    std::map<std::string, std::string> texts;
 
     int GetInt(const std::string& key, int defaultValue) override;
     void SetInt(const std::string& key, int value) override;
+    std::string GetString(const std::string& key, const std::string& defaultValue) override;
+    void SetString(const std::string& key, const std::string& value) override;
     void Save() override;
     // The values as of the last Save.
     const std::map<std::string, int>& Saved() const { return saved; }

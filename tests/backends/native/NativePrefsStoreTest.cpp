@@ -39,6 +39,38 @@ TEST(NativePrefsStoreTest, SavedValuesSurviveAReopenAndUnsavedOnesDoNot)
     EXPECT_EQ(reopened.GetInt("missing", -7), -7);
 }
 
+// Text settings (the content pack's address) keep to the same rules, beside the integers, and a
+// store written before they existed opens with its integers intact.
+TEST(NativePrefsStoreTest, TextSettingsSurviveAReopenBesideTheIntegers)
+{
+    TempFolder folder;
+    const std::string db = folder / "prefs.db";
+    {
+        sqlite3* old = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &old), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(old,
+                      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+                      "INSERT INTO prefs VALUES ('complete_edits', 4);",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(old);
+    }
+    const std::string address = "http://127.0.0.1:8080/pack/catalogue.json?x='1'";
+    {
+        NativePrefsStore store(db);
+        EXPECT_EQ(store.GetInt("complete_edits", 0), 4);
+        EXPECT_EQ(store.GetString("catalogue_pack_url", "none"), "none");
+        store.SetString("catalogue_pack_url", address);
+        store.SetInt("complete_edits", 5);
+        store.Save();
+        store.SetString("catalogue_pack_url", "http://127.0.0.1:1/never-saved");
+    }
+    NativePrefsStore reopened(db);
+    EXPECT_EQ(reopened.GetString("catalogue_pack_url", ""), address);
+    EXPECT_EQ(reopened.GetInt("complete_edits", 0), 5);
+    EXPECT_EQ(reopened.GetString("complete_edits", "text keys are their own"), "text keys are their own");
+}
+
 TEST(NativePrefsStoreTest, KeysAreDataNotSql)
 {
     TempFolder folder;
