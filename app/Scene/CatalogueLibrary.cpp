@@ -162,21 +162,29 @@ void CatalogueLibrary::Add(const LoadedCatalogue& catalogue)
 std::shared_ptr<ImagesContainerSO> CatalogueLibrary::Container(CatalogueKind kind) const
 {
     auto container = std::make_shared<ImagesContainerSO>();
-    const KindGroups& k = kinds[KindIndex(kind)];
-    for (size_t i = 0; i < k.groups.size(); ++i) {
-        ImageGroup group{k.groups[i].name, {}};
-        for (const CatalogueEntry* entry : k.entries[i])
-            group.Images.push_back(entry->shown);
-        container->ImageGroups.push_back(std::move(group));
-    }
+    container->ImageGroups = ImageGroups(kind);
     return container;
 }
 
-std::vector<const CatalogueGroup*> CatalogueLibrary::Groups(CatalogueKind kind) const
+std::vector<ImageGroup> CatalogueLibrary::ImageGroups(CatalogueKind kind, size_t first) const
+{
+    std::vector<ImageGroup> out;
+    const KindGroups& k = kinds[KindIndex(kind)];
+    for (size_t i = first; i < k.groups.size(); ++i) {
+        ImageGroup group{k.groups[i].name, {}};
+        for (const CatalogueEntry* entry : k.entries[i])
+            group.Images.push_back(entry->shown);
+        out.push_back(std::move(group));
+    }
+    return out;
+}
+
+std::vector<const CatalogueGroup*> CatalogueLibrary::Groups(CatalogueKind kind, size_t first) const
 {
     std::vector<const CatalogueGroup*> out;
-    for (const CatalogueGroup& g : kinds[KindIndex(kind)].groups)
-        out.push_back(&g);
+    const auto& groups = kinds[KindIndex(kind)].groups;
+    for (size_t i = first; i < groups.size(); ++i)
+        out.push_back(&groups[i]);
     return out;
 }
 
@@ -257,9 +265,9 @@ void CatalogueLibrary::Begin(const Load& load)
         });
         return;
     }
+    // No mip chain: a full picture is drawn at most a little smaller than it is, and a layer's
+    // picture kept in a draft comes back exactly as it was shown.
     PictureLoadOptions options;
-    // Full pictures are shown smaller than they are on most screens: a mip chain keeps them clean.
-    options.mips = full ? MipChain::Full : MipChain::None;
     Services::Gallery().LoadImageAtPathAsync(
         location, options, [finish](std::unique_ptr<PixelImage> image) { finish(std::shared_ptr<PixelImage>(std::move(image))); });
 }

@@ -58,14 +58,17 @@ std::string BundledCatalogueLocation();
 class CatalogueLibrary : public Component {
 public:
     // Adds a catalogue's groups after those already held (the bundled catalogue first, then
-    // packs); groups of a kind keep their order. Returns the groups added per kind.
+    // packs); groups of a kind keep their order.
     void Add(const LoadedCatalogue& catalogue);
 
     // The catalogue asset of one kind: one group per manifest group, each picture the entry's
     // shown picture.
     std::shared_ptr<ImagesContainerSO> Container(CatalogueKind kind) const;
-    // The manifest groups of a kind, in the container's order.
-    std::vector<const CatalogueGroup*> Groups(CatalogueKind kind) const;
+    // The container's groups from the first-th on.
+    std::vector<ImageGroup> ImageGroups(CatalogueKind kind, size_t first = 0) const;
+    // The manifest groups of a kind from the first-th on, in the container's order (valid until
+    // the next Add).
+    std::vector<const CatalogueGroup*> Groups(CatalogueKind kind, size_t first = 0) const;
 
     // The entry whose shown or full picture this is, or null.
     CatalogueEntry* EntryOf(const Picture* picture);

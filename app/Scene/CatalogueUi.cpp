@@ -3,6 +3,7 @@
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
 #include "Scene/CatalogueLibrary.h"
+#include "Scene/CataloguePacks.h"
 #include "Scene/EditorScene.h"
 #include "Scene/LayerFrame.h"
 #include "Scene/SceneWidgets.h"
@@ -277,11 +278,45 @@ void BuildPremiumWall(Scene& scene, SceneObject& section, const MenuKind& kind, 
 
 struct BuiltMenu {
     SceneObject* root = nullptr;
+    SceneObject* content = nullptr;
     std::vector<Ref<SceneObject>> containers;
     Button* close = nullptr;
     Button* dimmer = nullptr;
     Button* gallery = nullptr;
 };
+
+// One section per group under the sheet's scrolling column, numbered from first: a title, the
+// grid that receives the group's items, and a wall over a premium group.
+std::vector<Ref<SceneObject>> AddSections(
+    Scene& scene, SceneObject& content, const MenuKind& kind, const std::vector<const CatalogueGroup*>& groups, size_t first)
+{
+    const std::string prefix = kind.prefix;
+    const Vector2 spacing{20, 20};
+    std::vector<Ref<SceneObject>> containers;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const Vector2 grid = GridSize(kind, groups[i]->items.size(), spacing);
+        const std::string index = std::to_string(first + i);
+        // Fixed heights: the catalogue is known here, so each section is sized to its rows.
+        SceneObject& section = Box(scene, &content, prefix + "Group" + index,
+            Placement::At({0, 1}, {0, 0}, {0, kGroupTitleHeight + grid.y}));
+        // The title and the grid share one centred column, so the title lines up with the items.
+        Label(scene, &section, prefix + "GroupTitle" + index,
+            Placement::At({0.5f, 1}, {0, 0}, {grid.x, kGroupTitleHeight}, {0.5f, 1}), groups[i]->name,
+            {36, palette::kMutedText, kUiBoldFont, TextAnchor::MiddleLeft});
+        const Placement gridAt = Placement::At({0.5f, 1}, {0, -kGroupTitleHeight}, grid, {0.5f, 1});
+        SceneObject& container = Box(scene, &section, prefix + "Container" + index, gridAt);
+        auto& layout = container.AddComponent<GridLayoutGroup>();
+        layout.cellSize = kind.cell;
+        layout.spacing = spacing;
+        layout.constraint = GridConstraint::FixedColumnCount;
+        layout.constraintCount = kind.columns;
+        layout.childAlignment = TextAnchor::UpperLeft;
+        containers.emplace_back(&container);
+        if (groups[i]->premium)
+            BuildPremiumWall(scene, section, kind, groups[i]->items.size(), spacing, gridAt);
+    }
+    return containers;
+}
 
 BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind, const std::vector<const CatalogueGroup*>& groups)
 {
@@ -347,28 +382,8 @@ BuiltMenu BuildMenu(Scene& scene, SceneObject& canvas, const MenuKind& kind, con
     content.AddComponent<ContentSizeFitter>().verticalFit = FitMode::PreferredSize;
     view.content = &content;
 
-    for (size_t i = 0; i < groups.size(); ++i) {
-        const Vector2 grid = GridSize(kind, groups[i]->items.size(), spacing);
-        const std::string index = std::to_string(i);
-        // Fixed heights: the catalogue is known here, so each section is sized to its rows.
-        SceneObject& section = Box(scene, &content, prefix + "Group" + index,
-            Placement::At({0, 1}, {0, 0}, {0, kGroupTitleHeight + grid.y}));
-        // The title and the grid share one centred column, so the title lines up with the items.
-        Label(scene, &section, prefix + "GroupTitle" + index,
-            Placement::At({0.5f, 1}, {0, 0}, {grid.x, kGroupTitleHeight}, {0.5f, 1}), groups[i]->name,
-            {36, palette::kMutedText, kUiBoldFont, TextAnchor::MiddleLeft});
-        const Placement gridAt = Placement::At({0.5f, 1}, {0, -kGroupTitleHeight}, grid, {0.5f, 1});
-        SceneObject& container = Box(scene, &section, prefix + "Container" + index, gridAt);
-        auto& layout = container.AddComponent<GridLayoutGroup>();
-        layout.cellSize = kind.cell;
-        layout.spacing = spacing;
-        layout.constraint = GridConstraint::FixedColumnCount;
-        layout.constraintCount = kind.columns;
-        layout.childAlignment = TextAnchor::UpperLeft;
-        menu.containers.emplace_back(&container);
-        if (groups[i]->premium)
-            BuildPremiumWall(scene, section, kind, groups[i]->items.size(), spacing, gridAt);
-    }
+    menu.content = &content;
+    menu.containers = AddSections(scene, content, kind, groups, 0);
     root.SetActive(false);
     return menu;
 }
@@ -380,6 +395,7 @@ public:
     CatalogueKind kind = CatalogueKind::Outfit;
 
 protected:
+    // Each time: a pack may have brought groups since it last opened.
     void OnEnable() override
     {
         if (CatalogueLibrary* library = LibraryOf(*this))
@@ -448,6 +464,7 @@ public:
         MenuKind look;
         Ref<ImageSelectManager> manager;
         Ref<SceneObject> stickers;
+        Ref<SceneObject> menu, content;
     };
     std::vector<Kind> kinds;
     Ref<SceneObject> canvas;
@@ -468,6 +485,8 @@ public:
             const auto groups = library->Groups(k.look.kind);
             BuiltMenu menu = BuildMenu(scene, *root, k.look, groups);
             menu.root->AddComponent<CatalogueSheet>().kind = k.look.kind;
+            k.menu = menu.root;
+            k.content = menu.content;
             manager->imagesContainerSO = library->Container(k.look.kind);
             manager->containers = menu.containers;
             // The frame and backdrop layers start on the catalogue's first picture.
@@ -485,6 +504,33 @@ public:
             menu.gallery->onClick.AddPersistentCall(manager, "SelectFromGallery");
             // Awake, then Start on the next frame: the items are made then.
             holder.SetActive(true);
+        }
+        ShowCredits();
+        FetchPack();
+    }
+
+    // A content pack's groups, after the bundled ones in each sheet.
+    void AddPack(const LoadedCatalogue& pack)
+    {
+        CatalogueLibrary* library = LibraryOf(*this);
+        if (!library || !built)
+            return;
+        size_t before[3];
+        for (CatalogueKind kind : {CatalogueKind::Outfit, CatalogueKind::Backdrop, CatalogueKind::Sticker})
+            before[static_cast<size_t>(kind)] = library->Groups(kind).size();
+        library->Add(pack);
+        for (Kind& k : kinds) {
+            ImageSelectManager* manager = k.manager.Get();
+            SceneObject* content = k.content.Get();
+            const size_t first = before[static_cast<size_t>(k.look.kind)];
+            const auto groups = library->Groups(k.look.kind, first);
+            if (!manager || !content || groups.empty())
+                continue;
+            const auto containers = AddSections(GetScene(), *content, k.look, groups, first);
+            manager->AddGroups(library->ImageGroups(k.look.kind, first), containers);
+            // An open sheet shows the new thumbnails at once; a closed one when it opens.
+            if (SceneObject* menu = k.menu.Get(); menu && menu->ActiveInHierarchy())
+                library->RequestThumbnails(k.look.kind);
         }
         ShowCredits();
     }
@@ -515,6 +561,25 @@ private:
             Build(*loaded);
     }
 #endif
+    // The pack named in the settings, if any: fetched once the menus are there.
+    void FetchPack()
+    {
+        const std::string address = Services::Prefs().GetString(kCataloguePackKey, "");
+        if (address.empty())
+            return;
+#if defined(STUDIO_CATALOGUE_URL)
+        const std::string folder; // the browser keeps its own copy
+#else
+        const std::string folder = CataloguePackFolder(Services::Files().PersistentDataPath(), address);
+#endif
+        const Ref<CatalogueMenus> self(this);
+        Object().AddComponent<CataloguePackFetch>().Fetch(address, folder, [self](std::optional<LoadedCatalogue> pack) {
+            CatalogueMenus* menus = self.Get();
+            if (menus && pack)
+                menus->AddPack(*pack);
+        });
+    }
+
     // The about screen credits the catalogue's art after the app's own credits.
     void ShowCredits()
     {

@@ -33,6 +33,9 @@ public:
     virtual Async<WebTextResponse> GetText(const std::string& url) = 0;
     // The body decoded into a picture; a body that is not a picture is an error.
     virtual Async<WebImageResponse> GetImage(const std::string& url) = 0;
+    // Answers for addresses that start with prefix are kept, and given when the network is not
+    // there. Where the caller keeps its own copy (natively), this does nothing.
+    virtual void KeepForOffline(const std::string& prefix) { (void)prefix; }
 };
 
 } // namespace studio

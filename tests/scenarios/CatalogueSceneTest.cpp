@@ -336,5 +336,42 @@ TEST(CatalogueScenario, BadItemsAreLoggedAndLeftOutAndTheRestWorks)
     EXPECT_EQ(played.Probes("StickersContainer").at(0)["children"], 1);
 }
 
+
+// A content pack named in the settings: its groups come after the bundled ones (the scenario's
+// sheet numbers assume the bundled catalogue's group counts, checked first), a picture it lacks
+// leaves its item out, a pack item is chosen like any other, and the copy is kept beside the
+// settings.
+TEST(CatalogueScenario, APackFromTheSettingsAddsItsGroupsAfterTheBundledOnes)
+{
+    const auto bundled = ReadCatalogueFile(BundledCatalogueLocation());
+    ASSERT_TRUE(bundled);
+    ASSERT_EQ(bundled->manifest.GroupsOf(CatalogueKind::Outfit).size(), 6u) << "catalogue-pack.json names group 6";
+    ASSERT_EQ(bundled->manifest.GroupsOf(CatalogueKind::Backdrop).size(), 4u) << "catalogue-pack.json names group 4";
+
+    auto played = Play("catalogue-pack.json", kScene);
+    ASSERT_EQ(played.exitCode, 0);
+    EXPECT_EQ(played.Probes("ForegroundGroupTitle6").at(0)["text"], "Pack Capes");
+    // The sheet loaded the pack item's thumbnail from the kept copy when it opened.
+    bool thumbnail = false;
+    for (const auto& r : played.OfKind("gallery"))
+        thumbnail = thumbnail || (r.value("path", "").ends_with("/cape.thumb.png") && r.value("loaded", false));
+    EXPECT_TRUE(thumbnail);
+    const auto chosen = Events(played, "select_fg");
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0]["params"][0]["value"], "Pack Capes");
+    EXPECT_EQ(played.Probes("Foreground").at(0)["picture"], json::array({150, 200}));
+    // "lost" has no picture: only "dunes" is in the pack's backdrop group.
+    EXPECT_EQ(played.Probes("BackgroundsContainer4").at(0)["children"], 1);
+    bool logged = false;
+    for (const auto& r : played.OfKind("log"))
+        logged = logged || r.value("text", "").find("item \"lost\"") != std::string::npos;
+    EXPECT_TRUE(logged);
+    // Kept for offline use in the app's data folder.
+    size_t kept = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(played.outDir / "files"))
+        kept += f.path().filename() == "catalogue.json" || f.path().filename() == "cape.png";
+    EXPECT_EQ(kept, 2u);
+}
+
 } // namespace
 } // namespace studio

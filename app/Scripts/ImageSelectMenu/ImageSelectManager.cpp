@@ -65,33 +65,58 @@ void ImageSelectManager::Populate()
         Log::Error("{} has {} containers for {} catalogue groups; the groups without one are left out.",
             Object().Name(), containers.size(), groups.size());
 
-    const Ref<ImageSelectManager> self(this);
-    for (size_t i = 0; i < groups.size() && i < containers.size(); ++i) {
-        SceneObject* parent = containers[i].Get();
-        if (!parent) {
-            Log::Error("{}: the container of group \"{}\" is missing; its items are left out.", Object().Name(),
-                groups[i].GroupName);
-            continue;
-        }
-        for (size_t j = 0; j < groups[i].Images.size(); ++j) {
-            SceneObject& made = GetScene().Instantiate(imageItemPrefab, parent);
-            if (made.Parent() != parent)
-                made.SetParent(parent);
-            // Unique names, so that a scenario or a test can reach one item.
-            made.SetName(fmt::format("{}Item_{}_{}", Object().Name(), i, j));
-            auto* item = made.GetComponent<ImageItem>();
-            if (!item) {
-                Log::Error("The item template of {} has no ImageItem on its root.", Object().Name());
-                GetScene().Destroy(&made);
-                return;
-            }
-            item->SetUp(groups[i].Images[j], groups[i].GroupName, static_cast<int32_t>(j));
-            item->OnSelect.Subscribe([self](std::shared_ptr<Picture> picture, const std::string& group, int32_t index) {
-                if (ImageSelectManager* manager = self.Get())
-                    manager->SetImage(std::move(picture), group, index);
-            });
-        }
+    for (size_t i = 0; i < groups.size() && i < containers.size(); ++i)
+        if (!PopulateGroup(i))
+            return;
+}
+
+bool ImageSelectManager::PopulateGroup(size_t i)
+{
+    const auto& groups = imagesContainerSO->ImageGroups;
+    SceneObject* parent = containers[i].Get();
+    if (!parent) {
+        Log::Error("{}: the container of group \"{}\" is missing; its items are left out.", Object().Name(),
+            groups[i].GroupName);
+        return true;
     }
+    const Ref<ImageSelectManager> self(this);
+    for (size_t j = 0; j < groups[i].Images.size(); ++j) {
+        SceneObject& made = GetScene().Instantiate(imageItemPrefab, parent);
+        if (made.Parent() != parent)
+            made.SetParent(parent);
+        // Unique names, so that a scenario or a test can reach one item.
+        made.SetName(fmt::format("{}Item_{}_{}", Object().Name(), i, j));
+        auto* item = made.GetComponent<ImageItem>();
+        if (!item) {
+            Log::Error("The item template of {} has no ImageItem on its root.", Object().Name());
+            GetScene().Destroy(&made);
+            return false;
+        }
+        item->SetUp(groups[i].Images[j], groups[i].GroupName, static_cast<int32_t>(j));
+        item->OnSelect.Subscribe([self](std::shared_ptr<Picture> picture, const std::string& group, int32_t index) {
+            if (ImageSelectManager* manager = self.Get())
+                manager->SetImage(std::move(picture), group, index);
+        });
+    }
+    return true;
+}
+
+void ImageSelectManager::AddGroups(const std::vector<ImageGroup>& groups, const std::vector<Ref<SceneObject>>& groupContainers)
+{
+    auto catalogue = std::make_shared<ImagesContainerSO>(imagesContainerSO ? *imagesContainerSO : ImagesContainerSO{});
+    // Containers line up with groups: container i for group i.
+    containers.resize(catalogue->ImageGroups.size());
+    const size_t first = catalogue->ImageGroups.size();
+    for (size_t k = 0; k < groups.size(); ++k) {
+        catalogue->ImageGroups.push_back(groups[k]);
+        containers.push_back(k < groupContainers.size() ? groupContainers[k] : Ref<SceneObject>());
+    }
+    imagesContainerSO = std::move(catalogue);
+    if (!populated || !imageItemPrefab)
+        return;
+    for (size_t i = first; i < imagesContainerSO->ImageGroups.size(); ++i)
+        if (!PopulateGroup(i))
+            return;
 }
 
 void ImageSelectManager::SetImage(std::shared_ptr<Picture> picture, const std::string& groupName, int32_t index)

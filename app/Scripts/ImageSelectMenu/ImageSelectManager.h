@@ -45,6 +45,9 @@ public:
     void SetDefaultImage();
     // Builds the items, once per scene load; later calls change nothing.
     void Populate();
+    // Further groups after the catalogue's (a content pack's), each with its container: their
+    // items are made at once when the menu is populated already, else by Populate.
+    void AddGroups(const std::vector<ImageGroup>& groups, const std::vector<Ref<SceneObject>>& groupContainers);
     // Applies one selection; the handler of every item's OnSelect and of a gallery pick.
     void SetImage(std::shared_ptr<Picture> picture, const std::string& groupName, int32_t index);
     void Open();
@@ -58,6 +61,8 @@ protected:
 private:
     void LogSelection(SelectionMode mode, int32_t index, const std::string& groupName) const;
     void CountSelection(SelectionMode mode) const;
+    // Makes group i's items in container i; false when the template is unusable.
+    bool PopulateGroup(size_t i);
     bool populated = false;
 };
 

@@ -115,10 +115,12 @@ std::optional<std::string> ParseServeArguments(int argc, const char* const* argv
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if ((a == "--root" || a == "--address" || a == "--port") && i + 1 >= argc)
+        if ((a == "--root" || a == "--pack" || a == "--address" || a == "--port") && i + 1 >= argc)
             return std::string(a) + " needs a value";
         if (a == "--root") {
             options.root = argv[++i];
+        } else if (a == "--pack") {
+            options.packRoot = argv[++i];
         } else if (a == "--address") {
             options.address = argv[++i];
         } else if (a == "--port") {
@@ -528,7 +530,10 @@ void SiteServer::Handle(const httplib::Request& request, httplib::Response& resp
 {
     response.set_header("X-Content-Type-Options", "nosniff");
     response.set_header("Referrer-Policy", "no-referrer");
-    const auto file = ResolveSitePath(options.root, request.path);
+    // The content pack's folder answers for its own path; the site for everything else.
+    const bool pack = !options.packRoot.empty() && std::string_view(request.path).starts_with(kPackPath);
+    const auto file = pack ? ResolveSitePath(options.packRoot, std::string_view(request.path).substr(kPackPath.size() - 1))
+                           : ResolveSitePath(options.root, request.path);
     if (!file) {
         response.status = 404;
         response.set_header("Cache-Control", "no-cache");

@@ -32,6 +32,8 @@ struct ServeOptions {
     std::string address = "127.0.0.1";
     int port = 8080;
     std::filesystem::path root = "build/web/site";
+    // A catalogue content pack served under kPackPath (empty: none), the same rules as the site.
+    std::filesystem::path packRoot;
     // Seconds from a connection's first byte (or the end of the previous response) until the whole
     // request has been read; a slower client is disconnected.
     double requestDeadlineSeconds = 10;
@@ -41,7 +43,8 @@ struct ServeOptions {
     int workerThreads = 64;
 };
 
-// Parses `[--root DIR] [--address ADDR] [--port N]`; an error text when the arguments are bad.
+// Parses `[--root DIR] [--pack DIR] [--address ADDR] [--port N]`; an error text when the
+// arguments are bad.
 std::optional<std::string> ParseServeArguments(int argc, const char* const* argv, ServeOptions& options);
 
 // The Content-Type for a file name, by extension; application/octet-stream when unknown.
@@ -60,6 +63,8 @@ std::string OriginFor(std::string_view hostHeader, std::string_view fallback);
 
 // Where the sample promotion lives in the site, and what the scene's textFileUrl names.
 inline constexpr std::string_view kPromotionTextPath = "/promo/promotion.txt";
+// Where a content pack is served: its manifest is kPackPath + "catalogue.json".
+inline constexpr std::string_view kPackPath = "/pack/";
 
 class SiteServer {
 public:

@@ -1,4 +1,5 @@
-// studio-serve [--root DIR] [--address ADDR] [--port N]: the web editor on http://127.0.0.1:8080.
+// studio-serve [--root DIR] [--pack DIR] [--address ADDR] [--port N]: the web editor on http://127.0.0.1:8080,
+// and with --pack a catalogue content pack under /pack/.
 #include "backends/web/serve/SiteServer.h"
 
 #include <csignal>
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
     if (auto error = studio::ParseServeArguments(argc, argv, options)) {
         if (*error != "usage")
             std::fprintf(stderr, "studio-serve: %s\n", error->c_str());
-        std::fprintf(stderr, "usage: studio-serve [--root DIR] [--address ADDR] [--port N]\n");
+        std::fprintf(stderr, "usage: studio-serve [--root DIR] [--pack DIR] [--address ADDR] [--port N]\n");
         return 2;
     }
     studio::SiteServer server(options);
