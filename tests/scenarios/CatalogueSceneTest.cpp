@@ -116,13 +116,27 @@ float Overlap(const Box& a, const Box& b)
 // one, and what it says fits inside it at a size a person reads (11 CSS pixels and up).
 TEST(CatalogueScenario, EachPremiumWallCoversItsItemsAndItsWordsFitInsideIt)
 {
+    // The group sizes come from the shipped catalogue; the scenarios probe the premium group's
+    // items and the free group's before it.
     struct Sheet {
         const char* prefix;
-        std::vector<int> groupSizes; // the last group is the premium one
+        CatalogueKind kind;
+        std::vector<int> groupSizes; // up to and with the premium group
         bool titled;                 // tall enough for a lock and "Premium" over the button
     };
-    const Sheet sheets[] = {
-        {"Foreground", {3, 2, 2}, true}, {"Backgrounds", {2, 3, 2}, true}, {"Sticker", {4, 2, 2}, false}};
+    const auto shipped = ReadCatalogueFile(BundledCatalogueLocation());
+    ASSERT_TRUE(shipped);
+    std::vector<Sheet> sheets = {{"Foreground", CatalogueKind::Outfit, {}, true},
+        {"Backgrounds", CatalogueKind::Backdrop, {}, true}, {"Sticker", CatalogueKind::Sticker, {}, true}};
+    for (Sheet& sheet : sheets) {
+        for (const CatalogueGroup* g : shipped->manifest.GroupsOf(sheet.kind)) {
+            sheet.groupSizes.push_back(static_cast<int>(g->items.size()));
+            if (g->premium)
+                break;
+        }
+        // A single row of stickers is too short for the title.
+        sheet.titled = !(sheet.kind == CatalogueKind::Sticker && sheet.groupSizes.back() <= 4);
+    }
     for (const char* file : {"premium-wall-360x640.json", "premium-wall-412x915.json", "premium-wall-640x360.json",
              "premium-wall-1080x1920.json", "premium-wall-1600x2560.json", "premium-wall-1920x1080.json"}) {
         SCOPED_TRACE(file);
@@ -137,7 +151,7 @@ TEST(CatalogueScenario, EachPremiumWallCoversItsItemsAndItsWordsFitInsideIt)
             const Box wall = ScreenBox(played.Probes(p + "PremiumWall").at(0));
             const int premium = static_cast<int>(sheet.groupSizes.size()) - 1;
             float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
-            for (int group = 0; group <= premium; ++group)
+            for (int group = std::max(0, premium - 1); group <= premium; ++group)
                 for (int i = 0; i < sheet.groupSizes[group]; ++i) {
                     const std::string name = p + "SelectionItem_" + std::to_string(group) + "_" + std::to_string(i);
                     const Box item = ScreenBox(played.Probes(name).at(0));
@@ -228,8 +242,9 @@ TEST(CatalogueScenario, AVideoClosedEarlyKeepsThePremiumStickersLocked)
 {
     auto played = Play("catalogue-premium-closed.json", kScene);
     ASSERT_EQ(played.exitCode, 0);
-    // A tap on a premium item lands on the wall, here on its unlock button, which fills most of a
-    // sticker row's wall: no sticker, no selection, the menu stays, and a video is offered.
+    // A tap on a premium item lands on the wall (the shipped premium stickers fill several rows,
+    // and the item tapped is clear of the unlock button): no sticker, no selection, no video, the
+    // menu stays.
     EXPECT_TRUE(played.Probes("StickerMenu").at(0)["active"]);
     EXPECT_EQ(played.Probes("StickersContainer").at(0)["children"], 0);
     EXPECT_TRUE(Events(played, "select_sticker").empty());
@@ -238,9 +253,9 @@ TEST(CatalogueScenario, AVideoClosedEarlyKeepsThePremiumStickersLocked)
     ASSERT_EQ(walls.size(), 2u);
     EXPECT_TRUE(walls[0]["active"]);
     EXPECT_TRUE(walls[1]["active"]);
-    EXPECT_EQ(AdOps(played, "rewarded").size(), 3u) << "each press asks for a new video";
+    EXPECT_EQ(AdOps(played, "rewarded").size(), 2u) << "each press of the button asks for a new video";
     const auto toasts = played.OfKind("toast");
-    ASSERT_EQ(toasts.size(), 3u);
+    ASSERT_EQ(toasts.size(), 2u);
     EXPECT_EQ(toasts[0]["text"], "You did not watch complete video");
 }
 
