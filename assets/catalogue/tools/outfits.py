@@ -354,6 +354,26 @@ def onesie(doc, base, belly=None):
     doc.add(rect(CX - 12, 1060, 24, 50, rx="6", fill="#cfd3d8", stroke="#555", stroke_width="3"))
 
 
+def digit_one(x, y, s):
+    return poly([(x + 30 * s, y + 30 * s), (x + 80 * s, y), (x + 120 * s, y), (x + 120 * s, y + 230 * s), (x + 72 * s, y + 230 * s),
+                 (x + 72 * s, y + 56 * s), (x + 40 * s, y + 72 * s)])
+
+
+def digit_zero(x, y, s):
+    outer = f"M{f(x + 75 * s)} {f(y)} a{f(75 * s)} {f(115 * s)} 0 1 0 0.1 0Z"
+    inner = f"M{f(x + 75 * s)} {f(y + 44 * s)} a{f(31 * s)} {f(71 * s)} 0 1 0 0.1 0Z"
+    return outer + inner
+
+
+def number(doc, digits, x, y, s, colour, edge):
+    """A shirt number in block digits (drawn, so it needs no font)."""
+    d = ""
+    for ch in digits:
+        d += digit_one(x, y, s) if ch == "1" else digit_zero(x, y, s)
+        x += (150 if ch == "1" else 170) * s
+    doc.add(path(d, fill=colour, fill_rule="evenodd", stroke=edge, stroke_width="10", stroke_linejoin="round", paint_order="stroke"))
+
+
 def digit_seven(doc, x, y, s, colour, edge):
     d = poly([(x, y), (x + 150 * s, y), (x + 150 * s, y + 40 * s), (x + 70 * s, y + 230 * s), (x + 22 * s, y + 230 * s),
               (x + 100 * s, y + 42 * s), (x, y + 42 * s)])
@@ -548,7 +568,7 @@ def _football(doc):
     doc.add(path("M1010 1170 L1100 1170 L1100 1250 C1100 1290 1060 1310 1055 1314 C1050 1310 1010 1290 1010 1250Z",
                  fill="#ffffff", stroke="#7a0f18", stroke_width="5"))
     badge_star(doc, 1055, 1235, 30, "#c8202f")
-    digit_seven(doc, 690, 1300, 1.0, "#ffffff", "#7a0f18")
+    number(doc, "10", 624, 1300, 1.0, "#ffffff", "#7a0f18")
 
 
 @outfit("Sports", "hockey")
@@ -567,7 +587,7 @@ def _hockey(doc):
     for y in (990, 1030, 1070):
         doc.add(path(f"M{CX - 24} {y} L{CX + 24} {y + 24} M{CX + 24} {y} L{CX - 24} {y + 24}", stroke="#ffffff", stroke_width="6"))
     neck_shadow(doc)
-    digit_seven(doc, 690, 1180, 1.0, "#ffffff", "#e3b23c")
+    number(doc, "11", 650, 1180, 1.0, "#ffffff", "#e3b23c")
 
 
 @outfit("Sports", "american-football")
