@@ -2,6 +2,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/input/Screen.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
@@ -20,6 +22,18 @@ const Color kRow(0.93f, 0.93f, 0.95f, 1);
 const Color kRowSelected(0.8f, 0.88f, 1.0f, 1);
 // The toast's centre above the screen's bottom edge, where no dialog is in the way.
 constexpr float kToastCentre = 260;
+// Kept between a dialog's panel and the screen's edges, and between the panel and a toast.
+constexpr float kDialogMargin = 20;
+
+// The overlay's height in its canvas units, from the screen and the canvas's scaler, so it is
+// right in the frame the overlay is made, before layout has sized its root.
+float OverlayHeight(const SceneObject& root)
+{
+    const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    const auto* scaler = root.GetComponent<CanvasScaler>();
+    const float scale = scaler ? scaler->ComputeScaleFactor(screen) : 0.0f;
+    return scale > 0 ? screen.y / scale : root.Rect().LocalRect().height;
+}
 
 } // namespace
 
@@ -66,33 +80,53 @@ void EngineDialogs::Sync()
         if (open)
             BuildDialog(*open);
     }
+    FitDialog();
     // Toasts stay in front of any dialog, also one opened in this same frame, and clear of its
-    // panel where the screen has room: on a phone on its side the dialog reaches down to the
-    // toast's usual place, and the toast hid its buttons.
-    if (SceneObject* t = toastObject.Get()) {
-        t->SetAsLastSibling();
+    // panel: on a phone on its side the dialog reaches down to the toast's usual place, and the
+    // toast hid its buttons.
+    if (SceneObject* t = toastObject.Get())
         PlaceToast(*t);
-    }
+}
+
+void EngineDialogs::FitDialog()
+{
+    SceneObject* dialog = dialogObject.Get();
+    SceneObject* panel = dialog ? dialog->FindInChildren("DialogPanel") : nullptr;
+    if (!panel || !dialog->Parent())
+        return;
+    // A long choice list is taller than a phone on its side: the whole panel shrinks to fit.
+    const float height = OverlayHeight(*dialog->Parent());
+    // A panel that fits keeps its size, so its rows stay 44 pixels on the smallest phone even
+    // where it fits with little to spare; one that does not gets a margin as it shrinks.
+    const float panelHeight = panel->Rect().sizeDelta.y;
+    const float scale = panelHeight > height && height > 2 * kDialogMargin ? (height - 2 * kDialogMargin) / panelHeight : 1.0f;
+    panel->Rect().localScale = {scale, scale, 1};
 }
 
 void EngineDialogs::PlaceToast(SceneObject& toast)
 {
-    constexpr float kUsual = kToastCentre, kMargin = 20;
     const float half = toast.Rect().sizeDelta.y * 0.5f;
-    float centre = kUsual;
+    float centre = kToastCentre;
+    bool inFront = true;
     const SceneObject* dialog = dialogObject.Get();
     const SceneObject* panel = dialog ? dialog->FindInChildren("DialogPanel") : nullptr;
     if (panel && toast.Parent()) {
-        const float height = toast.Parent()->Rect().LocalRect().height;
-        const float panelHalf = panel->Rect().sizeDelta.y * 0.5f;
+        const float height = OverlayHeight(*toast.Parent());
+        const float panelHalf = panel->Rect().sizeDelta.y * panel->Rect().localScale.y * 0.5f;
         const float bottom = height * 0.5f - panelHalf, top = height * 0.5f + panelHalf;
-        const bool covers = kUsual - half < top && kUsual + half > bottom;
-        if (covers && bottom - kMargin - 2 * half >= kMargin * 0.5f)
-            centre = bottom - kMargin - half;
-        else if (covers && top + kMargin + 2 * half <= height - kMargin * 0.5f)
-            centre = top + kMargin + half;
+        const bool covers = kToastCentre - half < top && kToastCentre + half > bottom;
+        if (covers && bottom - kDialogMargin - 2 * half >= kDialogMargin * 0.5f)
+            centre = bottom - kDialogMargin - half;
+        else if (covers && top + kDialogMargin + 2 * half <= height - kDialogMargin * 0.5f)
+            centre = top + kDialogMargin + half;
+        else if (covers)
+            inFront = false; // no room beside the panel: the answer the dialog waits for comes first
     }
     toast.Rect().anchoredPosition.y = centre;
+    if (inFront)
+        toast.SetAsLastSibling();
+    else if (dialog->Parent() == toast.Parent() && toast.SiblingIndex() > dialog->SiblingIndex())
+        toast.SetSiblingIndex(dialog->SiblingIndex());
 }
 
 void EngineDialogs::BuildDialog(const DialogRequest& request)

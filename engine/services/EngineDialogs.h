@@ -33,7 +33,10 @@ public:
 
 private:
     void BuildDialog(const DialogRequest& request);
-    // Below the open dialog's panel, else above it, when its usual place is under the panel.
+    // Shrinks the open dialog's panel to the screen's height when it is taller.
+    void FitDialog();
+    // Below the open dialog's panel, else above it, when its usual place is under the panel;
+    // behind the dialog when neither has room.
     void PlaceToast(SceneObject& toast);
 
     Engine* engine;

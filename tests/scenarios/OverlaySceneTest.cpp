@@ -71,6 +71,36 @@ TEST(OverlayScenario, AToastKeepsClearOfAnOpenDialogsButtons)
     }
 }
 
+// The rating prompt's five rows make a dialog taller than a phone on its side: it shrinks to fit
+// the screen, its buttons still a fingertip wide, and the export's toast, with no room beside it,
+// waits behind it instead of covering a row.
+TEST(OverlayScenario, ATallDialogFitsAPhoneOnItsSide)
+{
+    for (const char* size : {"640x360", "844x390"}) {
+        SCOPED_TRACE(size);
+        auto played = Play(std::string("rate-dialog-") + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+        const std::string text = size;
+        const float width = std::stof(text.substr(0, text.find('x'))), height = std::stof(text.substr(text.find('x') + 1));
+        for (const char* part : {"DialogPanel", "DialogTitle", "Choice0", "Choice4", "OkButton", "CancelButton"}) {
+            SCOPED_TRACE(part);
+            const json r = played.Probes(part).at(0)["screenRect"];
+            EXPECT_GE(F(r[0]), -0.5f);
+            EXPECT_GE(F(r[1]), -0.5f);
+            EXPECT_LE(F(r[0]) + F(r[2]), width + 0.5f);
+            EXPECT_LE(F(r[1]) + F(r[3]), height + 0.5f);
+            if (std::string(part) != "DialogPanel" && std::string(part) != "DialogTitle") {
+                EXPECT_GE(F(r[3]), 44.0f);
+            }
+        }
+        const json toast = played.Probes("Toast").at(0);
+        ASSERT_TRUE(toast["active"]);
+        const bool clear = !Overlap(toast["screenRect"], played.Probes("DialogPanel").at(0)["screenRect"]);
+        const bool behind = toast["siblingIndex"].get<int>() < played.Probes("Dialog").at(0)["siblingIndex"].get<int>();
+        EXPECT_TRUE(clear || behind);
+    }
+}
+
 // How many sampled pixels of a w x h block differ by more than a rounding step in any channel,
 // between picture a from (ax, ay) and picture b from (bx, by).
 int DifferingPixels(const PixelImage& a, int ax, int ay, const PixelImage& b, int bx, int by, int w, int h)
