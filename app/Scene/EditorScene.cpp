@@ -635,6 +635,8 @@ void BuildEditorScene(Scene& scene)
         pill.size = {220, 100};
         pill.cornerRadius = 50;
         pill.iconSize = 50;
+        // A slim icon box leaves the caption room for the whole word.
+        pill.iconBox = 64;
         pill.captionSize = 34;
         pill.captionColor = palette::kText;
         pill.captionBeside = true;

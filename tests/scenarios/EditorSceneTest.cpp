@@ -398,7 +398,9 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
         within("StickerMenuSheet", {"StickerMenuCloseButton", "StickerSelectionItem_0_3"});
     }
     if (probes.count("ExportTopBar")) {
-        within("ExportTopBar", {"ExportBackButton", "DoneButton"});
+        within("ExportTopBar", {"ExportBackButton", "DoneButton", "SaveProjectButton"});
+        within("SaveProjectButton", {"SaveProjectButtonCaption"});
+        apart({"ExportBackButton", "SaveProjectButton", "DoneButton"});
         apart({"ExportTopBar", "ExportSavedText", "ExportedImage", "ShareToText", "ShareWhatsAppButton",
             "ShareFacebookButton", "ShareInstagramButton", "ShareXButton", "ShareTiktokButton", "ShareOtherButton"});
     }
