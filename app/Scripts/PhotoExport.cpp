@@ -160,17 +160,22 @@ Routine PhotoExport::CaptureAndSave()
     const studio::Rect whole { static_cast<float>(pixels.x), static_cast<float>(pixels.y),
         static_cast<float>(pixels.width), static_cast<float>(pixels.height) };
     BestPictures made;
-    co_await RenderBest(whole, { pixels.width, pixels.height }, made);
-    if (!made.picture) {
-        Log::Warning("Failed to save photo to gallery.");
-        SetSavingTextVisible(false);
-        co_return;
+    std::shared_ptr<EncodeJob> job;
+    {
+        // Only the progress line changes on the screen meanwhile: it is drawn a few times a
+        // second, and the GPU's time goes to the export.
+        const CanvasRenderer::ScreenHold hold;
+        co_await RenderBest(whole, { pixels.width, pixels.height }, made);
+        if (!made.picture) {
+            Log::Warning("Failed to save photo to gallery.");
+            SetSavingTextVisible(false);
+            co_return;
+        }
+        ShowProgress(60);
+        job = StartBackgroundPng(made.picture, { .png = true, .jpegQuality = kShareJpegQuality });
+        while (!job->Done())
+            co_await NextFrame {};
     }
-    ShowProgress(60);
-    const std::shared_ptr<EncodeJob> job
-        = StartBackgroundPng(made.picture, { .png = true, .jpegQuality = kShareJpegQuality });
-    while (!job->Done())
-        co_await NextFrame {};
     std::optional<std::vector<uint8_t>> png = job->Take();
     ShowProgress(95);
     const std::string fileName = ExportFileNameNow();

@@ -250,8 +250,11 @@ int RunDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                 // A stall (a dragged window, a debugger) must not fast-forward every timer at once.
                 dt = std::min(dt, maxDelta);
                 engine.Frame(dt);
-                SDL_GL_SwapWindow(window);
-                if (!vsync)
+                // A frame that drew nothing keeps the picture shown (a swap would show a stale buffer).
+                const bool drew = CanvasRenderer::DrewScreenThisFrame();
+                if (drew)
+                    SDL_GL_SwapWindow(window);
+                if (!vsync || !drew)
                     SDL_Delay(16);
             }
             MainThread::SetWaker(nullptr);

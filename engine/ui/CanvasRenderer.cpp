@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/gfx/PixelImage.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/GraphicsDevice.h"
@@ -100,6 +101,12 @@ void CanvasRenderer::Install(Engine& engine, Color clearColor)
     auto canvasRenderer = std::make_shared<CanvasRenderer>();
     Scene* scene = &engine.GetScene();
     engine.AddHook(FramePhase::Render, [token, canvasRenderer, scene, clearColor] {
+        const double now = Time::time();
+        drewScreen = holds <= 0 || lastScreenDraw < 0 || now < lastScreenDraw
+            || now - lastScreenDraw >= kHeldScreenSeconds - 1e-6;
+        if (!drewScreen)
+            return;
+        lastScreenDraw = now;
         canvasRenderer->Render(*scene, nullptr, clearColor);
     });
     if (TextEngine::Current()) {

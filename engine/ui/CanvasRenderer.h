@@ -47,6 +47,20 @@ public:
     // installs the label measurer when a text engine is current. Once per engine.
     static void Install(Engine& engine, Color clearColor = Color::Black());
 
+    // While a ScreenHold lives (a long off-screen job: the Best export), the installed renderer
+    // draws the screen at most every kHeldScreenSeconds: the job's frames then leave the GPU to
+    // the job, and what changes meanwhile (its progress line) still shows. A frame that draws
+    // nothing keeps what the screen shows; DrewScreenThisFrame tells a backend whether to present.
+    static constexpr double kHeldScreenSeconds = 0.1;
+    class ScreenHold {
+    public:
+        ScreenHold() { ++holds; }
+        ~ScreenHold() { --holds; }
+        ScreenHold(const ScreenHold&) = delete;
+        ScreenHold& operator=(const ScreenHold&) = delete;
+    };
+    static bool DrewScreenThisFrame() { return drewScreen; }
+
     // The quads of every active canvas of a scene, in draw order (no GPU needed).
     void Collect(const Scene& scene, std::vector<DrawQuad>& out);
     // Collects and draws into a target (null = the screen), cleared first when a colour is given.
@@ -90,6 +104,10 @@ public:
     static void DrawScaled(const OffscreenPass& pass, RenderTarget& target, float sx, float sy);
 
 private:
+    static inline int holds = 0;
+    static inline bool drewScreen = true;
+    static inline double lastScreenDraw = -1;
+
     void CollectOnce(const Scene& scene, std::vector<DrawQuad>& out, const SceneObject* content = nullptr);
     void AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
     void AddRawImage(const RawImage& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);

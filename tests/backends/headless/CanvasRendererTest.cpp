@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -229,6 +230,36 @@ TEST_F(CanvasRendererTest, ScreenCaptureAtEndOfFrameSeesTheDrawnFrame)
     EXPECT_EQ(captured->Width(), 40);
     EXPECT_EQ(captured->GetPixel(20, 20), kRed);
     EXPECT_EQ(captured->GetPixel(5, 5), kBlack) << "pixel (35, 35) lies outside the red square";
+}
+
+// While a long off-screen job holds the screen, the installed renderer draws it only every
+// kHeldScreenSeconds and says so; the frames between keep what was shown.
+TEST_F(CanvasRendererTest, AHeldScreenIsDrawnAFewTimesASecondAndKeepsItsPictureBetween)
+{
+    Image& square = Element("Square", {20, 20}).AddComponent<Image>();
+    square.color = Color(1, 0, 0, 1);
+    EXPECT_EQ(Frame()->GetPixel(100, 50), kRed);
+    EXPECT_TRUE(CanvasRenderer::DrewScreenThisFrame());
+    {
+        const CanvasRenderer::ScreenHold hold;
+        // Frames go on at 60 a second; the next draw is due a tenth of a second after the last.
+        square.color = Color(0, 1, 0, 1);
+        int kept = 0;
+        bool drew = false;
+        for (int i = 0; i < 12 && !drew; ++i) {
+            const auto screen = Frame();
+            drew = CanvasRenderer::DrewScreenThisFrame();
+            EXPECT_EQ(screen->GetPixel(100, 50), drew ? kGreen : kRed) << "frame " << i;
+            kept += drew ? 0 : 1;
+        }
+        EXPECT_TRUE(drew);
+        EXPECT_GE(kept, 4);
+        EXPECT_LE(kept, 6);
+    }
+    // Let go: every frame draws again.
+    square.color = Color(1, 0, 0, 1);
+    EXPECT_EQ(Frame()->GetPixel(100, 50), kRed);
+    EXPECT_TRUE(CanvasRenderer::DrewScreenThisFrame());
 }
 
 } // namespace
