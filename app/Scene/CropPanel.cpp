@@ -101,10 +101,15 @@ void CropPanel::Apply()
         return;
     }
     // In place of the photo where it stands: position, scale, turn and flips are kept.
+    EraserTool* eraser = eraserTool.Get();
+    SetUserImage* placer = eraser ? eraser->GetComponent<SetUserImage>() : nullptr;
+    const UserPhotoState before = placer ? placer->CaptureState() : UserPhotoState{};
     photo->texture = std::move(cut);
     SetUserImage::UpdateAspectRatioFitter(*photo);
-    if (EraserTool* eraser = eraserTool.Get())
+    if (eraser)
         eraser->InitializeTexture();
+    if (placer)
+        placer->RecordChange("Crop", before);
     crop->rawImage->texture.reset();
     if (SceneObject* sheet = panel.Get())
         sheet->SetActive(false);

@@ -3,6 +3,7 @@
 #include "Scripts/EditHistory.h"
 #include "Scripts/EraserTool.h"
 #include "Scripts/ImageSelectMenu/ImageSelectManager.h"
+#include "Scripts/Movement/LayerControls.h"
 #include "Scripts/PhotoExportMenu.h"
 #include "Scripts/TextTool.h"
 #include "Scripts/ToolsPanel.h"
@@ -126,7 +127,7 @@ bool KeyboardShortcuts::DeleteSelected()
     if (!selected || selected->IsBeingDestroyed() || !selected->ActiveInHierarchy() ||
         !(selected->CompareTag("Sticker") || selected->Name() == "PlacedText") || OpenEraser())
         return false;
-    GetScene().Destroy(selected);
+    LayerControls::Delete(*selected);
     return true;
 }
 

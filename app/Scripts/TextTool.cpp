@@ -106,6 +106,79 @@ void TextTool::Update()
     selectedColor = c;
 }
 
+namespace {
+
+// What an edit of a placed label changes; the look's effects follow from it (Refresh).
+struct LabelState {
+    std::string text;
+    std::string font;
+    Color color;
+    float fontSize = 0;
+    Vector2 sizeDelta;
+    TextLook look = TextLook::Plain;
+
+    static LabelState Of(const PlacedText& placed)
+    {
+        LabelState s;
+        s.look = placed.look;
+        if (const TextLabel* label = placed.Label()) {
+            s.text = label->text;
+            s.font = label->font;
+            s.color = label->color;
+            s.fontSize = label->fontSize;
+            s.sizeDelta = label->Rect().sizeDelta;
+        }
+        return s;
+    }
+    void ApplyTo(PlacedText& placed) const
+    {
+        if (TextLabel* label = placed.Label()) {
+            label->text = text;
+            label->font = font;
+            label->color = color;
+            label->fontSize = fontSize;
+            label->Rect().sizeDelta = sizeDelta;
+        }
+        placed.look = look;
+        placed.Refresh();
+    }
+    bool operator==(const LabelState&) const = default;
+};
+
+// Named after what the user changed, the text first.
+const char* LabelChangeName(const LabelState& before, const LabelState& after)
+{
+    if (before.text != after.text)
+        return "Edit text";
+    if (before.font != after.font)
+        return "Text font";
+    if (!(before.color == after.color))
+        return "Text colour";
+    if (before.look != after.look)
+        return "Text style";
+    return "Edit text";
+}
+
+void RecordLabelChange(PlacedText& placed, const LabelState& before)
+{
+    const LabelState after = LabelState::Of(placed);
+    if (after == before)
+        return;
+    const Ref<PlacedText> label(&placed);
+    EditHistory::Record(LabelChangeName(before, after),
+        [label, before] {
+            if (PlacedText* p = label.Get())
+                before.ApplyTo(*p);
+        },
+        [label, after] {
+            if (PlacedText* p = label.Get())
+                after.ApplyTo(*p);
+        },
+        before.text.size() + after.text.size() + before.font.size() + after.font.size());
+}
+
+} // namespace
+
 void TextTool::PlaceText()
 {
     TextInput* input = textInput.Get();
@@ -119,7 +192,9 @@ void TextTool::PlaceText()
     else if (TextLabel* preview = InputText())
         font = preview->font;
     if (PlacedText* placed = editing.Get()) {
+        const LabelState before = LabelState::Of(*placed);
         ChangeLabel(*placed, input->Text(), font, selectedColor, selectedLook);
+        RecordLabelChange(*placed, before);
     } else {
         if (!textsContainer.Get() || !textPrefab) {
             // Nothing is lost: the text stays typed and the menu open.

@@ -4,6 +4,7 @@
 #include "Scripts/EditHistory.h"
 #include "Scripts/EraserTool.h"
 #include "Scripts/ImageFlip.h"
+#include "Scripts/Movement/LayerControls.h"
 #include "Scripts/SetUserImage.h"
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/RawImage.h"
@@ -324,6 +325,46 @@ TEST(EditHistory, AnEditWhileTheEraserIsOpenComesAfterItsStrokes)
     e.history->Undo();
     EXPECT_TRUE(e.Take() == erased);
     EXPECT_EQ(e.history->UndoName(), "Erase");
+}
+
+// The layer frame's buttons: send back / bring forward and delete are steps like any other.
+TEST(EditHistory, ReorderingAndDeletingALayerAreStepsThatWalkBack)
+{
+    Editor e;
+    std::vector<SceneObject*> layers;
+    for (const char* name : {"a", "b", "c"}) {
+        layers.push_back(&e.ui.scene().CreateObject(name, e.stickers));
+        layers.back()->SetTag("Sticker");
+    }
+    const auto order = [&] {
+        std::string names;
+        for (const auto& child : e.stickers->Children())
+            names += child->Name();
+        return names;
+    };
+    LayerControls::Reorder(*layers[0], 1);
+    LayerControls::Reorder(*layers[2], 1); // already in front: no step
+    EXPECT_EQ(order(), "bac");
+    LayerControls::Delete(*layers[1]);
+    e.ui.StepFrames(1);
+    EXPECT_EQ(order(), "ac");
+    ASSERT_EQ(e.history->UndoCount(), 2u);
+    EXPECT_EQ(e.history->UndoName(), "Delete sticker");
+    e.history->Undo();
+    EXPECT_EQ(order(), "bac");
+    e.history->Undo();
+    EXPECT_EQ(order(), "abc");
+    e.history->Redo();
+    e.history->Redo();
+    e.ui.StepFrames(1);
+    EXPECT_EQ(order(), "ac");
+    // A new edit drops the undone side for good; the deleted layer goes with it.
+    e.history->Undo();
+    const Ref<SceneObject> kept(layers[1]);
+    LayerControls::Reorder(*layers[0], -1);
+    e.ui.StepFrames(1);
+    EXPECT_TRUE(kept.Get()) << "the delete was undone, so the layer is back in the composition";
+    EXPECT_EQ(order(), "abc");
 }
 
 TEST(EditHistory, NothingIsRecordedWhileSuspendedOrWhileAStepIsWalked)

@@ -33,8 +33,9 @@ bool SamePixels(const PixelImage* a, const PixelImage* b, const nlohmann::json& 
 // redo the one after it, pixel for pixel, and the photo's transform with it.
 TEST(HistoryScenario, EveryEditKindUndoesAndRedoesToTheSameComposition)
 {
-    const char* kinds[] = {"placed", "move", "pinch", "flip", "backdrop", "outfit", "erase", "sticker", "sticker move"};
-    constexpr int kEdits = 8;
+    const char* kinds[] = {"placed", "move", "pinch", "flip", "backdrop", "outfit", "erase", "sticker", "sticker move",
+        "crop", "text placed", "text edited", "text colour", "text font", "text style"};
+    constexpr int kEdits = 14;
     auto played = Play("history-edit-kinds.json");
     ASSERT_EQ(played.exitCode, 0);
     const auto probes = played.Probes("UserImageContainer");

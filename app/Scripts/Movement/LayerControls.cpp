@@ -1,5 +1,6 @@
 #include "Scripts/Movement/LayerControls.h"
 
+#include "Scripts/EditHistory.h"
 #include "Scripts/Movement/ScaleRotateWithGrabAndDrag.h"
 #include "Scripts/PlacedText.h"
 #include "engine/core/Log.h"
@@ -65,7 +66,10 @@ SceneObject* LayerControls::DuplicateLayer()
         Log::Warning("The layer {} cannot be duplicated: nothing says how it was built.", layer->Name());
         return nullptr;
     }
-    return Duplicate(*layer, layerTemplate);
+    SceneObject* copy = Duplicate(*layer, layerTemplate);
+    if (copy)
+        EditHistory::RecordAdded("Duplicate", *copy);
+    return copy;
 }
 
 void LayerControls::BringForward()
@@ -80,7 +84,11 @@ void LayerControls::SendBackward()
         Reorder(*layer, -1);
 }
 
-void LayerControls::Delete(SceneObject& layer) { layer.GetScene().Destroy(&layer); }
+void LayerControls::Delete(SceneObject& layer)
+{
+    // Kept aside for undo while an editor history holds the step; destroyed otherwise.
+    EditHistory::Remove(layer.CompareTag("Sticker") ? "Delete sticker" : "Delete text", layer);
+}
 
 SceneObject* LayerControls::Duplicate(SceneObject& layer, const ObjectTemplate& build)
 {
@@ -124,8 +132,18 @@ void LayerControls::Reorder(SceneObject& layer, int steps)
     if (!parent || steps == 0)
         return;
     const long last = static_cast<long>(parent->ChildCount()) - 1;
-    const long to = std::clamp(static_cast<long>(layer.SiblingIndex()) + steps, 0L, std::max(last, 0L));
+    const size_t from = layer.SiblingIndex();
+    const long to = std::clamp(static_cast<long>(from) + steps, 0L, std::max(last, 0L));
+    if (static_cast<size_t>(to) == from)
+        return;
     layer.SetSiblingIndex(static_cast<size_t>(to));
+    const Ref<SceneObject> moved(&layer);
+    const auto place = [moved](size_t index) {
+        if (SceneObject* object = moved.Get())
+            object->SetSiblingIndex(index);
+    };
+    EditHistory::Record(steps > 0 ? "Bring forward" : "Send back", [place, from] { place(from); },
+        [place, to] { place(static_cast<size_t>(to)); });
 }
 
 } // namespace studio
