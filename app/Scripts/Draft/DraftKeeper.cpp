@@ -5,6 +5,7 @@
 #include "Scripts/OutputResolution.h"
 #include "Scripts/ImageSelectMenu/ImageSelectManager.h"
 #include "Scripts/ImageSelectMenu/StickerInstantiate.h"
+#include "Scripts/Movement/LayerControls.h"
 #include "Scripts/Movement/ScaleRotateWithGrabAndDrag.h"
 #include "Scripts/SetUserImage.h"
 #include "Scripts/TextTool.h"
@@ -267,6 +268,8 @@ MontageDocument DraftKeeper::Capture() const
                 layer.font = label->font;
                 layer.color = label->color;
                 layer.fontSize = label->fontSize;
+                if (const auto* placed = child->GetComponent<PlacedText>())
+                    layer.look = placed->look;
                 d.layers.push_back(std::move(layer));
             }
     d.thumbnail = thumbnail;
@@ -394,7 +397,17 @@ std::optional<std::string> DraftKeeper::Restore(const MontageDocument& d)
                     label->color = layer.color;
                     label->fontSize = layer.fontSize;
                 }
+                if (auto* placed = made.GetComponent<PlacedText>()) {
+                    placed->look = layer.look;
+                    placed->Refresh();
+                }
+                // A restored label can be duplicated like a placed one.
+                if (auto* controls = made.GetComponentInChildren<LayerControls>(IncludeInactive::Yes))
+                    controls->layerTemplate = textTool->textPrefab;
                 layer.transform.ApplyTo(made.Rect());
+                if (SceneObject* handle = made.ChildCount() > 0 ? made.Child(0) : nullptr;
+                    handle && handle->GetComponent<ScaleRotateWithGrabAndDrag>())
+                    handle->SetActive(false);
             }
         }
     }

@@ -229,6 +229,7 @@ std::vector<uint8_t> EncodeMontage(const MontageDocument& d, ZlibCompressor& com
         else
             layers.push_back({{"kind", "text"}, {"text", l.text}, {"font", l.font},
                 {"color", {l.color.r, l.color.g, l.color.b, l.color.a}}, {"fontSize", l.fontSize},
+                {"look", TextLookName(l.look)},
                 {"transform", ToJson(l.transform)}});
     }
     manifest["layers"] = layers;
@@ -319,6 +320,13 @@ MontageReadResult DecodeMontage(std::span<const uint8_t> file, const MontageLimi
             layer.fontSize = r.Number(r.Member(l, "fontSize", where), where + " font size", 2000);
             if (r.ok() && !(layer.fontSize > 0))
                 r.Fail(where + " font size is out of range");
+            if (r.ok() && l.contains("look")) {
+                const std::string look = r.Text(l["look"], where + " look", 20);
+                if (const auto known = TextLookFromName(look))
+                    layer.look = *known;
+                else if (r.ok())
+                    r.Fail(where + " has an unknown look \"" + look + "\"");
+            }
         } else {
             r.Fail(where + " is of an unknown kind \"" + kind + "\"");
         }

@@ -13,7 +13,9 @@
 //    "background": null | P, "foreground": null | P,
 //    "layers": [{"kind": "sticker", "picture": P, "transform": T}
 //             | {"kind": "text", "text": string, "font": string, "color": [r, g, b, a],
-//                "fontSize": number, "transform": T}],
+//                "fontSize": number, "look": "plain" | "outline" | "shadow" | "pill",
+//                "transform": T}],
+//   (a label without "look", from a file written before it was kept, has the outline look)
 //    "thumbnail": entry | null}
 //   T = {"position": [x, y], "size": [w, h], "scale": [x, y, z], "rotation": [w, x, y, z]}
 //       (anchored position, size delta, local scale, local rotation quaternion)
@@ -24,6 +26,7 @@
 
 #include "Scripts/Draft/ZipArchive.h"
 #include "Scripts/EditHistory.h"
+#include "Scripts/PlacedText.h"
 #include "engine/gfx/PixelImage.h"
 #include "engine/gfx/PngDecoder.h"
 #include "engine/gfx/PngEncoder.h"
@@ -54,6 +57,7 @@ struct MontageLayer {
     std::string font;
     Color color{0, 0, 0, 1};
     float fontSize = 32;
+    TextLook look = TextLook::Outline;
 };
 
 struct MontageDocument {

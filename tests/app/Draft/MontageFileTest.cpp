@@ -50,6 +50,7 @@ MontageDocument Sample()
     text.font = "Lato Black";
     text.color = Color(0.25f, 0.5f, 1, 1);
     text.fontSize = 110;
+    text.look = TextLook::Pill;
     d.layers.push_back(text);
     d.thumbnail = Pattern(12, 16, 4);
     return d;
@@ -89,6 +90,7 @@ TEST(MontageFile, ADocumentReadsBackAsItWasWritten)
     EXPECT_EQ(r.layers[1].font, "Lato Black");
     EXPECT_EQ(r.layers[1].color, d.layers[1].color);
     EXPECT_EQ(r.layers[1].fontSize, 110);
+    EXPECT_EQ(r.layers[1].look, TextLook::Pill);
     EXPECT_TRUE(SamePixels(r.thumbnail.get(), d.thumbnail.get()));
     // The manifest comes first, so the format shows from the first entry.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[30]), 12), "montage.json");
@@ -222,6 +224,11 @@ TEST(MontageFile, DamagedAndHostileFilesAreRefusedWithTheirReason)
              m["layers"][1].erase("text");
              return Rewritten(good, "montage.json", Bytes(m.dump()));
          }(), "layer 2 has no \"text\""},
+        {"a label look this version does not know", [&] {
+             auto m = nlohmann::json::parse(manifest);
+             m["layers"][1]["look"] = "neon";
+             return Rewritten(good, "montage.json", Bytes(m.dump()));
+         }(), "unknown look \"neon\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +241,12 @@ TEST(MontageFile, DamagedAndHostileFilesAreRefusedWithTheirReason)
     tight.maxLayers = 1;
     EXPECT_NE(DecodeMontage(good, tight).error.find("more than 1"), std::string::npos);
     EXPECT_TRUE(DecodeMontage(good).document);
+    // A label from a file written before labels kept their look has the default one.
+    auto m = nlohmann::json::parse(manifest);
+    m["layers"][1].erase("look");
+    const MontageReadResult older = DecodeMontage(Rewritten(good, "montage.json", Bytes(m.dump())));
+    ASSERT_TRUE(older.document) << older.error;
+    EXPECT_EQ(older.document->layers[1].look, TextLook::Outline);
 }
 
 TEST(ZipArchive, NamesThatLeaveTheArchiveAreNotSafe)
