@@ -1,5 +1,6 @@
 #include "fuzz/FuzzTargets.h"
 
+#include "Scripts/Draft/MontageFile.h"
 #include "Scripts/ImageSelectMenu/CatalogueManifest.h"
 #include "Scripts/PromotionBox.h"
 #include "backends/headless/Scenario.h"
@@ -82,6 +83,35 @@ int Onnx(const uint8_t* data, size_t size)
     const auto model = vision::OnnxModel::Load(std::span<const uint8_t>(data, size), error);
     if (!model && error.empty())
         __builtin_trap(); // a refusal always says why
+    return 0;
+}
+
+int Montage(const uint8_t* data, size_t size)
+{
+    // Tighter than the app's limits, so one input costs milliseconds and the fuzzer explores more.
+    MontageLimits limits;
+    limits.pictures.maxSide = 1024;
+    limits.pictures.maxPixels = 1u << 18;
+    limits.maxThumbnailSide = 256;
+    limits.maxLayers = 50;
+    limits.archive.maxEntries = 64;
+    limits.archive.maxEntrySize = 4u << 20;
+    limits.archive.maxTotalSize = 8u << 20;
+    const MontageReadResult read = DecodeMontage(std::span<const uint8_t>(data, size), limits);
+    if (!read.document) {
+        if (read.error.empty())
+            __builtin_trap(); // a refusal always says why
+        return 0;
+    }
+    // What was accepted writes back and reads again, with the same layers.
+    StoredZlibCompressor stored;
+    const std::vector<uint8_t> again = EncodeMontage(*read.document, stored);
+    MontageLimits roomy = limits;
+    roomy.archive.maxEntrySize = 64u << 20;
+    roomy.archive.maxTotalSize = 128u << 20;
+    const MontageReadResult reread = DecodeMontage(again, roomy);
+    if (!reread.document || reread.document->layers.size() != read.document->layers.size())
+        __builtin_trap();
     return 0;
 }
 

@@ -21,6 +21,8 @@ int Catalogue(const uint8_t* data, size_t size);
 int Scenario(const uint8_t* data, size_t size);
 // ONNX model files (the face detector's network).
 int Onnx(const uint8_t* data, size_t size);
+// Montage files: the autosaved draft and project files (a zip of JSON and PNGs).
+int Montage(const uint8_t* data, size_t size);
 
 struct Target {
     std::string_view name;
@@ -33,6 +35,7 @@ inline constexpr Target kTargets[] = {
     {"catalogue", Catalogue},
     {"scenario", Scenario},
     {"onnx", Onnx},
+    {"montage", Montage},
 };
 
 } // namespace studio::fuzz
