@@ -1,8 +1,9 @@
 // The draft and project files in the browser.
 //
 // The draft is one IndexedDB record ("MontageStudioDrafts" / "drafts" / "current"), replaced in
-// one transaction, so a closed or killed tab leaves the old draft or the new one. Saves are encoded
-// in the page's idle time (requestIdleCallback), between frames, never inside one; a quota error
+// one transaction, so a closed or killed tab leaves the old draft or the new one. The pictures of
+// an autosave come encoded ahead (deflated in a Web Worker); what is left, packing them into the
+// file, runs in the page's idle time (requestIdleCallback), between frames; a quota error
 // answers NoSpace. An unreadable draft is moved to a record of its own ("unreadable-<time>").
 // Project files are downloaded, and opened through a file input of their own.
 #pragma once
@@ -21,6 +22,7 @@ public:
     void PutAside() override;
     void Delete() override;
     bool Busy() const override { return running || waiting; }
+    bool EncodesPicturesAhead() const override { return true; }
     void SaveProject(const std::string& fileName, Encoder encode, ProjectSaved done) override;
     void OpenProject(ProjectOpened done) override;
 

@@ -43,6 +43,10 @@ public:
     virtual void Delete() = 0;
     // Whether a save is running or waiting.
     virtual bool Busy() const = 0;
+    // Whether the caller should encode the pictures ahead through the background PNG encoder
+    // (BackgroundPngEncoder.h) and hand them in a cache, so the encoder only packs them: the
+    // browser, whose encoder runs on the page's one thread.
+    virtual bool EncodesPicturesAhead() const { return false; }
 
     // Encodes off the frame like Save and writes a project file of that name.
     virtual void SaveProject(const std::string& fileName, Encoder encode, ProjectSaved done) = 0;

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/RenderTarget.h"
 #include "engine/ui/CanvasRenderer.h"
@@ -445,7 +446,35 @@ Routine DraftKeeper::SaveWhenQuiet()
     co_await WaitForEndOfFrame{};
     waiting = false;
     TakeThumbnail();
-    SaveNow();
+    if (!DraftStore::Current().EncodesPicturesAhead()) {
+        SaveNow();
+        co_return;
+    }
+    const EditHistory* history = EditHistory::Current();
+    if (!history || !IsDirty())
+        co_return;
+    const uint64_t revision = history->Revision();
+    const uint64_t serial = ++saveSerial;
+    MontageDocument document = Capture();
+    // One picture at a time through the background encoder (deflated in a Web Worker), so the
+    // page's thread only packs them; a picture that fails is encoded by the save itself.
+    pngCache->Prune();
+    for (const auto& picture : MontagePictures(document)) {
+        if (pngCache->Find(picture.get()))
+            continue;
+        const std::shared_ptr<EncodeJob> job = StartBackgroundPng(picture);
+        while (!job->Done())
+            co_await WaitForSeconds{0.02f};
+        std::optional<std::vector<uint8_t>> png = job->Take();
+        if (!png)
+            break;
+        pngCache->Keep(picture, std::make_shared<const std::vector<uint8_t>>(std::move(*png)));
+    }
+    // A later save (leaving the editor, a newer autosave) holds at least as much.
+    if (serial != saveSerial)
+        co_return;
+    savedRevision = revision;
+    StartSave(std::move(document));
 }
 
 void DraftKeeper::TakeThumbnail()
@@ -482,6 +511,7 @@ void DraftKeeper::SaveNow()
     const EditHistory* history = EditHistory::Current();
     if (!history || !IsDirty())
         return;
+    ++saveSerial;
     savedRevision = history->Revision();
     StartSave(Capture());
 }
@@ -494,7 +524,13 @@ void DraftKeeper::StartSave(MontageDocument document)
     const Ref<DraftKeeper> self(this);
     const uint64_t revision = savedRevision;
     DraftStore::Current().Save(
-        [shared, cache](ZlibCompressor& compressor) { return EncodeMontage(*shared, compressor, cache.get()); },
+        [shared, cache](ZlibCompressor& compressor) mutable {
+            std::vector<uint8_t> bytes = EncodeMontage(*shared, compressor, cache.get());
+            // The PNGs encoded ahead for this save go with its pictures.
+            shared.reset();
+            cache->Prune();
+            return bytes;
+        },
         [self, revision](DraftSaveResult result, const std::string& error) {
             if (result == DraftSaveResult::Saved) {
                 return;

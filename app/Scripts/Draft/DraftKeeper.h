@@ -112,6 +112,9 @@ private:
     bool waiting = false;
     bool loaded = false;
     int savesStarted = 0;
+    // Bumped by every save begun; a save whose pictures are still being encoded ahead gives way
+    // to a later one.
+    uint64_t saveSerial = 0;
     // Survive scene reloads: the disk-full message is told once a run; the start screen says
     // that a montage left through back or "Done" is kept.
     static inline bool diskFullTold = false;

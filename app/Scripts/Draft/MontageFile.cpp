@@ -1,5 +1,7 @@
 #include "Scripts/Draft/MontageFile.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -126,7 +128,7 @@ struct Writer {
     // Adds the picture under `name` and returns the name.
     std::string Add(const std::string& name, const std::shared_ptr<const PixelImage>& image, bool stable)
     {
-        std::shared_ptr<const std::vector<uint8_t>> png = stable && cache ? cache->Find(image.get()) : nullptr;
+        std::shared_ptr<const std::vector<uint8_t>> png = cache ? cache->Find(image.get()) : nullptr;
         if (!png) {
             auto encoded = PngEncoder(compressor).Encode(*image);
             if (!encoded) {
@@ -203,8 +205,36 @@ std::shared_ptr<const std::vector<uint8_t>> PngCache::Find(const PixelImage* ima
 
 void PngCache::Keep(const std::shared_ptr<const PixelImage>& image, std::shared_ptr<const std::vector<uint8_t>> png)
 {
-    std::erase_if(entries, [](const Entry& e) { return e.image.expired(); });
+    Prune();
     entries.push_back({image, std::move(png)});
+}
+
+void PngCache::Prune()
+{
+    std::erase_if(entries, [](const Entry& e) { return e.image.expired(); });
+}
+
+std::vector<std::shared_ptr<const PixelImage>> MontagePictures(const MontageDocument& d)
+{
+    std::vector<std::shared_ptr<const PixelImage>> pictures;
+    const auto add = [&pictures](const std::shared_ptr<const PixelImage>& p) {
+        if (p && std::find(pictures.begin(), pictures.end(), p) == pictures.end())
+            pictures.push_back(p);
+    };
+    if (d.hasPhoto) {
+        add(d.placedPhoto);
+        add(d.workingCopy);
+    }
+    for (const auto& p : {d.background, d.foreground})
+        if (p && !p->IsCatalogue())
+            add(p->pixels);
+    for (const MontageLayer& l : d.layers)
+        if (l.kind == MontageLayer::Kind::Sticker && !l.picture.IsCatalogue())
+            add(l.picture.pixels);
+    add(d.thumbnail);
+    std::stable_sort(pictures.begin(), pictures.end(),
+        [](const auto& a, const auto& b) { return a->ByteSize() > b->ByteSize(); });
+    return pictures;
 }
 
 std::vector<uint8_t> EncodeMontage(const MontageDocument& d, ZlibCompressor& compressor, PngCache* cache)

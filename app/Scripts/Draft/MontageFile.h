@@ -85,11 +85,15 @@ struct MontageLimits {
     ZipLimits archive;
 };
 
-// Keeps the PNG of pictures that never change (the placed photo, gallery pictures) between saves.
+// Keeps the PNG of pictures that never change (the placed photo, gallery pictures) between saves,
+// and of pictures encoded ahead of a save (see MontagePictures). An entry lasts as long as its
+// picture: pictures never change in place, so a live picture's PNG is always its own.
 class PngCache {
 public:
     std::shared_ptr<const std::vector<uint8_t>> Find(const PixelImage* image) const;
     void Keep(const std::shared_ptr<const PixelImage>& image, std::shared_ptr<const std::vector<uint8_t>> png);
+    // Lets the PNGs of pictures that are gone go.
+    void Prune();
 
 private:
     struct Entry {
@@ -98,6 +102,10 @@ private:
     };
     std::vector<Entry> entries;
 };
+
+// Every picture the archive of this document holds as a PNG, each once, largest first: what a
+// platform without threads encodes ahead (off the page's thread) into the cache.
+std::vector<std::shared_ptr<const PixelImage>> MontagePictures(const MontageDocument& document);
 
 // The archive's bytes; empty when a picture cannot be encoded. Any thread; the document's
 // pictures must not change meanwhile. `cache` (optional) keeps pictures marked stable.
