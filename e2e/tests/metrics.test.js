@@ -2,7 +2,8 @@
 // drawn frame, the app's download size as served (compressed), frames per second while two
 // fingers pinch and twist, the PNG writer with fflate against the browser's canvas.toBlob, and
 // the Best export of a 12 MP photo (size, time, the longest frame of the page meanwhile, and its
-// encode in the worker against canvas.toBlob of the same pixels).
+// encode in the worker against canvas.toBlob of the same pixels), and the autosave of a 12 MP
+// montage (time until stored, the longest frame meanwhile).
 // Figures from headless Chromium on SwiftShader (software WebGL) are a floor, not a phone's.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -185,6 +186,56 @@ test('the Best export of a 12 MP photo: its size, how long it takes and the long
     assert.ok(Math.max(result.width, result.height) >= 3000, `a photo-sized export, got ${result.width} x ${result.height}`);
     assert.equal(result.colourType, 2, 'an RGB file, no alpha');
     assert.ok(result.encodeMs > 0, 'encoded by the browser in its worker');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a draft save of a 12 MP photo: the longest frame of the page meanwhile', async () => {
+  const { page, context, problems } = await openApp(app.browser, app.server.url);
+  try {
+    await page.waitForTimeout(800);
+    const touch = await Touch.on(page);
+    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+    await tapObject(page, touch, 'GalleryButton', 0);
+    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-metrics-draft-12mp-${process.pid}.png`, 3000, 4000));
+    // The placement's own draft save goes by first.
+    await page.waitForTimeout(8000);
+    const storedAt = () => page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open('MontageStudioDrafts', 1);
+      open.onsuccess = () => {
+        const get = open.result.transaction('drafts', 'readonly').objectStore('drafts').get('current');
+        get.onsuccess = () => { resolve(get.result ? get.result.saved : 0); open.result.close(); };
+        get.onerror = () => { resolve(0); open.result.close(); };
+      };
+      open.onerror = () => resolve(0);
+    }));
+    const before = await storedAt();
+    const photo = await locate(page, 'UserImageContainer');
+    await touch.drag(photo.center, { x: photo.center.x + 25, y: photo.center.y - 30 }, 10);
+    await page.waitForTimeout(100);
+    // The page's own frames show whether the save holds it up (the move's frames are drawn by now).
+    await page.evaluate(() => {
+      window.draftWatch = { longest: 0, last: performance.now(), running: true };
+      const tick = (now) => {
+        const w = window.draftWatch;
+        w.longest = Math.max(w.longest, now - w.last);
+        w.last = now;
+        if (w.running) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    const t0 = Date.now();
+    let saved = before;
+    for (let i = 0; i < 240 && saved <= before; i++) {
+      await page.waitForTimeout(250);
+      saved = await storedAt();
+    }
+    const ms = Date.now() - t0;
+    const longest = await page.evaluate(() => { window.draftWatch.running = false; return window.draftWatch.longest; });
+    figures.draftSave12mp = { ms, longestFrameMs: Math.round(longest) };
+    assert.ok(saved > before, 'the draft was stored');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
