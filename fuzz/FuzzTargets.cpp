@@ -86,6 +86,34 @@ int Onnx(const uint8_t* data, size_t size)
     return 0;
 }
 
+namespace {
+
+// A whole archive around `manifest`, holding small pictures under the names the seeds use.
+std::vector<uint8_t> ArchiveAround(std::span<const uint8_t> manifest)
+{
+    static const std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures = [] {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> made;
+        StoredZlibCompressor stored;
+        int k = 0;
+        for (const char* name : {"photo/placed.png", "photo/working.png", "pictures/0.png", "pictures/1.png", "thumbnail.png"}) {
+            PixelImage image(3 + k, 4, PixelFormat::RGBA32);
+            for (int y = 0; y < image.Height(); ++y)
+                for (int x = 0; x < image.Width(); ++x)
+                    image.SetPixel(x, y, Color32{static_cast<uint8_t>(40 * x), static_cast<uint8_t>(60 * y), static_cast<uint8_t>(k), 255});
+            made.emplace_back(name, PngEncoder(stored).Encode(image).value_or(std::vector<uint8_t>{}));
+            ++k;
+        }
+        return made;
+    }();
+    ZipWriter archive;
+    archive.Add("montage.json", manifest);
+    for (const auto& [name, png] : pictures)
+        archive.Add(name, png);
+    return archive.Finish();
+}
+
+} // namespace
+
 int Montage(const uint8_t* data, size_t size)
 {
     // Tighter than the app's limits, so one input costs milliseconds and the fuzzer explores more.
@@ -97,7 +125,15 @@ int Montage(const uint8_t* data, size_t size)
     limits.archive.maxEntries = 64;
     limits.archive.maxEntrySize = 4u << 20;
     limits.archive.maxTotalSize = 8u << 20;
-    const MontageReadResult read = DecodeMontage(std::span<const uint8_t>(data, size), limits);
+    // An input that opens like JSON is a manifest: packed into a sound archive, it reaches the
+    // manifest's checks past the archive's checksums, which random bytes rarely pass.
+    std::vector<uint8_t> packed;
+    std::span<const uint8_t> file(data, size);
+    if (size > 0 && data[0] == '{') {
+        packed = ArchiveAround(file);
+        file = packed;
+    }
+    const MontageReadResult read = DecodeMontage(file, limits);
     if (!read.document) {
         if (read.error.empty())
             __builtin_trap(); // a refusal always says why
