@@ -85,8 +85,11 @@ std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage
     const int id = NextJobId();
     // The page copies the rows before this returns.
     const int quality = std::clamp(request.jpegQuality, 0, 100);
-    if (studio_canvas_encode_async(image->Data(), image->Width(), image->Height(), channels, request.png ? 1 : 0,
-            quality, id)) {
+    // The canvas keeps colour premultiplied, which changes translucent RGBA values: an exact
+    // PNG of such a picture takes the filtering road below.
+    const bool canvasKeepsIt = !(request.exact && channels == 4);
+    if (canvasKeepsIt && studio_canvas_encode_async(image->Data(), image->Width(), image->Height(), channels,
+            request.png ? 1 : 0, quality, id)) {
         PendingJobs()[id] = { job, image->Width(), image->Height(), channels };
         // The parts not asked for are done at once.
         if (!request.png)

@@ -5,8 +5,9 @@
 // encoder at start-up. Without one, Start encodes at once on the calling thread, so the result
 // is the same everywhere and only the waiting differs.
 //
-// A job is polled from the main thread (Done, then Take); the picture it was given stays
-// untouched until it is done, which the shared pointer guarantees.
+// A job is polled from the main thread (Done, then Take), or tells when its PNG is done
+// (WhenDone); the picture it was given stays untouched until it is done, which the shared
+// pointer guarantees.
 #pragma once
 
 #include "engine/gfx/PixelImage.h"
@@ -25,6 +26,9 @@ struct EncodeRequest {
     bool png = true;
     // 1..100 for a JPEG as well (opaque: alpha is dropped); 0 for none.
     int jpegQuality = 0;
+    // Every RGBA value kept exactly, translucent ones included (a draft's working copy); an
+    // encoder that stores premultiplied colour must not take such a picture.
+    bool exact = false;
 };
 
 // The PNG and the JPEG of a job may finish at different times (the PNG first, as the save
@@ -49,11 +53,28 @@ public:
     // Set by the encoder, from any thread.
     void FinishPng(std::optional<std::vector<uint8_t>> png)
     {
+        std::function<void()> callback;
         {
             std::lock_guard lock(mutex);
             bytes = std::move(png);
+            pngDone.store(true, std::memory_order_release);
+            callback = std::move(onPngDone);
         }
-        pngDone.store(true, std::memory_order_release);
+        if (callback)
+            callback();
+    }
+    // Runs `callback` once the PNG is done (at once when it is done already), on the thread that
+    // finishes it: the page's own in the browser, where waiting this way needs no frames.
+    void WhenDone(std::function<void()> callback)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!Done()) {
+                onPngDone = std::move(callback);
+                return;
+            }
+        }
+        callback();
     }
     void FinishJpeg(std::optional<std::vector<uint8_t>> jpeg)
     {
@@ -75,6 +96,7 @@ private:
     std::mutex mutex;
     std::optional<std::vector<uint8_t>> bytes;
     std::optional<std::vector<uint8_t>> jpegBytes;
+    std::function<void()> onPngDone;
 };
 
 class BackgroundPngEncoder {

@@ -453,28 +453,46 @@ Routine DraftKeeper::SaveWhenQuiet()
     const EditHistory* history = EditHistory::Current();
     if (!history || !IsDirty())
         co_return;
-    const uint64_t revision = history->Revision();
-    const uint64_t serial = ++saveSerial;
-    MontageDocument document = Capture();
-    // One picture at a time through the background encoder (deflated in a Web Worker), so the
-    // page's thread only packs them; a picture that fails is encoded by the save itself.
+    auto save = std::make_shared<AheadSave>();
+    save->revision = history->Revision();
+    save->serial = ++saveSerial;
+    save->document = Capture();
+    save->pictures = MontagePictures(save->document);
     pngCache->Prune();
-    for (const auto& picture : MontagePictures(document)) {
+    EncodeAhead(std::move(save));
+}
+
+void DraftKeeper::EncodeAhead(std::shared_ptr<AheadSave> save)
+{
+    // One picture at a time through the background encoder (deflated in a Web Worker), each
+    // telling when it is done, so the page's thread only packs them and no frame is drawn for
+    // the waiting. A picture that fails is encoded by the save itself.
+    while (save->next < save->pictures.size()) {
+        std::shared_ptr<const PixelImage> picture = save->pictures[save->next++];
         if (pngCache->Find(picture.get()))
             continue;
-        const std::shared_ptr<EncodeJob> job = StartBackgroundPng(picture);
-        while (!job->Done())
-            co_await WaitForSeconds{0.02f};
-        std::optional<std::vector<uint8_t>> png = job->Take();
-        if (!png)
-            break;
-        pngCache->Keep(picture, std::make_shared<const std::vector<uint8_t>>(std::move(*png)));
+        EncodeRequest exactly;
+        exactly.exact = true;
+        const std::shared_ptr<EncodeJob> job = StartBackgroundPng(picture, exactly);
+        const Ref<DraftKeeper> self(this);
+        job->WhenDone([self, save, picture, weak = std::weak_ptr<EncodeJob>(job)] {
+            DraftKeeper* keeper = self.Get();
+            const std::shared_ptr<EncodeJob> finished = weak.lock();
+            if (!keeper || !finished)
+                return;
+            if (std::optional<std::vector<uint8_t>> png = finished->Take())
+                keeper->pngCache->Keep(picture, std::make_shared<const std::vector<uint8_t>>(std::move(*png)));
+            else
+                save->next = save->pictures.size();
+            keeper->EncodeAhead(save);
+        });
+        return;
     }
     // A later save (leaving the editor, a newer autosave) holds at least as much.
-    if (serial != saveSerial)
-        co_return;
-    savedRevision = revision;
-    StartSave(std::move(document));
+    if (save->serial != saveSerial)
+        return;
+    savedRevision = save->revision;
+    StartSave(std::move(save->document));
 }
 
 void DraftKeeper::TakeThumbnail()

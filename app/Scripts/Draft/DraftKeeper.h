@@ -86,6 +86,15 @@ protected:
 
 private:
     Routine SaveWhenQuiet();
+    // An autosave whose pictures are being encoded ahead (see DraftStore::EncodesPicturesAhead).
+    struct AheadSave {
+        MontageDocument document;
+        std::vector<std::shared_ptr<const PixelImage>> pictures;
+        size_t next = 0;
+        uint64_t serial = 0;
+        uint64_t revision = 0;
+    };
+    void EncodeAhead(std::shared_ptr<AheadSave> save);
     void TakeThumbnail();
     void StartSave(MontageDocument document);
     void OnLoaded(std::optional<std::vector<uint8_t>> bytes);
