@@ -58,6 +58,7 @@ void WebDraftStore::RunIdle()
         waitingDraft.reset();
     } else {
         waiting = false;
+        LoadWhenIdle();
         return;
     }
     WebZlibCompressor compressor;
@@ -71,12 +72,14 @@ void WebDraftStore::RunIdle()
             done(ok, ok ? name : "the montage could not be encoded");
         });
         ScheduleIdle();
+        LoadWhenIdle();
         return;
     }
     if (bytes.empty()) {
         if (job.saveDone)
             MainThread::Post([done = job.saveDone] { done(DraftSaveResult::Failed, "the montage could not be encoded"); });
         ScheduleIdle();
+        LoadWhenIdle();
         return;
     }
     running = true;
@@ -100,13 +103,30 @@ void WebDraftStore::Saved(int request, int status)
     else if (done)
         MainThread::Post([done, result] { done(result, "the browser refused to store it"); });
     ScheduleIdle();
+    LoadWhenIdle();
 }
 
 void WebDraftStore::Load(DraftStore::Loaded done)
 {
     const int request = nextRequest++;
     loading[request] = std::move(done);
+    // A save still waiting or being stored (the editor just left) is what the next start must
+    // find: the read waits for it.
+    if (Busy()) {
+        loadsAfterSaves.push_back(request);
+        return;
+    }
     studio_draft_get(request);
+}
+
+void WebDraftStore::LoadWhenIdle()
+{
+    if (Busy())
+        return;
+    const std::vector<int> requests = std::move(loadsAfterSaves);
+    loadsAfterSaves.clear();
+    for (int request : requests)
+        studio_draft_get(request);
 }
 
 void WebDraftStore::Loaded(int request, const uint8_t* bytes, int length, bool found)

@@ -40,6 +40,9 @@ private:
         ProjectSaved projectDone;
     };
     void ScheduleIdle();
+    // Reads asked for while saving, once no save is waiting or being stored.
+    void LoadWhenIdle();
+    std::vector<int> loadsAfterSaves;
 
     std::optional<Job> waitingDraft;
     std::vector<Job> waitingProjects;
