@@ -578,28 +578,45 @@ void EraserTool::InitializeTexture()
         history.Initialize(w, h);
         return;
     }
-    auto copy = std::make_shared<PixelImage>(w, h, PixelFormat::RGBA32, mips, Readable::Yes);
-    if (GraphicsDevice::Current()) {
-        auto renderTexture = std::make_unique<RenderTarget>(w, h, PixelFormat::RGBA32, DepthBuffer::None);
+    std::shared_ptr<PixelImage> copy;
+    GraphicsDevice* device = GraphicsDevice::Current();
+    // On a GPU the copy is drawn there and stays there until a stamp (or a draft) reads it: a
+    // placed photo shows without waiting for a read-back of its pixels.
+    auto drawnCopy = [&](MipChain chain) -> std::unique_ptr<PixelImage> {
+        std::unique_ptr<PixelImage> drawn = PixelImage::OnGpu(w, h, chain, Readable::Yes);
+        RenderTarget renderTexture(w, h, PixelFormat::RGBA32, DepthBuffer::None);
         if (source)
-            Graphics::Blit(*source, renderTexture.get());
+            Graphics::Blit(*source, &renderTexture);
+        if (device->TakeTexture(renderTexture, *drawn))
+            return drawn;
+        drawn = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, chain, Readable::Yes);
         RenderTarget* previous = RenderTarget::Active();
-        RenderTarget::SetActive(renderTexture.get());
-        copy->ReadPixels({0, 0, w, h}, 0, 0);
-        RenderTarget::SetActive(previous == renderTexture.get() ? nullptr : previous);
-    } else if (const auto* pixels = dynamic_cast<const PixelImage*>(source.get());
-               pixels && pixels->Width() > 0 && pixels->Height() > 0 && pixels->ByteSize() > 0) {
-        // Without a GPU (unit tests), sample texel centres: an exact copy at equal sizes.
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                copy->SetPixel(x, y, pixels->GetPixel(static_cast<int>(int64_t(x) * pixels->Width() / w),
-                                                      static_cast<int>(int64_t(y) * pixels->Height() / h)));
+        RenderTarget::SetActive(&renderTexture);
+        drawn->ReadPixels({0, 0, w, h}, 0, 0);
+        RenderTarget::SetActive(previous == &renderTexture ? nullptr : previous);
+        return drawn;
+    };
+    if (device) {
+        copy = drawnCopy(mips);
+    } else {
+        copy = std::make_shared<PixelImage>(w, h, PixelFormat::RGBA32, mips, Readable::Yes);
+        if (const auto* pixels = dynamic_cast<const PixelImage*>(source.get());
+            pixels && pixels->Width() > 0 && pixels->Height() > 0 && pixels->ByteSize() > 0) {
+            // Without a GPU (unit tests), sample texel centres: an exact copy at equal sizes.
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    copy->SetPixel(x, y, pixels->GetPixel(static_cast<int>(int64_t(x) * pixels->Width() / w),
+                                                          static_cast<int>(int64_t(y) * pixels->Height() / h)));
+        }
     }
     copy->Apply();
     // A new picture (not the working copy itself, which Reset re-makes) is what Restore paints
     // back; Reset keeps the photo's original texels, resampled if the copy's size changed.
     const bool newPicture = source.get() != scaledTextureCopy.get();
-    if (newPicture || !originalTexels) {
+    if ((newPicture || !originalTexels) && device && !copy->HasCpuPixels()) {
+        // Its own texture, drawn the same way; read back only when the Restore brush first paints.
+        originalTexels = drawnCopy(MipChain::None);
+    } else if (newPicture || !originalTexels) {
         originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
         std::memcpy(originalTexels->Data(), copy->Data(), static_cast<size_t>(w) * h * 4);
     } else if (originalTexels->Width() != w || originalTexels->Height() != h) {

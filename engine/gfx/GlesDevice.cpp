@@ -15,6 +15,7 @@ extern "C" void glGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr si
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace studio {
@@ -515,6 +516,33 @@ void GlesDevice::ReadTexture(PixelImage& image)
     });
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
+}
+
+bool GlesDevice::TakeTexture(RenderTarget& from, PixelImage& into)
+{
+    if (!TextureOf(from) || !Owns(EpochOf(from)) || from.Width() != into.Width() || from.Height() != into.Height() ||
+        from.Format() != PixelFormat::RGBA32 || into.Format() != PixelFormat::RGBA32 || into.HasCpuPixels())
+        return false;
+    Release(into);
+    uint32_t& name = NameOf(into);
+    name = std::exchange(TextureOf(from), 0u);
+    EpochOf(into) = epoch;
+    if (FramebufferOf(from))
+        glDeleteFramebuffers(1, &FramebufferOf(from));
+    if (DepthOf(from))
+        glDeleteRenderbuffers(1, &DepthOf(from));
+    FramebufferOf(from) = DepthOf(from) = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    if (into.HasMipChain()) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    state->staleMips.erase(name);
+    MarkUploaded(into);
+    return true;
 }
 
 void GlesDevice::Release(PixelImage& image)

@@ -42,6 +42,10 @@ public:
     virtual void TextureFilled(PixelImage& image) = 0;
     // The picture's texture (level 0) into its CPU pixels, straight alpha again.
     virtual void ReadTexture(PixelImage& image) = 0;
+    // What was drawn into the target becomes the picture (made OnGpu, the same size): its texture
+    // moves over, sampled as an uploaded one is, and the target is left without one. No read-back:
+    // the picture's CPU copy is made when something reads it. False (nothing moved) when it cannot.
+    virtual bool TakeTexture(RenderTarget& from, PixelImage& into) = 0;
 
     // Render targets and shaders.
     virtual void Create(RenderTarget& target) = 0;

@@ -28,6 +28,7 @@ public:
     // A picture whose pixels go straight to the GPU (the browser uploads a decoded photo into
     // the texture the device prepares for it): it holds no CPU copy until one is asked for, and
     // then reads its texels back once, straight alpha again. Until then Apply has nothing to send.
+    // Without a texture it allocates nothing and reads as transparent until pixels are set.
     static std::unique_ptr<PixelImage> OnGpu(int width, int height, MipChain mips, Readable readable);
     // Whether the CPU pixels exist yet (always, except for a picture made OnGpu and not yet read).
     bool HasCpuPixels() const { return !cpuOnGpu; }

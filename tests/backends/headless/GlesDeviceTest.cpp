@@ -232,6 +232,35 @@ TEST_F(GlesDeviceTest, APictureFilledOnTheGpuIsReadBackOnlyWhenItsPixelsAreAsked
     EXPECT_EQ(context->Device().PrepareTexture(*PixelImage::OnGpu(tooWide, 1, MipChain::None, Readable::No)), 0u);
 }
 
+// What is drawn into a target becomes a picture without a read-back: the picture draws it, the
+// target's end leaves it alone, and its pixels read back straight when asked for.
+TEST_F(GlesDeviceTest, ATargetsTextureBecomesAPictureWithoutAReadBack)
+{
+    auto source = std::make_shared<PixelImage>(4, 4);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            source->SetPixel(x, y, y < 2 ? kRed : Color32{200, 100, 50, 128});
+    source->Apply();
+    auto picture = PixelImage::OnGpu(4, 4, MipChain::Full, Readable::Yes);
+    {
+        RenderTarget target(4, 4);
+        Graphics::Blit(*source, &target);
+        ASSERT_TRUE(context->Device().TakeTexture(target, *picture));
+        EXPECT_EQ(target.GpuTexture(), 0u);
+    }
+    EXPECT_FALSE(picture->HasCpuPixels());
+    const DrawQuad q = Quad(picture.get(), {0, 0, 40, 40});
+    Renderer::Draw(std::span(&q, 1));
+    EXPECT_TRUE(Near(ScreenPixel(20, 4), kRed)) << "the texture outlived its target";
+    EXPECT_TRUE(Near(picture->GetPixel(1, 3), {200, 100, 50, 128}));
+
+    RenderTarget other(4, 4);
+    Graphics::Blit(*source, &other);
+    EXPECT_FALSE(context->Device().TakeTexture(other, *picture)) << "a picture with CPU pixels keeps them";
+    EXPECT_FALSE(context->Device().TakeTexture(other, *PixelImage::OnGpu(2, 4, MipChain::None, Readable::Yes)));
+    EXPECT_NE(other.GpuTexture(), 0u);
+}
+
 // The magnifier's copy: a screen rectangle enlarged into a target on the GPU, each screen pixel
 // a block, as a read-back and pixel replication would give.
 TEST_F(GlesDeviceTest, CopyScreenRepeatsEachScreenPixelAsABlock)
