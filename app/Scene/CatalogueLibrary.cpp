@@ -81,13 +81,16 @@ Vector2 FramePoint(const UiRect& frame, float x, float y)
 FaceOpening OutfitFaceOpening(const CatalogueEntry& outfit, const UiRect& frame)
 {
     const FaceEllipse& face = outfit.item.face;
-    const Vector2 centre = FramePoint(frame, face.cx, face.cy);
+    // The ellipse is the whole face, hairline to chin; the fit aims the face detector's box at it,
+    // and that box runs from the brows to the chin, about as wide as it is tall. So the box is
+    // four fifths of the ellipse's height with its bottom on the ellipse's bottom: the chin meets
+    // the costume's neck and the forehead reaches up under any hat.
+    const float boxHeight = 1.6f * face.ry;
+    const Vector2 centre = FramePoint(frame, face.cx, face.cy + face.ry - boxHeight / 2);
     const Vector2 corner = FramePoint(frame, face.cx + face.rx, face.cy + face.ry);
-    // The fit aims the face detector's box at it: a box about as tall as it is wide, from the
-    // brows to the chin. It fills the opening's width, centred on it, and the taller opening
-    // leaves room for the forehead.
-    const float width = 2 * std::abs(corner.x - centre.x);
-    return {centre, {width, std::min(width, 2 * std::abs(corner.y - centre.y))}};
+    const float height = 2 * std::abs(corner.y - centre.y);
+    const float width = std::min(2 * std::abs(corner.x - centre.x), height);
+    return {centre, {width, height}};
 }
 
 std::pair<Vector2, Vector2> OutfitNeckLine(const CatalogueEntry& outfit, const UiRect& frame)

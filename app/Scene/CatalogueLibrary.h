@@ -108,7 +108,7 @@ private:
 };
 
 // Where "Fit face" puts the face in an outfit, in world units, for the frame element that shows
-// the outfit stretched over it: the opening's centre, its width, and a face box's height.
+// the outfit stretched over it: where a face detector's box (brows to chin) belongs in the opening.
 FaceOpening OutfitFaceOpening(const CatalogueEntry& outfit, const UiRect& frame);
 // The outfit's neck line in world units: its left and right ends.
 std::pair<Vector2, Vector2> OutfitNeckLine(const CatalogueEntry& outfit, const UiRect& frame);

@@ -10,12 +10,14 @@ const app = useApp();
 const astronaut = fileURLToPath(new URL('../../tests/scenarios/photos/astronaut.jpg', import.meta.url));
 // Where a person sees the astronaut's face in the 512 x 512 photo, as fractions (y down).
 const face = { x: 222 / 512, y: 128 / 512 };
-// The opening of the outfit the frame starts on (the catalogue's first), from the site's manifest:
-// centre and width as fractions of the frame (y up).
+// Where the face belongs in the outfit the frame starts on (the catalogue's first), from the site's
+// manifest, as fractions of the frame (y up): the opening is the whole face, hairline to chin, and
+// the face's middle (the detector's brows-to-chin box) sits a fifth of its half-height below its
+// centre, so the chin meets the opening's bottom.
 async function firstOpening(siteUrl) {
   const manifest = await (await fetch(new URL('catalogue/catalogue.json', siteUrl))).json();
   const item = manifest.groups.find((g) => g.kind === 'outfit').items[0];
-  return { x: item.face.cx / item.width, y: 1 - item.face.cy / item.height, width: 2 * item.face.rx / item.width };
+  return { x: item.face.cx / item.width, y: 1 - (item.face.cy + 0.2 * item.face.ry) / item.height, width: 2 * item.face.rx / item.width };
 }
 
 test('the face fit fetches its model and puts the face in the costume opening', async () => {

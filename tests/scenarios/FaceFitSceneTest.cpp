@@ -58,7 +58,10 @@ TEST(FaceFitScenario, TheFaceLandsInTheCostumeOpeningUprightAtEverySize)
         const auto outfits = catalogue->manifest.GroupsOf(CatalogueKind::Outfit);
         ASSERT_FALSE(outfits.empty());
         const FaceEllipse o = outfits[0]->items.at(0).face;
-        const float openX = fx + o.cx * fw, openY = fy + (1 - o.cy) * fh, openW = 2 * o.rx * fw;
+        // The opening is the whole face, hairline to chin; the detector's box runs brows to chin,
+        // so the box's bottom belongs on the opening's bottom, four fifths of its height tall.
+        const float openX = fx + o.cx * fw, chinY = fy + (1 - (o.cy + o.ry)) * fh;
+        const float boxH = 1.6f * o.ry * fh, openW = 2 * o.rx * fw;
 
         // The face, found again in what the screen shows.
         auto capture = played.Capture("fitted");
@@ -70,10 +73,10 @@ TEST(FaceFitScenario, TheFaceLandsInTheCostumeOpeningUprightAtEverySize)
         const auto faces = detector->Detect(view, error);
         ASSERT_EQ(faces.size(), 1u) << error;
         const vision::PointF c = faces[0].Centre();
-        const float screenX = c.x, screenY = float(capture->Height()) - c.y;
-        EXPECT_LT(std::hypot(screenX - openX, screenY - openY), 0.1f * openW)
-            << "face at " << screenX << "," << screenY << ", opening at " << openX << "," << openY;
-        EXPECT_NEAR(faces[0].width / openW, 1.0f, 0.2f);
+        const float screenX = c.x, bottomY = float(capture->Height()) - (faces[0].y + faces[0].height);
+        EXPECT_LT(std::abs(screenX - openX), 0.1f * openW) << "face centre " << screenX << ", opening " << openX;
+        EXPECT_LT(std::abs(bottomY - chinY), 0.1f * boxH) << "chin at " << bottomY << ", opening's bottom " << chinY;
+        EXPECT_NEAR(faces[0].height / boxH, 1.0f, 0.2f);
         EXPECT_NEAR(faces[0].RollDegrees(), 0.0f, 4.0f);
     }
 }
