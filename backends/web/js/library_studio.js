@@ -442,6 +442,32 @@ var LibraryStudio = {
     pickSerial: 0,
     albums: null, // album -> Set of names saved (in IndexedDB and this session)
     // RGBA rows top first of a decoded picture, EXIF orientation applied.
+    // An answer's body, refused as soon as it passes maxBytes (declared or as it streams in).
+    readAtMost: function (response, maxBytes) {
+      var tooLarge = function () { return new Error('The answer is larger than ' + maxBytes + ' bytes'); };
+      if (Number(response.headers.get('Content-Length')) > maxBytes) return Promise.reject(tooLarge());
+      if (!response.body || !response.body.getReader) {
+        return response.arrayBuffer().then(function (buffer) {
+          if (buffer.byteLength > maxBytes) throw tooLarge();
+          return new Uint8Array(buffer);
+        });
+      }
+      var reader = response.body.getReader(), chunks = [], total = 0;
+      var pump = function () {
+        return reader.read().then(function (part) {
+          if (part.done) {
+            var bytes = new Uint8Array(total), at = 0;
+            chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
+            return bytes;
+          }
+          total += part.value.length;
+          if (total > maxBytes) { reader.cancel(); throw tooLarge(); }
+          chunks.push(part.value);
+          return pump();
+        });
+      };
+      return pump();
+    },
     decode: function (blob) {
       var bitmap = window.createImageBitmap
         ? createImageBitmap(blob, { imageOrientation: 'from-image', premultiplyAlpha: 'none' })
@@ -910,7 +936,12 @@ var LibraryStudio = {
       else _studio_fetched_text(request, status, 0, 0, e);
       _free(e);
     }
-    var answer = fetch(url, { credentials: 'same-origin' });
+    // The same bounds as the native requests: a whole answer within 30 s, at most 4 MB of text
+    // or 32 MB of picture, so a slow or endless server cannot hold a request or fill the heap.
+    var maxBytes = asImage ? 32 << 20 : 4 << 20;
+    var controller = typeof AbortController === 'function' ? new AbortController() : null;
+    var timer = controller ? setTimeout(function () { controller.abort(); }, 30000) : 0;
+    var answer = fetch(url, { credentials: 'same-origin', signal: controller ? controller.signal : undefined });
     if (kept) {
       answer = answer.then(function (response) {
         if (!response.ok) return fromCache(response);
@@ -922,19 +953,23 @@ var LibraryStudio = {
     answer.then(function (response) {
       if (!response.ok) { fail(response.status, ''); return; }
       if (!asImage) {
-        return response.arrayBuffer().then(function (buffer) {
-          var bytes = new Uint8Array(buffer), p = _malloc(bytes.length || 1);
+        return StudioServices.readAtMost(response, maxBytes).then(function (bytes) {
+          var p = _malloc(bytes.length || 1);
           HEAPU8.set(bytes, p);
           _studio_fetched_text(request, response.status, p, bytes.length, 0);
           _free(p);
         });
       }
-      return response.blob().then(StudioServices.decode).then(function (pixels) {
+      return StudioServices.readAtMost(response, maxBytes).then(function (bytes) {
+        return StudioServices.decode(new Blob([bytes]));
+      }).then(function (pixels) {
         StudioServices.withPixels(pixels, function (ptr) {
           _studio_fetched_image(request, response.status, ptr, pixels.width, pixels.height, 0);
         });
       }, function (e) { fail(response.status === 200 ? 0 : response.status, 'The answer is not a picture: ' + e); });
-    }).catch(function (e) { fail(0, String(e && e.message || e)); });
+    }).catch(function (e) {
+      fail(0, e && e.name === 'AbortError' ? 'No answer within 30 s' : String(e && e.message || e));
+    }).finally(function () { clearTimeout(timer); });
   },
 
   studio_prefs_get: function (keyPtr, out) {
