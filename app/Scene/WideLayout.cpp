@@ -71,6 +71,11 @@ void WideLayout::ShowOnlyWhenWide(SceneObject& object)
     object.SetActive(false);
 }
 
+void WideLayout::OnSwitch(std::function<void(bool wide)> switched)
+{
+    switches.push_back(std::move(switched));
+}
+
 Vector2 WideLayout::CanvasUnits() const
 {
     const Vector2 screen = Screen::Size();
@@ -92,6 +97,7 @@ void WideLayout::LateUpdate()
     const bool nowWide = IsWide(units);
     if (applied && nowWide == wide && (!nowWide || units == appliedUnits))
         return;
+    const bool switched = !applied || nowWide != wide;
     applied = true;
     wide = nowWide;
     appliedUnits = units;
@@ -101,6 +107,9 @@ void WideLayout::LateUpdate()
     for (Ref<SceneObject>& r : wideOnly)
         if (SceneObject* o = r.Get())
             o->SetActive(wide);
+    if (switched)
+        for (const auto& f : switches)
+            f(wide);
 }
 
 } // namespace studio

@@ -42,6 +42,8 @@ public:
     void Add(SceneObject& object, WidePlacement wide);
     // Shown only while the canvas is wide (a dock's backdrop, say).
     void ShowOnlyWhenWide(SceneObject& object);
+    // Called with the new shape each time the canvas switches between wide and tall.
+    void OnSwitch(std::function<void(bool wide)> switched);
     // The canvas's size in its own units, from the screen and the scaler.
     Vector2 CanvasUnits() const;
     bool Wide() const { return wide; }
@@ -57,6 +59,7 @@ private:
     };
     std::vector<Entry> entries;
     std::vector<Ref<SceneObject>> wideOnly;
+    std::vector<std::function<void(bool)>> switches;
     bool authoredRead = false;
     bool applied = false;
     bool wide = false;

@@ -5,6 +5,8 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/ScrollView.h"
 
 #include <algorithm>
 #include <string>
@@ -24,6 +26,10 @@ constexpr float kShareColumn = 3 * kTileWidth + 2 * kTileGap + 2 * kMargin;
 
 // The least a stacked band keeps of its height.
 constexpr float kMinStackedHeight = 200;
+
+// The tool buttons, as the tool bar's row holds them.
+constexpr Vector2 kToolCell{150, 190};
+constexpr float kToolGap = 20;
 
 const Color kDockColor{0.098f, 0.102f, 0.125f, 1};
 
@@ -58,6 +64,59 @@ Placement DockColumn(Vector2 units, bool underTopBar)
     p.position = {0, -top * 0.5f};
     p.size = {g.dock, -top};
     return p;
+}
+
+// The dock is wide and tall enough for every tool at once: there the tool bar's sideways
+// scrolling row becomes a grid that wraps, and the bar grows to its rows. Tall screens keep the row.
+void ToolGrid(WideLayout& layout, SceneObject& bar)
+{
+    SceneObject* tools = bar.FindInChildren("Tools");
+    auto* row = tools ? tools->GetComponent<HorizontalLayoutGroup>() : nullptr;
+    auto* fitter = tools ? tools->GetComponent<ContentSizeFitter>() : nullptr;
+    auto* scroller = bar.GetComponent<ScrollView>();
+    if (!row || !fitter || !scroller) {
+        Log::Warning("The wide tool dock found no scrolling \"ToolBar/Tools\" row.");
+        return;
+    }
+    auto& grid = tools->AddComponent<GridLayoutGroup>();
+    grid.cellSize = kToolCell;
+    grid.spacing = {kToolGap, kToolGap};
+    grid.padding = {kMargin, kMargin, kMargin, kMargin};
+    grid.childAlignment = TextAnchor::MiddleCenter;
+    grid.SetEnabled(false);
+    layout.Add(*tools, [](Vector2) { return Placement::Stretch(); });
+    Ref<SceneObject> toolsRef = tools;
+    const Placement band = PlacementOf(bar.Rect());
+    layout.Add(bar, [band, toolsRef](Vector2 units) {
+        const WideEditorGeometry g = WideEditor(units);
+        Placement p = InDock(band, g.dock);
+        int count = 0;
+        if (SceneObject* t = toolsRef.Get())
+            for (const auto& child : t->Children())
+                count += child->ActiveSelf() ? 1 : 0;
+        const float step = kToolCell.x + kToolGap;
+        const int columns = std::max(1, static_cast<int>((g.dock - 2 * kMargin + kToolGap) / step));
+        const int rows = (count + columns - 1) / columns;
+        const float height = static_cast<float>(rows) * (kToolCell.y + kToolGap) - kToolGap + 2 * kMargin;
+        p.size.y = std::max(band.size.y, std::min(height, units.y - g.topBar));
+        return p;
+    });
+    Ref<HorizontalLayoutGroup> rowRef = row;
+    Ref<ContentSizeFitter> fitterRef = fitter;
+    Ref<ScrollView> scrollerRef = scroller;
+    Ref<GridLayoutGroup> gridRef = &grid;
+    layout.OnSwitch([=](bool wide) {
+        if (auto* r = rowRef.Get())
+            r->SetEnabled(!wide);
+        if (auto* f = fitterRef.Get())
+            f->SetEnabled(!wide);
+        if (auto* s = scrollerRef.Get()) {
+            s->velocity = {0, 0};
+            s->SetEnabled(!wide);
+        }
+        if (auto* gr = gridRef.Get())
+            gr->SetEnabled(wide);
+    });
 }
 
 void EditorLayout(Scene& scene, SceneObject& canvas)
@@ -101,6 +160,8 @@ void EditorLayout(Scene& scene, SceneObject& canvas)
                 const WideEditorGeometry g = WideEditor(units);
                 return Placement::At({1, 1}, {0, 0}, {g.dock, g.topBar}, {1, 1});
             });
+        } else if (o.Name() == "ToolBar") {
+            ToolGrid(*layout, o);
         } else if (IsBottomBand(o.Rect())) {
             // The tool bar, the eraser's and the text tool's menus, the delete area, ...
             // A band stacked on another (the text tool's colour picker over its menu) gives up

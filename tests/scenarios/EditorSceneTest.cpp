@@ -422,6 +422,33 @@ INSTANTIATE_TEST_SUITE_P(Screens, EditorLayout,
     ::testing::Values("360x640", "1080x1920", "1080x2400", "1600x2560", "844x390", "1280x800", "1440x900", "1920x1080",
         "2560x1600"));
 
+// On wide screens the dock has room for every tool at once: none is cut off at the screen's edge
+// waiting for a swipe, and none covers another.
+TEST(EditorWideDock, ShowsEveryToolWhole)
+{
+    const char* tools[] = {"EraserButton", "CropButton", "ForegroundButton", "BackgroundsButton", "StickerButton",
+        "FlipHorizontalButton", "FlipVerticalButton", "TextButton", "FitFaceButton"};
+    for (const std::string size : {"1920x1080", "1440x900"}) {
+        SCOPED_TRACE(size);
+        auto played = Play("tools-wide-" + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+        const float W = std::stof(size.substr(0, size.find('x'))), H = std::stof(size.substr(size.find('x') + 1));
+        std::vector<std::pair<std::string, Box>> boxes;
+        for (const char* name : tools) {
+            const auto probes = played.Probes(name);
+            ASSERT_EQ(probes.size(), 1u) << name;
+            EXPECT_TRUE(probes[0]["active"].get<bool>()) << name;
+            const Box b = BoxOf(probes[0]);
+            EXPECT_GT(b.w, 0) << name;
+            EXPECT_TRUE(b.Inside(W, H)) << name << " at " << b.x << ", " << b.y << " (" << b.w << " x " << b.h << ")";
+            boxes.emplace_back(name, b);
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i].second.Overlaps(boxes[j].second)) << boxes[i].first << " and " << boxes[j].first;
+    }
+}
+
 // Compares a capture with its reference picture in tests/scenarios/reference: the same size,
 // and at most 1% of pixels off by more than 24 in a channel (a moved or missing element shows
 // as far more). STUDIO_UPDATE_REFERENCES=1 writes the captures as the new references instead.
