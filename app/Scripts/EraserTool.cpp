@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace studio {
 
@@ -708,10 +709,30 @@ void EraserTool::AdoptWorkingImage(std::shared_ptr<PixelImage> image, const Text
     if (source && source->Width() > 0 && source->Height() > 0 && source->ByteSize() > 0) {
         // Texel centres of the placed photo: exact at equal sizes (a copy at the photo's own).
         originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                originalTexels->SetPixel(x, y, source->GetPixel(static_cast<int>(int64_t(x) * source->Width() / w),
-                                                               static_cast<int>(int64_t(y) * source->Height() / h)));
+        const int sw = source->Width(), sh = source->Height();
+        if (source->Format() == PixelFormat::RGBA32) {
+            // Whole rows at a time: an undo or redo of a photo step lands here with 12 MP.
+            const uint8_t* from = source->Data();
+            uint8_t* to = originalTexels->Data();
+            if (sw == w && sh == h) {
+                std::memcpy(to, from, static_cast<size_t>(w) * h * 4);
+            } else {
+                std::vector<size_t> column(static_cast<size_t>(w));
+                for (int x = 0; x < w; ++x)
+                    column[static_cast<size_t>(x)] = static_cast<size_t>(int64_t(x) * sw / w) * 4;
+                for (int y = 0; y < h; ++y) {
+                    const uint8_t* row = from + static_cast<size_t>(int64_t(y) * sh / h) * static_cast<size_t>(sw) * 4;
+                    uint8_t* out = to + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+                    for (int x = 0; x < w; ++x)
+                        std::memcpy(out + static_cast<size_t>(x) * 4, row + column[static_cast<size_t>(x)], 4);
+                }
+            }
+        } else {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    originalTexels->SetPixel(x, y, source->GetPixel(static_cast<int>(int64_t(x) * sw / w),
+                                                                   static_cast<int>(int64_t(y) * sh / h)));
+        }
     } else if (!originalTexels || originalTexels->Width() != w || originalTexels->Height() != h) {
         originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
         std::memcpy(originalTexels->Data(), scaledTextureCopy->Data(), static_cast<size_t>(w) * h * 4);
