@@ -563,8 +563,11 @@ void EraserTool::InitializeTexture()
     if (scaledTextureCopy && scaledTextureCopy != source) {
         scaledTextureCopy.reset();
         originalTexels.reset();
+        originalSource.reset();
         history.Initialize(0, 0);
     }
+    // Reset keeps the photo's original texels: make them now if they are still only promised.
+    OriginalTexels();
     // A picked photo that already is the working copy's size, with its pixels on the CPU and on
     // the GPU, becomes the working copy itself: no second copy of a 12 MP photo, and no round
     // trip through a render target. Its GPU texels are its CPU pixels uploaded, as after a
@@ -692,51 +695,64 @@ void EraserTool::ReclaimStrokes()
     history.ReturnChanges(std::move(changes));
 }
 
-void EraserTool::AdoptWorkingImage(std::shared_ptr<PixelImage> image, const Texture* original)
+void EraserTool::AdoptWorkingImage(std::shared_ptr<PixelImage> image, std::shared_ptr<const Texture> original)
 {
     lastErasePosition.reset();
     stateSavedForCurrentStroke = false;
     if (RawImage* element = imageToErase.Get())
         element->texture = image;
     scaledTextureCopy = std::move(image);
+    originalSource.reset();
     if (!scaledTextureCopy) {
         history.Initialize(0, 0);
         return;
     }
     const int w = scaledTextureCopy->Width(), h = scaledTextureCopy->Height();
     history.Initialize(w, h);
-    const auto* source = dynamic_cast<const PixelImage*>(original);
+    const auto* source = dynamic_cast<const PixelImage*>(original.get());
     if (source && source->Width() > 0 && source->Height() > 0 && source->ByteSize() > 0) {
-        // Texel centres of the placed photo: exact at equal sizes (a copy at the photo's own).
-        originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
-        const int sw = source->Width(), sh = source->Height();
-        if (source->Format() == PixelFormat::RGBA32) {
-            // Whole rows at a time: an undo or redo of a photo step lands here with 12 MP.
-            const uint8_t* from = source->Data();
-            uint8_t* to = originalTexels->Data();
-            if (sw == w && sh == h) {
-                std::memcpy(to, from, static_cast<size_t>(w) * h * 4);
-            } else {
-                std::vector<size_t> column(static_cast<size_t>(w));
-                for (int x = 0; x < w; ++x)
-                    column[static_cast<size_t>(x)] = static_cast<size_t>(int64_t(x) * sw / w) * 4;
-                for (int y = 0; y < h; ++y) {
-                    const uint8_t* row = from + static_cast<size_t>(int64_t(y) * sh / h) * static_cast<size_t>(sw) * 4;
-                    uint8_t* out = to + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
-                    for (int x = 0; x < w; ++x)
-                        std::memcpy(out + static_cast<size_t>(x) * 4, row + column[static_cast<size_t>(x)], 4);
-                }
-            }
-        } else {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    originalTexels->SetPixel(x, y, source->GetPixel(static_cast<int>(int64_t(x) * sw / w),
-                                                                   static_cast<int>(int64_t(y) * sh / h)));
-        }
+        originalTexels.reset();
+        originalSource = std::move(original);
     } else if (!originalTexels || originalTexels->Width() != w || originalTexels->Height() != h) {
         originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
         std::memcpy(originalTexels->Data(), scaledTextureCopy->Data(), static_cast<size_t>(w) * h * 4);
     }
+}
+
+const PixelImage* EraserTool::OriginalTexels() const
+{
+    const auto* source = dynamic_cast<const PixelImage*>(originalSource.get());
+    if (!source || !scaledTextureCopy)
+        return originalTexels.get();
+    // Texel centres of the placed photo, whole rows at a time: exact at equal sizes (a copy at
+    // the photo's own).
+    const int w = scaledTextureCopy->Width(), h = scaledTextureCopy->Height();
+    const int sw = source->Width(), sh = source->Height();
+    originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
+    if (source->Format() == PixelFormat::RGBA32) {
+        const uint8_t* from = source->Data();
+        uint8_t* to = originalTexels->Data();
+        if (sw == w && sh == h) {
+            std::memcpy(to, from, static_cast<size_t>(w) * h * 4);
+        } else {
+            std::vector<size_t> column(static_cast<size_t>(w));
+            for (int x = 0; x < w; ++x)
+                column[static_cast<size_t>(x)] = static_cast<size_t>(int64_t(x) * sw / w) * 4;
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* row = from + static_cast<size_t>(int64_t(y) * sh / h) * static_cast<size_t>(sw) * 4;
+                uint8_t* out = to + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+                for (int x = 0; x < w; ++x)
+                    std::memcpy(out + static_cast<size_t>(x) * 4, row + column[static_cast<size_t>(x)], 4);
+            }
+        }
+    } else {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                originalTexels->SetPixel(x, y, source->GetPixel(static_cast<int>(int64_t(x) * sw / w),
+                                                               static_cast<int>(int64_t(y) * sh / h)));
+    }
+    originalSource.reset();
+    return originalTexels.get();
 }
 
 void EraserTool::Reset()
@@ -824,7 +840,7 @@ void EraserTool::SaveCurrentState() { history.SaveCurrentState(); }
 void EraserTool::RestorePlaced()
 {
     // The photo's original texels, kept for the Restore brush, are the photo as it was placed.
-    const PixelImage* original = originalTexels.get();
+    const PixelImage* original = OriginalTexels();
     if (!scaledTextureCopy || !original || original->Width() != scaledTextureCopy->Width() ||
         original->Height() != scaledTextureCopy->Height())
         return;
@@ -905,7 +921,7 @@ void EraserTool::PaintStamp(PixelImage& working, const BrushStamp& stamp)
     if (brushMode == BrushMode::Erase && hardness >= 1.0f)
         stamp.Clear(working);
     else
-        stamp.Paint(working, brushMode, hardness, originalTexels.get());
+        stamp.Paint(working, brushMode, hardness, OriginalTexels());
 }
 
 void EraserTool::SetHardness(float value)

@@ -288,13 +288,13 @@ public:
     // Shows this picture as the working image, with a fresh history (a photo step undone, a
     // draft restored). `original` (the photo as placed), when given, is what Restore paints back,
     // at the working image's size; without it the picture itself is.
-    void AdoptWorkingImage(std::shared_ptr<PixelImage> image, const Texture* original = nullptr);
+    void AdoptWorkingImage(std::shared_ptr<PixelImage> image, std::shared_ptr<const Texture> original = nullptr);
 
     // The working image (null before the first initialisation).
     const std::shared_ptr<PixelImage>& WorkingImage() const { return scaledTextureCopy; }
     // The working copy as first made from the placed photo, before any stroke: what Restore
     // paints back (CPU only).
-    const PixelImage* OriginalTexels() const { return originalTexels.get(); }
+    const PixelImage* OriginalTexels() const;
     size_t UndoCount() const { return history.UndoCount(); }
     size_t RedoCount() const { return history.RedoCount(); }
     size_t HistoryBytes() const { return history.Bytes(); }
@@ -322,7 +322,10 @@ private:
     // Diameter in texels of the stamp at the current brush size and element scale.
     int StampDiameter() const;
     std::shared_ptr<PixelImage> scaledTextureCopy;
-    std::unique_ptr<PixelImage> originalTexels;
+    // Made from originalSource the first time they are needed: an undo or redo of a photo step
+    // hands the placed photo over, and copying 12 MP then would hold up the step.
+    mutable std::unique_ptr<PixelImage> originalTexels;
+    mutable std::shared_ptr<const Texture> originalSource;
     // A second finger turned the press into a view gesture: nothing is erased until every
     // finger has lifted.
     bool waitForRelease = false;

@@ -92,7 +92,7 @@ void SetUserImage::ApplyState(const UserPhotoState& state)
     if (!image)
         return;
     if (auto* eraser = GetComponent<EraserTool>())
-        eraser->AdoptWorkingImage(state.workingCopy, state.placed.get());
+        eraser->AdoptWorkingImage(state.workingCopy, state.placed);
     placedPicture = state.placed;
     image->texture = state.shown;
     image->SetEnabled(state.enabled);
