@@ -17,11 +17,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace studio {
 
 namespace {
+
+// Screen pixels of area to pixels of an off-screen target sx, sy times as large.
+Matrix4 ToTarget(Rect area, float sx, float sy)
+{
+    return glm::scale(Matrix4(1.0f), Vector3(sx, sy, 1.0f)) * glm::translate(Matrix4(1.0f), Vector3(-area.x, -area.y, 0.0f));
+}
 
 std::optional<RectInt> ScissorOf(const std::optional<Rect>& clip)
 {
@@ -158,12 +165,51 @@ void CanvasRenderer::CollectOnce(const Scene& scene, std::vector<DrawQuad>& out,
             const std::optional<RectInt> scissor = ScissorOf(draw.clip);
             if (scissor && scissor->IsEmpty())
                 continue;
-            if (auto* image = dynamic_cast<const Image*>(draw.graphic))
-                AddImage(*image, scissor, out);
-            else if (auto* raw = dynamic_cast<const RawImage*>(draw.graphic))
-                AddRawImage(*raw, scissor, out);
-            else if (auto* label = dynamic_cast<const TextLabel*>(draw.graphic))
-                AddText(*label, scissor, out);
+            AddGraphic(*draw.graphic, scissor, out);
+        }
+    }
+}
+
+void CanvasRenderer::AddGraphic(const Graphic& graphic, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out)
+{
+    if (auto* image = dynamic_cast<const Image*>(&graphic))
+        AddImage(*image, scissor, out);
+    else if (auto* raw = dynamic_cast<const RawImage*>(&graphic))
+        AddRawImage(*raw, scissor, out);
+    else if (auto* label = dynamic_cast<const TextLabel*>(&graphic))
+        AddText(*label, scissor, out);
+}
+
+void CanvasRenderer::ForEachLayerGraphic(const Scene& scene, std::span<const SceneObject* const> layers, Rect area,
+                                         float sx, float sy, const SkipPredicate& skip,
+                                         const std::function<void(const Graphic&, const std::optional<RectInt>&)>& visit)
+{
+    const auto layerOf = [&](const SceneObject* object) -> int {
+        for (const SceneObject* o = object; o; o = o->Parent()) {
+            if (skip && skip(*o))
+                return -1;
+            for (size_t i = 0; i < layers.size(); ++i)
+                if (layers[i] == o)
+                    return static_cast<int>(i);
+        }
+        return -1;
+    };
+    std::vector<std::vector<const GraphicDraw*>> byLayer(layers.size());
+    const std::vector<CanvasDraw> canvases = CollectDrawList(scene);
+    for (const CanvasDraw& canvas : canvases)
+        for (const GraphicDraw& draw : canvas.graphics)
+            if (const int layer = layerOf(&draw.graphic->Object()); layer >= 0)
+                byLayer[static_cast<size_t>(layer)].push_back(&draw);
+    for (const auto& graphics : byLayer) {
+        for (const GraphicDraw* draw : graphics) {
+            std::optional<Rect> clip;
+            if (draw->clip)
+                clip = Rect{(draw->clip->x - area.x) * sx, (draw->clip->y - area.y) * sy, draw->clip->width * sx,
+                            draw->clip->height * sy};
+            const std::optional<RectInt> scissor = ScissorOf(clip);
+            if (scissor && scissor->IsEmpty())
+                continue;
+            visit(*draw->graphic, scissor);
         }
     }
 }
@@ -187,59 +233,26 @@ void CanvasRenderer::RenderLayers(const Scene& scene, std::span<const SceneObjec
         return;
     const float sx = static_cast<float>(target.Width()) / area.width;
     const float sy = static_cast<float>(target.Height()) / area.height;
-    // Screen pixels to target pixels.
-    const Matrix4 toTarget = glm::scale(Matrix4(1.0f), Vector3(sx, sy, 1.0f)) *
-                             glm::translate(Matrix4(1.0f), Vector3(-area.x, -area.y, 0.0f));
-    const auto layerOf = [&](const SceneObject* object) -> int {
-        for (const SceneObject* o = object; o; o = o->Parent()) {
-            if (skip && skip(*o))
-                return -1;
-            for (size_t i = 0; i < layers.size(); ++i)
-                if (layers[i] == o)
-                    return static_cast<int>(i);
-        }
-        return -1;
-    };
+    const Matrix4 toTarget = ToTarget(area, sx, sy);
 
     ++frame;
     rasterBoost = std::max(sx, sy);
-    std::vector<std::vector<const GraphicDraw*>> byLayer(layers.size());
-    const std::vector<CanvasDraw> canvases = CollectDrawList(scene);
-    for (const CanvasDraw& canvas : canvases)
-        for (const GraphicDraw& draw : canvas.graphics)
-            if (const int layer = layerOf(&draw.graphic->Object()); layer >= 0)
-                byLayer[static_cast<size_t>(layer)].push_back(&draw);
-
     renderer.Begin(&target, clear);
     renderer.Flush();
     std::vector<DrawQuad> one;
-    for (const auto& graphics : byLayer) {
-        for (const GraphicDraw* draw : graphics) {
-            std::optional<Rect> clip;
-            if (draw->clip)
-                clip = Rect{(draw->clip->x - area.x) * sx, (draw->clip->y - area.y) * sy, draw->clip->width * sx,
-                            draw->clip->height * sy};
-            const std::optional<RectInt> scissor = ScissorOf(clip);
-            if (scissor && scissor->IsEmpty())
-                continue;
-            one.clear();
-            if (auto* image = dynamic_cast<const Image*>(draw->graphic))
-                AddImage(*image, scissor, one);
-            else if (auto* raw = dynamic_cast<const RawImage*>(draw->graphic))
-                AddRawImage(*raw, scissor, one);
-            else if (auto* label = dynamic_cast<const TextLabel*>(draw->graphic))
-                AddText(*label, scissor, one);
-            if (one.empty())
-                continue;
-            atlas.Upload();
-            renderer.Begin(&target);
-            for (DrawQuad& q : one) {
-                q.transform = toTarget * q.transform;
-                renderer.Add(q);
-            }
-            renderer.Flush();
+    ForEachLayerGraphic(scene, layers, area, sx, sy, skip, [&](const Graphic& graphic, const std::optional<RectInt>& scissor) {
+        one.clear();
+        AddGraphic(graphic, scissor, one);
+        if (one.empty())
+            return;
+        atlas.Upload();
+        renderer.Begin(&target);
+        for (DrawQuad& q : one) {
+            q.transform = toTarget * q.transform;
+            renderer.Add(q);
         }
-    }
+        renderer.Flush();
+    });
     rasterBoost = 1;
     std::erase_if(textCache, [this](const auto& entry) { return entry.second.frame != frame; });
 }
@@ -253,55 +266,25 @@ CanvasRenderer::OffscreenPass CanvasRenderer::CollectLayers(const Scene& scene, 
         return pass;
     const float sx = static_cast<float>(targetWidth) / area.width;
     const float sy = static_cast<float>(targetHeight) / area.height;
-    const Matrix4 toTarget = glm::scale(Matrix4(1.0f), Vector3(sx, sy, 1.0f)) *
-                             glm::translate(Matrix4(1.0f), Vector3(-area.x, -area.y, 0.0f));
-    const auto layerOf = [&](const SceneObject* object) -> int {
-        for (const SceneObject* o = object; o; o = o->Parent()) {
-            if (skip && skip(*o))
-                return -1;
-            for (size_t i = 0; i < layers.size(); ++i)
-                if (layers[i] == o)
-                    return static_cast<int>(i);
-        }
-        return -1;
-    };
+    const Matrix4 toTarget = ToTarget(area, sx, sy);
 
     ++frame;
     rasterBoost = std::max(sx, sy);
     const uint32_t generation = atlas.Generation();
-    std::vector<std::vector<const GraphicDraw*>> byLayer(layers.size());
-    const std::vector<CanvasDraw> canvases = CollectDrawList(scene);
-    for (const CanvasDraw& canvas : canvases)
-        for (const GraphicDraw& draw : canvas.graphics)
-            if (const int layer = layerOf(&draw.graphic->Object()); layer >= 0)
-                byLayer[static_cast<size_t>(layer)].push_back(&draw);
-    for (const auto& graphics : byLayer) {
-        for (const GraphicDraw* draw : graphics) {
-            std::optional<Rect> clip;
-            if (draw->clip)
-                clip = Rect{(draw->clip->x - area.x) * sx, (draw->clip->y - area.y) * sy, draw->clip->width * sx,
-                            draw->clip->height * sy};
-            const std::optional<RectInt> scissor = ScissorOf(clip);
-            if (scissor && scissor->IsEmpty())
-                continue;
-            const size_t first = pass.quads.size();
-            if (auto* image = dynamic_cast<const Image*>(draw->graphic)) {
-                AddImage(*image, scissor, pass.quads);
-                if (image->picture)
-                    pass.keepAlive.push_back(image->picture);
-            } else if (auto* raw = dynamic_cast<const RawImage*>(draw->graphic)) {
-                AddRawImage(*raw, scissor, pass.quads);
-                if (raw->texture)
-                    pass.keepAlive.push_back(raw->texture);
-                if (raw->material)
-                    pass.keepAlive.push_back(raw->material);
-            } else if (auto* label = dynamic_cast<const TextLabel*>(draw->graphic)) {
-                AddText(*label, scissor, pass.quads);
-            }
-            for (size_t i = first; i < pass.quads.size(); ++i)
-                pass.quads[i].transform = toTarget * pass.quads[i].transform;
+    ForEachLayerGraphic(scene, layers, area, sx, sy, skip, [&](const Graphic& graphic, const std::optional<RectInt>& scissor) {
+        const size_t first = pass.quads.size();
+        AddGraphic(graphic, scissor, pass.quads);
+        if (auto* image = dynamic_cast<const Image*>(&graphic); image && image->picture) {
+            pass.keepAlive.push_back(image->picture);
+        } else if (auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
+            if (raw->texture)
+                pass.keepAlive.push_back(raw->texture);
+            if (raw->material)
+                pass.keepAlive.push_back(raw->material);
         }
-    }
+        for (size_t i = first; i < pass.quads.size(); ++i)
+            pass.quads[i].transform = toTarget * pass.quads[i].transform;
+    });
     rasterBoost = 1;
     std::erase_if(textCache, [this](const auto& entry) { return entry.second.frame != frame; });
     pass.complete = atlas.Generation() == generation;

@@ -32,6 +32,7 @@ namespace studio {
 class Engine;
 class Scene;
 class SceneObject;
+class Graphic;
 class Image;
 class RawImage;
 class TextLabel;
@@ -112,6 +113,12 @@ private:
     void AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
     void AddRawImage(const RawImage& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
     void AddText(const TextLabel& label, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
+    void AddGraphic(const Graphic& graphic, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
+    // Visits the graphics under each layer, layer after layer in draw order, leaving out what skip
+    // accepts, with each one's clip as a scissor in the pixels of a target sx, sy times area.
+    void ForEachLayerGraphic(const Scene& scene, std::span<const SceneObject* const> layers, Rect area, float sx,
+                             float sy, const SkipPredicate& skip,
+                             const std::function<void(const Graphic&, const std::optional<RectInt>&)>& visit);
 
     const PixelImage& CornerDisc();
 
