@@ -78,6 +78,18 @@ void UnpremultiplyInto(const uint8_t* src, uint8_t* dst, int count, PixelFormat 
     }
 }
 
+// The smallest rectangle holding both (either may be empty).
+RectInt UnionOf(const RectInt& a, const RectInt& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 bool StartsWithVersion(const std::string& source)
 {
     const size_t first = source.find_first_not_of(" \t\r\n");
@@ -97,9 +109,17 @@ struct GlesDevice::State {
     std::vector<uint8_t> scratch;
     std::vector<Vertex> vertices;
     std::unordered_map<GLuint, std::unordered_map<std::string, GLint>> uniforms;
-    // Pictures whose mip chain lags a region upload: rebuilt once, when next sampled, so many
-    // small uploads in a frame (brush stamps) cost one rebuild.
-    std::unordered_set<GLuint> staleMips;
+    // Pictures whose mip chain lags region uploads: brought up to date once, when next sampled,
+    // so many small uploads in a frame (brush stamps) cost one update. Only the levels under
+    // the changed texels are made again, each from the level above: a 12 MP chain made whole
+    // costs the GPU tens of milliseconds, a brush's part of it next to nothing.
+    struct StaleChain {
+        RectInt region; // texels of level 0 changed since the chain was last made
+        int width = 0;
+        int height = 0;
+    };
+    std::unordered_map<GLuint, StaleChain> staleMips;
+    GLuint mipRead = 0, mipDraw = 0; // framebuffers for making levels from the one above
     std::unordered_map<uint64_t, GLsync> fences;
     uint64_t nextFence = 1;
     // Read-backs under way: the rectangle (in the source's pixels), its buffer and its fence.
@@ -191,6 +211,10 @@ GlesDevice::~GlesDevice()
     state->plainShader.reset();
     SetCurrent(previous == this ? nullptr : previous);
     glDeleteTextures(1, &state->whiteTexture);
+    if (state->mipRead)
+        glDeleteFramebuffers(1, &state->mipRead);
+    if (state->mipDraw)
+        glDeleteFramebuffers(1, &state->mipDraw);
     glDeleteBuffers(1, &state->vbo);
     glDeleteBuffers(1, &state->ibo);
     glDeleteVertexArrays(1, &state->vao);
@@ -426,8 +450,67 @@ void GlesDevice::UploadRegion(PixelImage& image, RectInt region)
             glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y + y0, r.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
         });
     }
-    if (image.HasMipChain())
-        state->staleMips.insert(name);
+    if (image.HasMipChain()) {
+        auto [it, fresh] = state->staleMips.try_emplace(name);
+        it->second.region = fresh ? r : UnionOf(it->second.region, r);
+        it->second.width = image.Width();
+        it->second.height = image.Height();
+    }
+}
+
+void GlesDevice::UpdateMips(GLuint name, const RectInt& changed, int width, int height)
+{
+    glActiveTexture(GL_TEXTURE0);
+    // Callers bind what they sample after this; keep whatever is bound meanwhile.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const RectInt r = RectInt::Intersect(changed, {0, 0, width, height});
+    // Past a quarter of the picture, making the whole chain costs about the same.
+    if (int64_t(r.width) * r.height * 4 > int64_t(width) * height) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        return;
+    }
+    if (r.IsEmpty())
+        return;
+    GLint drawn = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    if (!state->mipRead)
+        glGenFramebuffers(1, &state->mipRead);
+    if (!state->mipDraw)
+        glGenFramebuffers(1, &state->mipDraw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, state->mipRead);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, state->mipDraw);
+    // Each texel of a level is the mean of the 2 x 2 texels above it (a linear blit at half size
+    // samples exactly between them): the box filter a whole chain is made with.
+    int w = width, h = height, x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    for (GLint level = 1; w > 1 || h > 1; ++level) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        const int sx = w > 1 ? 2 : 1, sy = h > 1 ? 2 : 1;
+        const int nx0 = x0 / sx, ny0 = y0 / sy;
+        const int nx1 = std::min(nw, (x1 + sx - 1) / sx), ny1 = std::min(nh, (y1 + sy - 1) / sy);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, level - 1);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, level);
+        glBlitFramebuffer(nx0 * sx, ny0 * sy, nx1 * sx, ny1 * sy, nx0, ny0, nx1, ny1, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        w = nw;
+        h = nh;
+        x0 = nx0;
+        y0 = ny0;
+        x1 = nx1;
+        y1 = ny1;
+    }
+    // Attached, a texture that is deleted would stay alive with the framebuffer.
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 void GlesDevice::ReadPixels(RectInt source, PixelImage& into, int destX, int destY)
@@ -738,13 +821,12 @@ uint32_t GlesDevice::SampleName(const Texture* texture)
         if (!fromThisDevice || (!image->GpuTexture() && image->GpuStale()))
             Upload(*const_cast<PixelImage*>(image));
         const GLuint name = image->GpuTexture() && Owns(EpochOf(*image)) ? image->GpuTexture() : 0;
-        if (name && !state->staleMips.empty() && state->staleMips.erase(name)) {
-            // Callers bind what they sample after this; keep whatever is bound meanwhile.
-            GLint bound = 0;
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-            glBindTexture(GL_TEXTURE_2D, name);
-            glGenerateMipmap(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        if (name && !state->staleMips.empty()) {
+            if (const auto it = state->staleMips.find(name); it != state->staleMips.end()) {
+                const State::StaleChain stale = it->second;
+                state->staleMips.erase(it);
+                UpdateMips(name, stale.region, stale.width, stale.height);
+            }
         }
         return name;
     }

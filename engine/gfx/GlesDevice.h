@@ -65,6 +65,9 @@ private:
     // Uses the material's program (the plain one without a material or when it fails) and sets
     // its uniforms for drawing a texture into a target of the given size.
     void UseProgram(const Material* material, const Texture* mainTexture, int targetWidth, int targetHeight);
+    // Makes the mip levels under a changed rectangle of level 0 again (the whole chain when the
+    // rectangle is large).
+    void UpdateMips(uint32_t name, const RectInt& changed, int width, int height);
     std::unique_ptr<State> state;
 };
 

@@ -412,6 +412,71 @@ TEST_F(GlesDeviceTest, MipChainAveragesFineDetailWhenShownSmall)
     }
 }
 
+// The texels of one mip level of a picture's texture, read through a framebuffer.
+std::vector<uint8_t> MipLevel(const PixelImage& picture, int level)
+{
+    const int w = std::max(1, picture.Width() >> level), h = std::max(1, picture.Height() >> level);
+    std::vector<uint8_t> texels(static_cast<size_t>(w) * h * 4);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.GpuTexture(), level);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    return texels;
+}
+
+TEST_F(GlesDeviceTest, ARegionUploadRemakesOnlyItsPartOfTheMipChainAndItMatchesAWholeOne)
+{
+    // A noisy picture, then a brush-like change at odd offsets uploaded as a region: its chain
+    // must come out as the chain of the same pixels uploaded whole, at every level.
+    const auto pattern = [](int x, int y, bool changed) {
+        if (changed && x >= 5 && x < 14 && y >= 3 && y < 10)
+            return Color32{0, 0, 0, 0};
+        return Color32{uint8_t(x * 37 + y * 11), uint8_t(x * 5 ^ y * 29), uint8_t((x + y) * 17), uint8_t(128 + (x * y) % 128)};
+    };
+    PixelImage edited(64, 32, PixelFormat::RGBA32, MipChain::Full), whole(64, 32, PixelFormat::RGBA32, MipChain::Full);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            edited.SetPixel(x, y, pattern(x, y, false));
+            whole.SetPixel(x, y, pattern(x, y, true));
+        }
+    edited.Apply();
+    whole.Apply();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            edited.SetPixel(x, y, pattern(x, y, true));
+    edited.ApplyRegion({5, 3, 9, 7});
+    // Drawn at a quarter of its size, with a scissor left on by the quad before: the chain is
+    // brought up to date while the target is bound, and the drawing still lands in the target.
+    RenderTarget a(16, 8), b(16, 8);
+    for (auto [picture, target] : {std::pair{&edited, &a}, std::pair{&whole, &b}}) {
+        DrawQuad clipped = Quad(nullptr, {0, 0, 1, 1});
+        clipped.scissor = RectInt{0, 0, 1, 1};
+        const DrawQuad quads[2] = {clipped, Quad(picture, {0, 0, 16, 8})};
+        Graphics::Blit(*Solid(1, 1, {0, 0, 0, 0}), target);
+        Renderer::Draw(quads, target);
+    }
+    PixelImage shownA(16, 8), shownB(16, 8);
+    RenderTarget::SetActive(&a);
+    shownA.ReadPixels({0, 0, 16, 8}, 0, 0);
+    RenderTarget::SetActive(&b);
+    shownB.ReadPixels({0, 0, 16, 8}, 0, 0);
+    RenderTarget::SetActive(nullptr);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_TRUE(Near(shownA.GetPixel(x, y), shownB.GetPixel(x, y), 1)) << "drawn at " << x << "," << y;
+    for (int level = 0; level <= 6; ++level) {
+        const std::vector<uint8_t> got = MipLevel(edited, level), want = MipLevel(whole, level);
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::abs(int(got[i]) - int(want[i])));
+        EXPECT_LE(worst, 1) << "level " << level;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GlesDeviceTest, BlitThroughMaterialRunsItsShader)
 {
     auto shader = std::make_shared<Shader>("SwapRedGreen", R"(
