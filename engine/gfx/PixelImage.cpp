@@ -8,9 +8,9 @@
 namespace studio {
 
 PixelImage::PixelImage(int w, int h, PixelFormat f, MipChain mipChain, Readable r)
-    : Texture(std::max(w, 0), std::max(h, 0), f), mips(mipChain), readable(r),
-      bytes(static_cast<size_t>(width) * height * BytesPerPixel(f), 0)
+    : Texture(std::max(w, 0), std::max(h, 0), f), mips(mipChain), readable(r)
 {
+    bytes.assign(ByteSize());
 }
 
 std::unique_ptr<PixelImage> PixelImage::OnGpu(int w, int h, MipChain mipChain, Readable r)
@@ -28,7 +28,7 @@ void PixelImage::FetchCpuPixels() const
     if (!cpuOnGpu)
         return;
     cpuOnGpu = false;
-    bytes.assign(ByteSize(), 0);
+    bytes.assign(ByteSize());
     GraphicsDevice* d = GraphicsDevice::Current();
     if (d && gpuTexture && d->Owns(gpuEpoch))
         d->ReadTexture(const_cast<PixelImage&>(*this));
@@ -58,7 +58,7 @@ void PixelImage::SetPixels(std::span<const Color32> pixels)
     assert(pixels.size() == static_cast<size_t>(width) * height && "SetPixels needs exactly width * height colours");
     if (cpuOnGpu) { // every pixel is replaced: nothing to read back
         cpuOnGpu = false;
-        bytes.assign(ByteSize(), 0);
+        bytes.assign(ByteSize());
     }
     const int bpp = BytesPerPixel(format);
     const size_t n = std::min(pixels.size(), static_cast<size_t>(width) * height);
@@ -132,7 +132,7 @@ void PixelImage::Reinitialize(int newWidth, int newHeight, PixelFormat newFormat
     height = std::max(newHeight, 0);
     format = newFormat;
     cpuOnGpu = false;
-    bytes.assign(static_cast<size_t>(width) * height * BytesPerPixel(format), 0);
+    bytes.assign(ByteSize());
     gpuStale = true;
     gpuLayoutStale = true;
 }

@@ -78,11 +78,31 @@ public:
 
 private:
     friend class GraphicsDevice;
+    // Zeroed bytes made by one memset: a vector's element-wise fill of a 12 MP picture costs
+    // tens of milliseconds in a size-optimised build.
+    class Bytes {
+    public:
+        uint8_t* data() const { return count ? storage.get() : nullptr; }
+        bool empty() const { return count == 0; }
+        size_t size() const { return count; }
+        void assign(size_t n)
+        {
+            storage.reset();
+            count = 0;
+            if (n > 0)
+                storage.reset(new uint8_t[n]());
+            count = n;
+        }
+
+    private:
+        std::unique_ptr<uint8_t[]> storage;
+        size_t count = 0;
+    };
     // Reads the texels of a picture made OnGpu back into its CPU pixels, the first time only.
     void FetchCpuPixels() const;
     MipChain mips;
     Readable readable;
-    mutable std::vector<uint8_t> bytes;
+    mutable Bytes bytes;
     mutable bool cpuOnGpu = false; // made OnGpu: the pixels are the texture's until read back
     uint32_t gpuTexture = 0;
     uint32_t gpuEpoch = 0; // which device made gpuTexture
