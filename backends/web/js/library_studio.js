@@ -180,9 +180,18 @@ var LibraryStudio = {
     return r.w * r.h;
   },
 
+  // The page loads fflate after the first frame; answers that may need it wait for it.
+  $StudioDeflate: {
+    ready: function () {
+      var page = Module.studioPage;
+      return (page && page.deflateReady) || Promise.resolve();
+    },
+  },
+
   // The same stream made in a Web Worker (fflate's asynchronous zlib), so a photo-sized export
   // never holds the page up. The input is copied at once; the answer comes back through
   // studio_zlib_done(job, output or 0, its length or -1), the output malloc'ed for the app to free.
+  studio_zlib_compress_async__deps: ['$StudioDeflate'],
   studio_zlib_compress_async: function (input, length, level, job) {
     var finish = function (err, out) {
       var p = 0, n = -1;
@@ -193,12 +202,15 @@ var LibraryStudio = {
       }
       _studio_zlib_done(job, p, n);
     };
-    if (typeof fflate === 'undefined' || !fflate.zlib) { finish('fflate is missing'); return; }
-    try {
-      fflate.zlib(HEAPU8.slice(input, input + length), { level: level, consume: true }, finish);
-    } catch (e) {
-      finish(e);
-    }
+    var bytes = HEAPU8.slice(input, input + length);
+    StudioDeflate.ready().then(function () {
+      if (typeof fflate === 'undefined' || !fflate.zlib) { finish('fflate is missing'); return; }
+      try {
+        fflate.zlib(bytes, { level: level, consume: true }, finish);
+      } catch (e) {
+        finish(e);
+      }
+    });
   },
 
   // The browser's own PNG and JPEG encoders in a Web Worker, on an OffscreenCanvas there, so a
@@ -647,12 +659,15 @@ var LibraryStudio = {
     });
   },
 
-  studio_draft_get__deps: ['$StudioDrafts'],
+  studio_draft_get__deps: ['$StudioDrafts', '$StudioDeflate'],
   studio_draft_get: function (request) {
     var found = null;
     StudioDrafts.transact('readonly', function (store) {
       var get = store.get('current');
       get.onsuccess = function () { found = get.result || null; };
+    }).then(function () {
+      // A draft's pictures are PNGs, inflated as it is read.
+      return StudioDeflate.ready();
     }).then(function () {
       var bytes = found && found.bytes instanceof Uint8Array ? found.bytes : null;
       if (found && !bytes) bytes = new Uint8Array(0); // a record that is not a draft: put aside
@@ -690,7 +705,7 @@ var LibraryStudio = {
     StudioServices.download(new Blob([data], { type: 'application/zip' }), UTF8ToString(name));
   },
 
-  studio_project_open__deps: ['$StudioServices'],
+  studio_project_open__deps: ['$StudioServices', '$StudioDeflate'],
   studio_project_open: function (request) {
     var old = document.getElementById('project-picker');
     if (old) old.remove();
@@ -721,7 +736,9 @@ var LibraryStudio = {
         answer(null, '');
         return;
       }
-      file.arrayBuffer().then(function (b) { answer(new Uint8Array(b), file.name); }, function () { answer(null, ''); });
+      // A project's pictures are PNGs, inflated as it is opened.
+      Promise.all([file.arrayBuffer(), StudioDeflate.ready()])
+        .then(function (r) { answer(new Uint8Array(r[0]), file.name); }, function () { answer(null, ''); });
     });
     input.addEventListener('cancel', function () { answer(null, ''); });
     input.click();

@@ -1,7 +1,7 @@
 // Starts the editor: checks for WebGL2, loads the fonts the first screen draws with (the text
 // tool's wait until text uses them), hands the engine its page (loading indicator, problems,
 // toasts), compiles the WebAssembly app while it makes the app's graphics context, and starts
-// the app; the service worker starts after the first frame. The build fills window.studioBuild
+// the app; the deflate script and the service worker come after the first frame. The build fills window.studioBuild
 // with the content-hashed names of what it loads.
 (function () {
   'use strict';
@@ -23,6 +23,7 @@
         status.style.display = 'none';
         document.body.dataset.ready = '1';
         if (performance.mark) performance.mark('studio-first-frame');
+        loadDeflate();
         registerServiceWorker();
       }
     },
@@ -137,6 +138,20 @@
     preserveDrawingBuffer: false, powerPreference: 'default', failIfMajorPerformanceCaveat: false,
   });
   if (gl) window.Module.preinitializedWebGLContext = gl;
+
+  // The page's deflate (fflate): PNG writing and reading, which the first screen never needs, so
+  // it is fetched after the first frame. Whatever inflates or deflates asynchronously waits for
+  // page.deflateReady; it settles once the script ran or failed to load.
+  var deflateLoaded;
+  page.deflateReady = new Promise(function (resolve) { deflateLoaded = resolve; });
+  function loadDeflate() {
+    if (!build.fflate) { deflateLoaded(); return; }
+    var s = document.createElement('script');
+    s.src = build.fflate;
+    s.onload = function () { deflateLoaded(); };
+    s.onerror = function () { console.warn('The page\'s deflate did not load: PNGs cannot be written or read.'); deflateLoaded(); };
+    document.body.appendChild(s);
+  }
 
   // After the first frame, so its download of the whole site does not hold the first screen up.
   function registerServiceWorker() {
