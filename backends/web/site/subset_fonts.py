@@ -3,7 +3,7 @@
 
 usage: subset_fonts.py OUT_DIR SOURCE_DIR... -- FONT...
 
-Each FONT becomes OUT_DIR/<stem>.woff2 holding Latin-1, common punctuation and every private-use
+Each FONT becomes OUT_DIR/<stem>.woff2, without hinting, holding Latin-1, common punctuation and every private-use
 character the sources name as a "\\uXXXX" escape (the icon font's glyphs). The page keeps the whole
 font as a second face it fetches only when text needs a character the cut one lacks, so a
 character missing here costs a download, never a wrong glyph.
@@ -43,6 +43,9 @@ def main(argv):
         options.flavor = "woff2"
         options.layout_features = ["kern", "liga", "calt"]
         options.name_IDs = ["*"]
+        # Half of each cut is TrueType hinting, which barely shows at the sizes and densities the
+        # editor draws text at (most browsers' rasterisers ignore it); the whole fonts keep theirs.
+        options.hinting = False
         loaded = subset.load_font(font, options)
         cutter = subset.Subsetter(options)
         cutter.populate(unicodes=unicodes)
