@@ -10,7 +10,10 @@ if(EMSCRIPTEN)
   endforeach()
   add_library(studio_thirdparty INTERFACE)
   target_include_directories(studio_thirdparty SYSTEM INTERFACE "${STUDIO_STAGING}")
-  target_compile_definitions(studio_thirdparty INTERFACE FMT_HEADER_ONLY GLM_FORCE_SILENT_WARNINGS)
+  # No locale in {fmt}: nothing formats with "L", and std::locale would bring every facet of the
+  # C++ library into the download. Nor 128-bit integers, which nothing formats either.
+  target_compile_definitions(studio_thirdparty INTERFACE FMT_HEADER_ONLY "FMT_STATIC_THOUSANDS_SEPARATOR=','"
+    FMT_USE_INT128=0 GLM_FORCE_SILENT_WARNINGS)
 else()
   find_package(fmt REQUIRED)
   add_library(studio_thirdparty INTERFACE)

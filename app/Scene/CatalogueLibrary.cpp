@@ -1,19 +1,22 @@
 #include "Scene/CatalogueLibrary.h"
 
 #include "engine/core/Log.h"
+#include "engine/services/Files.h"
 #include "engine/services/Services.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
 namespace studio {
 
 namespace {
+
+// Far above any real catalogue's list (tens of KB), so a damaged path cannot fill the memory.
+constexpr size_t kMaxCatalogueFileBytes = 16u << 20;
 
 size_t KindIndex(CatalogueKind kind) { return static_cast<size_t>(kind); }
 
@@ -113,13 +116,12 @@ std::optional<LoadedCatalogue> ParseLoadedCatalogue(std::string_view text, const
 std::optional<LoadedCatalogue> ReadCatalogueFile(const std::string& folder)
 {
     const std::string path = (std::filesystem::path(folder) / "catalogue.json").string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text = ReadWholeFile(path, kMaxCatalogueFileBytes);
+    if (!text) {
         Log::Error("{}: the catalogue cannot be read, so none of it is shown.", path);
         return std::nullopt;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto loaded = ParseLoadedCatalogue(text, path, folder);
+    auto loaded = ParseLoadedCatalogue(*text, path, folder);
     if (!loaded)
         return std::nullopt;
     // A missing file is known before anything is drawn, so its item never shows.

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <string>
 
 namespace studio {
 
@@ -32,10 +32,18 @@ float WidestWord(TextLabel& label)
 {
     const std::string text = label.text;
     float widest = 0;
-    std::istringstream words(text);
-    for (std::string word; words >> word;) {
-        label.text = word;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+    for (size_t at = 0; at < text.size();) {
+        if (space(text[at])) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && !space(text[end]))
+            ++end;
+        label.text = text.substr(at, end - at);
         widest = std::max(widest, label.PreferredSize(0).x);
+        at = end;
     }
     label.text = text;
     return widest;

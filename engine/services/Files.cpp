@@ -36,6 +36,26 @@ bool IsOpenableUrl(std::string_view url)
     });
 }
 
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> bytes;
+    // Only a regular file has a size to trust: a device such as /dev/zero has no end.
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && static_cast<uintmax_t>(info.st_size) <= maxBytes) {
+        std::string read(static_cast<size_t>(info.st_size), '\0');
+        const size_t n = read.empty() ? 0 : std::fread(read.data(), 1, read.size(), file);
+        if (!std::ferror(file)) {
+            read.resize(n);
+            bytes = std::move(read);
+        }
+    }
+    std::fclose(file);
+    return bytes;
+}
+
 bool AllowUrlToOpen(std::string_view url)
 {
     if (IsOpenableUrl(url))

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ bool IsOpenableUrl(std::string_view url);
 bool AllowUrlToOpen(std::string_view url);
 // Joins a folder and a name with one '/'.
 std::string CombinePath(const std::string& folder, const std::string& name);
+
+// The whole content of a regular file of at most maxBytes, or nullopt (missing, unreadable, not
+// a regular file, or larger). Plain stdio: the iostreams would bring the locale machinery into
+// the browser's download.
+std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes);
 
 // Writes the file atomically as WriteAllBytes describes. On failure, false and the reason in
 // *error (and its errno in *errorNumber: ENOSPC for a full disk); no temporary file is left behind.

@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/gfx/PixelImage.h"
 #include "engine/input/Input.h"
+#include "engine/services/Files.h"
 #include "engine/services/Services.h"
 #include "engine/ui/RawImage.h"
 #include "engine/vision/FaceDetector.h"
@@ -15,13 +16,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 namespace studio {
 
 namespace {
 
+// Far above the face model's size (a few MB), so a wrong path cannot fill the memory.
+[[maybe_unused]] constexpr size_t kMaxModelBytes = 64u << 20;
 
 float NormaliseDegrees(float a)
 {
@@ -155,13 +157,10 @@ Routine FaceFit::LoadAndFit()
     else
         error = response.error;
 #else
-    {
-        std::ifstream in(location, std::ios::binary);
-        if (in)
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        else
-            error = "cannot be read";
-    }
+    if (std::optional<std::string> read = ReadWholeFile(location, kMaxModelBytes))
+        bytes.assign(read->begin(), read->end());
+    else
+        error = "cannot be read";
     co_await NextFrame{};
 #endif
     loading = false;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/services/Files.h"
 #include "engine/services/ServiceLog.h"
 #include "engine/gfx/PngEncoder.h"
 
@@ -9,9 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,9 +189,10 @@ void ScriptedGallery::WriteSaved(const std::string& name, std::span<const uint8_
 {
     std::error_code ec;
     std::filesystem::create_directories(saveFolder, ec);
-    std::ofstream out(std::filesystem::path(saveFolder) / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    const std::string path = (std::filesystem::path(saveFolder) / name).string();
+    FILE* out = std::fopen(path.c_str(), "wb");
+    const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if ((out && std::fclose(out) != 0) || !written)
         Log::Warning("The gallery double could not write {} into {}.", name, saveFolder);
 }
 
@@ -342,17 +341,8 @@ void ScriptedWebRequests::Configure(const nlohmann::json& web, const std::string
                 const std::string path = ResolvePath(spec["file"].get<std::string>(), baseDir);
                 // Only a regular file of a bounded size: a device such as /dev/zero has no end.
                 constexpr size_t kMaxAnswerBytes = 16u << 20;
-                std::error_code ec;
-                std::ifstream in;
-                uintmax_t size = 0;
-                if (std::filesystem::is_regular_file(path, ec) &&
-                    (size = std::filesystem::file_size(path, ec)) <= kMaxAnswerBytes && !ec)
-                    in.open(path, std::ios::binary);
-                if (in) {
-                    std::string bytes(static_cast<size_t>(size), '\0');
-                    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-                    bytes.resize(static_cast<size_t>(in.gcount()));
-                    r.body = std::move(bytes);
+                if (std::optional<std::string> bytes = ReadWholeFile(path, kMaxAnswerBytes)) {
+                    r.body = std::move(*bytes);
                 } else {
                     Log::Error("The scenario's web answer for {} names a file that cannot be read: {}", url, path);
                     r.error = "Cannot read " + path;

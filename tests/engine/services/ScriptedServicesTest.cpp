@@ -2,6 +2,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/services/Files.h"
 #include "engine/services/ServiceLog.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,23 @@ TEST(AtomicWriteTest, ReplacesWholeFilesAndLeavesNothingOnFailure)
     EXPECT_FALSE(error.empty());
     std::remove(path.c_str());
     EXPECT_EQ(rmdir(folder), 0) << "no temporary file may be left in the folder";
+}
+
+TEST(FilesTest, ReadWholeFileReadsOnlyARegularFileWithinItsBound)
+{
+    char folder[] = "/tmp/studio-read-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/a.bin";
+    const std::string content("PNG\0\r\n\x1a\xff", 8);
+    ASSERT_TRUE(WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size())));
+    EXPECT_EQ(ReadWholeFile(path, 8), content); // binary, whole, at exactly the bound
+    EXPECT_FALSE(ReadWholeFile(path, 7)) << "larger than the bound";
+    EXPECT_FALSE(ReadWholeFile(std::string(folder) + "/missing", 100));
+    EXPECT_FALSE(ReadWholeFile(folder, 100)) << "a folder";
+    EXPECT_FALSE(ReadWholeFile("/dev/zero", 100)) << "a device has no end";
+    ASSERT_TRUE(WriteFileAtomically(path, {}));
+    EXPECT_EQ(ReadWholeFile(path, 0), std::string());
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RecordingFilesTest, ItsOwnTemporaryFolderGoesWithItAndAChosenOneStays)
