@@ -10,13 +10,28 @@ var LibraryStudio = {
     context: null,
     segmenter: null,
     lastRaster: null,
+    fontSet: null,    // the font string the context has, so an unchanged one is not parsed again
+    // Measurements by font, size and text: a screen lays the same labels and glyphs out again
+    // and again, and each measureText costs as much as the layout around it. Emptied when a
+    // font arrives, since widths change then; bounded so typing cannot grow it for ever.
+    measured: null,
+    remember: function (key, value) {
+      if (StudioText.measured.size >= 4096) StudioText.measured.clear();
+      StudioText.measured.set(key, value);
+      return value;
+    },
+    fontsArrived: function () {
+      StudioText.lastRaster = null;
+      StudioText.measured.clear();
+    },
     init: function () {
       StudioText.glyphIds = new Map();
+      StudioText.measured = new Map();
       StudioText.glyphs.push(''); // id 0 is "no glyph"
       // A whole font the browser fetched for a character its cut lacked: draw text again.
       if (typeof document !== 'undefined' && document.fonts && document.fonts.addEventListener)
         document.fonts.addEventListener('loadingdone', function () {
-          StudioText.lastRaster = null;
+          StudioText.fontsArrived();
           if (typeof _studio_fonts_changed === 'function') _studio_fonts_changed();
         });
     },
@@ -39,7 +54,7 @@ var LibraryStudio = {
       if (!window.FontFace) return;
       new FontFace(family, 'url(' + url + ')').load().then(function (loaded) {
         document.fonts.add(loaded);
-        StudioText.lastRaster = null;
+        StudioText.fontsArrived();
         _studio_fonts_changed();
       }, function (e) { console.warn('Font ' + url + ' did not load: ' + e); });
     },
@@ -48,9 +63,13 @@ var LibraryStudio = {
       var ctx = StudioText.ctx();
       var family = StudioText.fonts[font];
       var full = (Module['studioFullFonts'] || {})[family];
-      ctx.font = size + 'px "' + family + '"' + (full ? ', "' + full + '"' : '') + ', sans-serif';
-      ctx.textBaseline = 'alphabetic';
-      ctx.textAlign = 'left';
+      var css = size + 'px "' + family + '"' + (full ? ', "' + full + '"' : '') + ', sans-serif';
+      if (StudioText.fontSet !== css) {
+        ctx.font = css;
+        ctx.textBaseline = 'alphabetic';
+        ctx.textAlign = 'left';
+        StudioText.fontSet = css;
+      }
       return ctx;
     },
     // Grapheme clusters, so combining marks and emoji sequences stay one glyph.
@@ -97,13 +116,17 @@ var LibraryStudio = {
 
   studio_text_metrics__deps: ['$StudioText'],
   studio_text_metrics: function (font, size, out) {
-    var ctx = StudioText.setFont(font, size);
-    var m = ctx.measureText('Hg');
-    var ascent = m.fontBoundingBoxAscent !== undefined ? m.fontBoundingBoxAscent : size * 0.8;
-    var descent = m.fontBoundingBoxDescent !== undefined ? m.fontBoundingBoxDescent : size * 0.2;
-    HEAPF32[out >> 2] = ascent;
-    HEAPF32[(out >> 2) + 1] = -descent;
-    HEAPF32[(out >> 2) + 2] = ascent + descent;
+    var key = 'm' + font + ' ' + size;
+    var v = StudioText.measured.get(key);
+    if (!v) {
+      var m = StudioText.setFont(font, size).measureText('Hg');
+      var ascent = m.fontBoundingBoxAscent !== undefined ? m.fontBoundingBoxAscent : size * 0.8;
+      var descent = m.fontBoundingBoxDescent !== undefined ? m.fontBoundingBoxDescent : size * 0.2;
+      v = StudioText.remember(key, [ascent, descent]);
+    }
+    HEAPF32[out >> 2] = v[0];
+    HEAPF32[(out >> 2) + 1] = -v[1];
+    HEAPF32[(out >> 2) + 2] = v[0] + v[1];
   },
 
   // One glyph per grapheme, placed where the browser's own layout of the whole text puts it: a
@@ -115,26 +138,41 @@ var LibraryStudio = {
   studio_text_shape__deps: ['$StudioText'],
   studio_text_shape: function (font, textPtr, length, size, out, capacity) {
     var text = UTF8ToString(textPtr, length);
-    var ctx = StudioText.setFont(font, size);
-    var parts = StudioText.graphemes(text);
-    var n = Math.min(parts.length, capacity);
-    var starts = new Array(n + 1);
-    var prefix = '';
-    for (var i = 0; i < n; i++) {
-      prefix += parts[i];
-      var end = ctx.measureText(prefix).width;
-      starts[i] = i === 0 ? 0 : end - ctx.measureText(parts[i]).width;
-      if (i === n - 1) starts[n] = end;
+    var key = 's' + font + ' ' + size + ' ' + text;
+    var shaped = StudioText.measured.get(key);
+    if (!shaped) {
+      var ctx = StudioText.setFont(font, size);
+      var parts = StudioText.graphemes(text);
+      var count = parts.length;
+      var starts = new Array(count + 1);
+      var prefix = '';
+      for (var i = 0; i < count; i++) {
+        prefix += parts[i];
+        var end = ctx.measureText(prefix).width;
+        if (i > 0) {
+          var wkey = 'w' + font + ' ' + size + ' ' + parts[i];
+          var width = StudioText.measured.get(wkey);
+          if (width === undefined) width = StudioText.remember(wkey, ctx.measureText(parts[i]).width);
+          starts[i] = end - width;
+        } else {
+          starts[i] = 0;
+        }
+        if (i === count - 1) starts[count] = end;
+      }
+      shaped = { parts: parts, starts: starts };
+      StudioText.remember(key, shaped);
     }
+    var n = Math.min(shaped.parts.length, capacity);
     var cluster = 0;
     for (var j = 0; j < n; j++) {
       var base = (out >> 2) + j * 5;
-      HEAPU32[base] = StudioText.glyphId(parts[j]);
+      var part = shaped.parts[j];
+      HEAPU32[base] = StudioText.glyphId(part);
       HEAPU32[base + 1] = cluster;
-      HEAPF32[base + 2] = starts[j + 1] - starts[j];
+      HEAPF32[base + 2] = shaped.starts[j + 1] - shaped.starts[j];
       HEAPF32[base + 3] = 0;
       HEAPF32[base + 4] = 0;
-      cluster += StudioText.utf8Length(parts[j]);
+      cluster += StudioText.utf8Length(part);
     }
     return n;
   },
@@ -160,6 +198,7 @@ var LibraryStudio = {
         if (canvas.width < w || canvas.height < h) {
           canvas.width = Math.max(canvas.width, w);
           canvas.height = Math.max(canvas.height, h);
+          StudioText.fontSet = null; // a resized canvas forgets its font
           ctx = StudioText.setFont(font, size);
         }
         ctx.clearRect(0, 0, w, h);
