@@ -707,25 +707,29 @@ void GlesDevice::Release(RenderTarget& target)
 // ---- Shaders ----
 
 namespace {
-GLuint CompileStage(GLenum stage, const std::string& source, const std::string& shaderName)
+GLuint CompileStage(GLenum stage, const std::string& source)
 {
     const GLuint s = glCreateShader(stage);
     const char* text = source.c_str();
     glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
+    return s;
+}
+
+// Logs why a stage did not compile; false when it did.
+bool ReportStageFailure(GLuint s, GLenum stage, const std::string& shaderName)
+{
     GLint ok = GL_FALSE;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        GLint length = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-        glGetShaderInfoLog(s, length, nullptr, log.data());
-        Log::Error("Shader \"{}\": the {} stage does not compile: {}", shaderName,
-                   stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log.c_str());
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    if (ok == GL_TRUE)
+        return false;
+    GLint length = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(s, length, nullptr, log.data());
+    Log::Error("Shader \"{}\": the {} stage does not compile: {}", shaderName,
+               stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log.c_str());
+    return true;
 }
 } // namespace
 
@@ -745,14 +749,10 @@ bool GlesDevice::Compile(Shader& shader)
     const std::string fragmentSource = StartsWithVersion(shader.FragmentSource())
                                            ? shader.FragmentSource()
                                            : Shader::FragmentPrelude() + shader.FragmentSource();
-    const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource, shader.Name());
-    if (!vs)
-        return false;
-    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource, shader.Name());
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
+    // Only the link status is asked for: each status query waits for the GPU (in a browser a
+    // round trip to its graphics process), and a stage that does not compile fails the link too.
+    const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource);
     const GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
@@ -760,19 +760,24 @@ bool GlesDevice::Compile(Shader& shader)
     glBindAttribLocation(program, 1, "aUv");
     glBindAttribLocation(program, 2, "aColor");
     glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        GLint length = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-        glGetProgramInfoLog(program, length, nullptr, log.data());
-        Log::Error("Shader \"{}\": the program does not link: {}", shader.Name(), log.c_str());
+        const bool vertexFailed = ReportStageFailure(vs, GL_VERTEX_SHADER, shader.Name());
+        if (!vertexFailed && !ReportStageFailure(fs, GL_FRAGMENT_SHADER, shader.Name())) {
+            GLint length = 0;
+            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+            std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+            glGetProgramInfoLog(program, length, nullptr, log.data());
+            Log::Error("Shader \"{}\": the program does not link: {}", shader.Name(), log.c_str());
+        }
+        glDeleteShader(vs);
+        glDeleteShader(fs);
         glDeleteProgram(program);
         return false;
     }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
     ProgramOf(shader) = program;
     FailedOf(shader) = false;
     return true;

@@ -512,7 +512,8 @@ TEST_F(GlesDeviceTest, BrokenShaderIsLoggedByNameAndDrawsPlain)
     EXPECT_TRUE(shader->CompileFailed());
     int lines = 0;
     for (const auto& line : log.Lines())
-        lines += line.level == LogLevel::Error && line.text.find("Broken Eraser") != std::string::npos;
+        lines += line.level == LogLevel::Error && line.text.find("Broken Eraser") != std::string::npos &&
+                 line.text.find("fragment stage does not compile") != std::string::npos; // the stage, not just the link
     EXPECT_EQ(lines, 1);
     PixelImage back(4, 4);
     RenderTarget::SetActive(&target);
