@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace studio {
@@ -20,6 +22,32 @@ Rgba Mix(Rgba x, Rgba y, float t)
 using P = PaintPoint;
 
 float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+
+// The controls' shapes by kind and size: a screen has dozens of buttons of a few sizes, and
+// painting each costs more than building the rest of its button. Held weakly, so the pixels go
+// with the last picture showing them.
+struct ShapeKey {
+    char kind;
+    int width, height;
+    float size;
+    bool operator<(const ShapeKey& o) const
+    {
+        return std::tie(kind, width, height, size) < std::tie(o.kind, o.width, o.height, o.size);
+    }
+};
+
+template <typename Paint>
+std::shared_ptr<Picture> SharedShape(const ShapeKey& key, Paint&& paint)
+{
+    static std::map<ShapeKey, std::weak_ptr<PixelImage>> painted;
+    if (std::shared_ptr<PixelImage> image = painted[key].lock())
+        return Picture::Whole(std::move(image));
+    if (painted.size() > 256)
+        std::erase_if(painted, [](const auto& entry) { return entry.second.expired(); });
+    std::shared_ptr<Picture> picture = paint();
+    painted[key] = picture->image;
+    return picture;
+}
 
 void PolygonShape(PicturePainter& painter, std::vector<P> v, float scale, Rgba colour)
 {
@@ -131,22 +159,26 @@ std::shared_ptr<Picture> PaintMenuBackdropPicture(int width)
 
 std::shared_ptr<Picture> PaintRoundedRect(int width, int height, float radius)
 {
-    PicturePainter p(width, height);
-    const float hw = width * 0.5f, hh = height * 0.5f;
-    p.Shape(0, 0, static_cast<float>(width), static_cast<float>(height), Rgba{1, 1, 1, 1},
-        [&](float x, float y) { return PicturePainter::RoundBox(x, y, hw, hh, hw - 0.5f, hh - 0.5f, radius); });
-    return p.ToPicture();
+    return SharedShape({'r', width, height, radius}, [&] {
+        PicturePainter p(width, height);
+        const float hw = width * 0.5f, hh = height * 0.5f;
+        p.Shape(0, 0, static_cast<float>(width), static_cast<float>(height), Rgba{1, 1, 1, 1},
+            [&](float x, float y) { return PicturePainter::RoundBox(x, y, hw, hh, hw - 0.5f, hh - 0.5f, radius); });
+        return p.ToPicture();
+    });
 }
 
 std::shared_ptr<Picture> PaintDisc(int size, float ringThickness)
 {
-    PicturePainter p(size, size);
-    const float c = size * 0.5f, r = c - 1.0f;
-    p.Shape(0, 0, static_cast<float>(size), static_cast<float>(size), Rgba{1, 1, 1, 1}, [&](float x, float y) {
-        const float d = Circle(x, y, c, c, r);
-        return ringThickness > 0 ? std::max(d, -d - ringThickness) : d;
+    return SharedShape({'d', size, size, ringThickness}, [&] {
+        PicturePainter p(size, size);
+        const float c = size * 0.5f, r = c - 1.0f;
+        p.Shape(0, 0, static_cast<float>(size), static_cast<float>(size), Rgba{1, 1, 1, 1}, [&](float x, float y) {
+            const float d = Circle(x, y, c, c, r);
+            return ringThickness > 0 ? std::max(d, -d - ringThickness) : d;
+        });
+        return p.ToPicture();
     });
-    return p.ToPicture();
 }
 
 } // namespace studio

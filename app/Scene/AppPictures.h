@@ -1,7 +1,9 @@
 // The scene's pictures, painted in code so the app ships no picture files of its own: the
 // bundled background, the bundled costume frame (a suit whose open collar leaves a hole for
-// the face), the main menu's backdrop and the shapes of the controls. Each call paints a new
-// picture; shapes are anti-aliased by their distance to the edge.
+// the face), the main menu's backdrop and the shapes of the controls. Each call returns a new
+// picture; shapes are anti-aliased by their distance to the edge. The controls' shapes (rounded
+// rectangles, discs) are painted once per size while one of that size lives: the pictures of
+// equal shapes share one set of pixels, which nobody draws into (they are tinted by colour).
 #pragma once
 
 #include "engine/gfx/Picture.h"

@@ -119,20 +119,15 @@ public:
         return inside ? -d : d;
     }
 
-    // The pixels as bytes, bottom row first.
-    std::vector<Color32> Pixels() const
-    {
-        std::vector<Color32> out(pixels.size());
-        // Rounds half up, as lround does for these non-negative values, without its call per channel.
-        auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-        for (size_t i = 0; i < pixels.size(); ++i)
-            out[i] = {byte(pixels[i].r), byte(pixels[i].g), byte(pixels[i].b), byte(pixels[i].a)};
-        return out;
-    }
+    // The pixels as a picture (bottom row first), uploaded.
     std::shared_ptr<Picture> ToPicture() const
     {
         auto image = std::make_shared<PixelImage>(width, height, PixelFormat::RGBA32);
-        image->SetPixels(Pixels());
+        uint8_t* out = image->Data();
+        for (size_t i = 0; i < pixels.size(); ++i, out += 4) {
+            const Color32 c = ToBytes(pixels[i]);
+            out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+        }
         image->Apply();
         return Picture::Whole(image);
     }
@@ -140,6 +135,12 @@ public:
     int width, height;
 
 private:
+    static Color32 ToBytes(const Rgba& p)
+    {
+        // Rounds half up, as lround does for these non-negative values, without its call per channel.
+        auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        return {byte(p.r), byte(p.g), byte(p.b), byte(p.a)};
+    }
     size_t Index(int x, int y) const { return static_cast<size_t>(x) + static_cast<size_t>(y) * width; }
     static void Over(Rgba& dst, Rgba src, float coverage)
     {
