@@ -106,8 +106,27 @@ struct GlesDevice::State {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLuint whiteTexture = 0;
     std::unique_ptr<Shader> plainShader;
-    std::vector<uint8_t> scratch;
+    // Grows only, and is never cleared: every use writes it before reading (a vector's resize
+    // would fill it element by element, which the size-optimised web build runs slowly).
+    struct Scratch {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        uint8_t* data() const { return bytes.get(); }
+        void Reserve(size_t n)
+        {
+            if (n <= size)
+                return;
+            bytes.reset();
+            bytes.reset(new uint8_t[n]);
+            size = n;
+        }
+    } scratch;
     std::vector<Vertex> vertices;
+    // A shader sent to the GPU whose link has not been waited for yet (StartCompile).
+    struct Linking {
+        Shader* shader = nullptr;
+        GLuint vs = 0, fs = 0, program = 0;
+    } linking;
     std::unordered_map<GLuint, std::unordered_map<std::string, GLint>> uniforms;
     // Pictures whose mip chain lags region uploads: brought up to date once, when next sampled,
     // so many small uploads in a frame (brush stamps) cost one update. Only the levels under
@@ -190,9 +209,10 @@ bool GlesDevice::Init()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+    // Compiled while the app builds its first screen; its first draw waits for it (and reports
+    // a failure, drawing nothing).
     state->plainShader = std::make_unique<Shader>("Plain", "void main() { fragColor = texture(_MainTex, vUv) * vColor; }");
-    if (!Compile(*state->plainShader))
-        return false;
+    StartCompile(*state->plainShader);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     return true;
@@ -358,8 +378,7 @@ void GlesDevice::ForEachBand(int width, int height, F&& band)
     constexpr size_t kBandBytes = size_t(4) << 20;
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     const int rows = static_cast<int>(std::clamp<size_t>(kBandBytes / std::max<size_t>(rowBytes, 1), 1, height));
-    if (state->scratch.size() < rowBytes * rows)
-        state->scratch.resize(rowBytes * rows);
+    state->scratch.Reserve(rowBytes * rows);
     for (int y0 = 0; y0 < height; y0 += rows)
         band(y0, std::min(rows, height - y0));
 }
@@ -733,6 +752,31 @@ bool ReportStageFailure(GLuint s, GLenum stage, const std::string& shaderName)
 }
 } // namespace
 
+void GlesDevice::StartCompile(Shader& shader)
+{
+    if (state->linking.shader)
+        Compile(*state->linking.shader); // one at a time
+    EpochOf(shader) = epoch;
+    ProgramOf(shader) = 0;
+    FailedOf(shader) = false;
+    const std::string vertexSource = shader.VertexSource().empty() ? Shader::DefaultVertexSource() : shader.VertexSource();
+    const std::string fragmentSource = StartsWithVersion(shader.FragmentSource())
+                                           ? shader.FragmentSource()
+                                           : Shader::FragmentPrelude() + shader.FragmentSource();
+    State::Linking& l = state->linking;
+    l.shader = &shader;
+    l.vs = CompileStage(GL_VERTEX_SHADER, vertexSource);
+    l.fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource);
+    l.program = glCreateProgram();
+    glAttachShader(l.program, l.vs);
+    glAttachShader(l.program, l.fs);
+    glBindAttribLocation(l.program, 0, "aPosition");
+    glBindAttribLocation(l.program, 1, "aUv");
+    glBindAttribLocation(l.program, 2, "aColor");
+    glLinkProgram(l.program);
+    glFlush(); // so the GPU starts now, not at the next call that waits for it
+}
+
 bool GlesDevice::Compile(Shader& shader)
 {
     if (!Owns(EpochOf(shader))) {
@@ -744,47 +788,42 @@ bool GlesDevice::Compile(Shader& shader)
         return true;
     if (FailedOf(shader))
         return false;
-    FailedOf(shader) = true; // until proven otherwise
-    const std::string vertexSource = shader.VertexSource().empty() ? Shader::DefaultVertexSource() : shader.VertexSource();
-    const std::string fragmentSource = StartsWithVersion(shader.FragmentSource())
-                                           ? shader.FragmentSource()
-                                           : Shader::FragmentPrelude() + shader.FragmentSource();
+    if (state->linking.shader != &shader)
+        StartCompile(shader);
+    const State::Linking l = std::exchange(state->linking, {});
     // Only the link status is asked for: each status query waits for the GPU (in a browser a
     // round trip to its graphics process), and a stage that does not compile fails the link too.
-    const GLuint vs = CompileStage(GL_VERTEX_SHADER, vertexSource);
-    const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, fragmentSource);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "aPosition");
-    glBindAttribLocation(program, 1, "aUv");
-    glBindAttribLocation(program, 2, "aColor");
-    glLinkProgram(program);
     GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(l.program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        const bool vertexFailed = ReportStageFailure(vs, GL_VERTEX_SHADER, shader.Name());
-        if (!vertexFailed && !ReportStageFailure(fs, GL_FRAGMENT_SHADER, shader.Name())) {
+        const bool vertexFailed = ReportStageFailure(l.vs, GL_VERTEX_SHADER, shader.Name());
+        if (!vertexFailed && !ReportStageFailure(l.fs, GL_FRAGMENT_SHADER, shader.Name())) {
             GLint length = 0;
-            glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+            glGetProgramiv(l.program, GL_INFO_LOG_LENGTH, &length);
             std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-            glGetProgramInfoLog(program, length, nullptr, log.data());
+            glGetProgramInfoLog(l.program, length, nullptr, log.data());
             Log::Error("Shader \"{}\": the program does not link: {}", shader.Name(), log.c_str());
         }
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        glDeleteProgram(program);
+        glDeleteShader(l.vs);
+        glDeleteShader(l.fs);
+        glDeleteProgram(l.program);
+        FailedOf(shader) = true;
         return false;
     }
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    ProgramOf(shader) = program;
-    FailedOf(shader) = false;
+    glDeleteShader(l.vs);
+    glDeleteShader(l.fs);
+    ProgramOf(shader) = l.program;
     return true;
 }
 
 void GlesDevice::Release(Shader& shader)
 {
+    if (state->linking.shader == &shader) {
+        const State::Linking l = std::exchange(state->linking, {});
+        glDeleteShader(l.vs);
+        glDeleteShader(l.fs);
+        glDeleteProgram(l.program);
+    }
     uint32_t& program = ProgramOf(shader);
     if (program && Owns(EpochOf(shader))) {
         state->uniforms.erase(program);
@@ -847,6 +886,8 @@ void GlesDevice::UseProgram(const Material* material, const Texture* mainTexture
     Shader* shader = state->plainShader.get();
     if (material && material->GetShader() && Compile(*material->GetShader()))
         shader = material->GetShader().get();
+    else
+        Compile(*shader); // waits for the plain shader's link the first time
     const GLuint program = ProgramOf(*shader);
     glUseProgram(program);
     auto& cache = state->uniforms[program];

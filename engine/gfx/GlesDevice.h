@@ -54,6 +54,9 @@ private:
     struct State;
     GlesDevice();
     bool Init();
+    // Sends a shader's stages and link to the GPU without waiting for them; Compile waits for
+    // the result the first time the shader is used, so the GPU compiles meanwhile.
+    void StartCompile(Shader& shader);
     // Calls band(firstRow, rowCount) over the rows of a width-wide RGBA rectangle, with the
     // scratch sized for one band: big pictures never need a scratch of their own size.
     template <typename F>
