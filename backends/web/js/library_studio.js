@@ -74,6 +74,8 @@ var LibraryStudio = {
     },
     // Grapheme clusters, so combining marks and emoji sequences stay one glyph.
     graphemes: function (text) {
+      // Printable ASCII is one grapheme per character, and the segmenter is slow to ask.
+      if (/^[\x20-\x7e]*$/.test(text)) return text.split('');
       if (typeof Intl !== 'undefined' && Intl.Segmenter) {
         if (!StudioText.segmenter) StudioText.segmenter = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
         return Array.from(StudioText.segmenter.segment(text), function (s) { return s.segment; });
