@@ -566,8 +566,10 @@ void EraserTool::InitializeTexture()
         originalSource.reset();
         history.Initialize(0, 0);
     }
-    // Reset keeps the photo's original texels: make them now if they are still only promised.
-    OriginalTexels();
+    // Reset keeps the photo's original texels: make them now if they are still only promised and
+    // the copy changes size (they are made at the working copy's).
+    if (originalSource && scaledTextureCopy && (scaledTextureCopy->Width() != w || scaledTextureCopy->Height() != h))
+        OriginalTexels();
     // A picked photo that already is the working copy's size, with its pixels on the CPU and on
     // the GPU, becomes the working copy itself: no second copy of a 12 MP photo, and no round
     // trip through a render target. Its GPU texels are its CPU pixels uploaded, as after a
@@ -617,13 +619,23 @@ void EraserTool::InitializeTexture()
     // A new picture (not the working copy itself, which Reset re-makes) is what Restore paints
     // back; Reset keeps the photo's original texels, resampled if the copy's size changed.
     const bool newPicture = source.get() != scaledTextureCopy.get();
-    if ((newPicture || !originalTexels) && device && !copy->HasCpuPixels()) {
+    const bool noOriginal = !originalTexels && !originalSource;
+    const auto* photo = dynamic_cast<const PixelImage*>(source.get());
+    if (newPicture && device && !copy->HasCpuPixels() && photo && photo->Width() == w && photo->Height() == h &&
+        photo->Format() == PixelFormat::RGBA32) {
+        // At its own size the copy holds the photo's texels exactly: Restore reads them from the
+        // photo itself, when it first paints, rather than from a second copy drawn now.
+        originalTexels.reset();
+        originalSource = source;
+    } else if ((newPicture || noOriginal) && device && !copy->HasCpuPixels()) {
         // Its own texture, drawn the same way; read back only when the Restore brush first paints.
+        originalSource.reset();
         originalTexels = drawnCopy(MipChain::None);
-    } else if (newPicture || !originalTexels) {
+    } else if (newPicture || noOriginal) {
+        originalSource.reset();
         originalTexels = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
         std::memcpy(originalTexels->Data(), copy->Data(), static_cast<size_t>(w) * h * 4);
-    } else if (originalTexels->Width() != w || originalTexels->Height() != h) {
+    } else if (originalTexels && (originalTexels->Width() != w || originalTexels->Height() != h)) {
         auto resized = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
         for (int yy = 0; yy < h; ++yy)
             for (int xx = 0; xx < w; ++xx)

@@ -134,8 +134,8 @@ public:
         return latest->Data();
     }
 
-    // The texture the browser uploads the next picked picture into (premultiplied, bottom row
-    // first), for a picture of the gallery's usual kind held on the GPU only: its CPU copy is
+    // The texture the browser uploads the next picked picture into (premultiplied, rows top first
+    // as decoded), for a picture of the gallery's usual kind held on the GPU only: its CPU copy is
     // made if and when something reads its pixels. 0 when it cannot be had that way (no device,
     // larger than a texture or the pixel budget): the page then decodes into PickBuffer.
     uint32_t PickTexture(int width, int height)
@@ -148,7 +148,7 @@ public:
         if (FitPictureSize(width, height, DevicePictureLimits()) != PictureSize {width, height})
             return 0;
         auto image = PixelImage::OnGpu(width, height, MipChain::Full, Readable::No);
-        const uint32_t name = device->PrepareTexture(*image);
+        const uint32_t name = device->PrepareTexture(*image, RowOrder::TopFirst);
         if (name)
             latest = std::move(image);
         return name;

@@ -14,7 +14,7 @@ const green = (r, g, b) => g > 170 && r < 90 && b < 110;
 const purple = (r, g, b) => b > 200 && r > 100 && r < 150 && g < 110;
 
 // Opens the start screen, taps the gallery button and picks the test photo in the chooser it opened.
-async function pickPhoto() {
+async function pickPhoto(photoOptions = {}) {
   const opened = await openApp(app.browser, app.server.url);
   const { page } = opened;
   await page.waitForTimeout(800);
@@ -25,7 +25,7 @@ async function pickPhoto() {
   await tapObject(page, touch, 'GalleryButton', 0);
   const fileChooser = await chooser;
   assert.equal(await fileChooser.element().getAttribute('accept'), 'image/*');
-  await fileChooser.setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-photo-${process.pid}.png`));
+  await fileChooser.setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-photo-${process.pid}.png`, 600, 800, photoOptions));
   await page.waitForTimeout(1200);
   return { ...opened, touch };
 }
@@ -90,6 +90,34 @@ test('the eraser rubs out the photo so the background shows through, and undo br
     await tapObject(page, touch, 'UndoButton', 4);
     const greenUndone = countIn((await canvasShot(page)).image, stroke, green);
     assert.ok(greenUndone > greenBefore * 0.9, `undo brought the photo back (${greenUndone} of ${greenBefore})`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a picked photo shows the right way up, also after erasing and bringing its original texels back', async () => {
+  // The browser hands the decoded photo over top row first; the editor turns it over where it
+  // copies it and where it reads its texels back.
+  const red = (r, g, b) => r > 200 && g < 80 && b < 80;
+  const { page, problems, context, touch } = await pickPhoto({ topBand: true });
+  try {
+    const upright = async (what) => {
+      const { image } = await canvasShot(page);
+      const band = boundingBox(image, red), face = boundingBox(image, green);
+      assert.ok(face.count > 3000 && band.count > 0, `${what}: the photo shows (${band.count} red, ${face.count} green)`);
+      assert.ok(band.maxY < face.minY, `${what}: the red top band lies above the face (${band.maxY} / ${face.minY})`);
+      return band;
+    };
+    const before = await upright('placed');
+    await tapObject(page, touch, 'EraserButton', 4);
+    const y = Math.round((before.minY + before.maxY) / 2);
+    await touch.drag({ x: before.minX + 10, y }, { x: before.maxX - 10, y }, 12);
+    const erased = boundingBox((await canvasShot(page)).image, red).count;
+    assert.ok(erased < before.count * 0.8, `the stroke erased part of the band (${before.count} -> ${erased})`);
+    await tapObject(page, touch, 'RestorePhotoButton', 4);
+    const after = await upright('original brought back');
+    assert.ok(after.count > before.count * 0.95, `every erased texel came back (${after.count} of ${before.count})`);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

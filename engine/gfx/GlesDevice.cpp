@@ -441,7 +441,8 @@ void GlesDevice::UploadRegion(PixelImage& image, RectInt region)
     uint32_t& name = NameOf(image);
     // A picture uploaded scaled down has no texels at its own coordinates: upload it whole.
     const bool scaled = image.Width() > state->maxTextureSize || image.Height() > state->maxTextureSize;
-    if (!name || !Owns(EpochOf(image)) || scaled) {
+    // Rows held top first are put the usual way up by one whole upload.
+    if (!name || !Owns(EpochOf(image)) || scaled || TopFirstOf(image)) {
         Upload(image);
         return;
     }
@@ -488,6 +489,8 @@ void GlesDevice::UpdateMips(GLuint name, const RectInt& changed, int width, int 
     if (int64_t(r.width) * r.height * 4 > int64_t(width) * height) {
         glBindTexture(GL_TEXTURE_2D, name);
         glGenerateMipmap(GL_TEXTURE_2D);
+        // A chain made for the first time (a prepared texture) is sampled from now on.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
         return;
     }
@@ -566,7 +569,7 @@ void GlesDevice::ReadPixels(RectInt source, PixelImage& into, int destX, int des
     MarkCpuChanged(into);
 }
 
-uint32_t GlesDevice::PrepareTexture(PixelImage& image)
+uint32_t GlesDevice::PrepareTexture(PixelImage& image, RowOrder rows)
 {
     const int w = image.Width(), h = image.Height();
     if (w <= 0 || h <= 0 || w > state->maxTextureSize || h > state->maxTextureSize ||
@@ -583,9 +586,11 @@ uint32_t GlesDevice::PrepareTexture(PixelImage& image)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, image.HasMipChain() ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    // Sampled without mips until its chain is made (TextureFilled leaves that for later).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     state->staleMips.erase(name);
     MarkUploaded(image);
+    TopFirstOf(image) = rows == RowOrder::TopFirst;
     return name;
 }
 
@@ -594,9 +599,8 @@ void GlesDevice::TextureFilled(PixelImage& image)
     const uint32_t name = NameOf(image);
     if (!name || !Owns(EpochOf(image)) || !image.HasMipChain())
         return;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The whole chain is due: made when the picture is first drawn smaller or larger.
+    state->staleMips[name] = {{0, 0, image.Width(), image.Height()}, image.Width(), image.Height()};
 }
 
 void GlesDevice::ReadTexture(PixelImage& image)
@@ -611,10 +615,18 @@ void GlesDevice::ReadTexture(PixelImage& image)
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     const int bpp = BytesPerPixel(image.Format());
+    const bool topFirst = TopFirstOf(image);
     ForEachBand(w, h, [&](int y0, int rows) {
         glReadPixels(0, y0, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
-        UnpremultiplyInto(state->scratch.data(), image.Data() + static_cast<size_t>(y0) * w * bpp, w * rows,
-                          image.Format());
+        if (!topFirst) {
+            UnpremultiplyInto(state->scratch.data(), image.Data() + static_cast<size_t>(y0) * w * bpp, w * rows,
+                              image.Format());
+            return;
+        }
+        // Texture row t is the picture's row h - 1 - t.
+        for (int row = 0; row < rows; ++row)
+            UnpremultiplyInto(state->scratch.data() + static_cast<size_t>(row) * w * 4,
+                              image.Data() + static_cast<size_t>(h - 1 - (y0 + row)) * w * bpp, w, image.Format());
     });
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
@@ -655,6 +667,7 @@ void GlesDevice::Release(PixelImage& image)
         glDeleteTextures(1, &name);
     }
     name = 0;
+    TopFirstOf(image) = false;
 }
 
 // ---- Render targets ----
@@ -697,9 +710,14 @@ void GlesDevice::Create(RenderTarget& target)
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthOf(target));
     }
+#if !defined(__EMSCRIPTEN__)
+    // In a browser the question is a round trip that waits for everything the GPU has queued (a
+    // photo's upload, say); WebGL checks each draw into the target itself and says so on the
+    // console.
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
         Log::Error("Graphics: a {}x{} render target is incomplete (status 0x{:x}).", w, h, status);
+#endif
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 0);
@@ -854,7 +872,7 @@ bool GlesDevice::BindTarget(RenderTarget* target, int& width, int& height)
     return true;
 }
 
-uint32_t GlesDevice::SampleName(const Texture* texture)
+uint32_t GlesDevice::SampleName(const Texture* texture, Sampling use)
 {
     if (!texture)
         return state->whiteTexture;
@@ -864,8 +882,14 @@ uint32_t GlesDevice::SampleName(const Texture* texture)
         const bool fromThisDevice = Owns(EpochOf(*image));
         if (!fromThisDevice || (!image->GpuTexture() && image->GpuStale()))
             Upload(*const_cast<PixelImage*>(image));
+        if (use == Sampling::Upright && TopFirstOf(image) && Owns(EpochOf(*image))) {
+            // A sampler that cannot turn the rows over: the picture goes up again the usual way.
+            auto& upright = const_cast<PixelImage&>(*image);
+            upright.Data();
+            Upload(upright);
+        }
         const GLuint name = image->GpuTexture() && Owns(EpochOf(*image)) ? image->GpuTexture() : 0;
-        if (name && !state->staleMips.empty()) {
+        if (name && !state->staleMips.empty() && use != Sampling::TexelForTexel) {
             if (const auto it = state->staleMips.find(name); it != state->staleMips.end()) {
                 const State::StaleChain stale = it->second;
                 state->staleMips.erase(it);
@@ -915,7 +939,7 @@ void GlesDevice::UseProgram(const Material* material, const Texture* mainTexture
         const GLint at = location(uniform);
         if (at < 0)
             continue;
-        const GLuint name = SampleName(texture.get());
+        const GLuint name = SampleName(texture.get(), Sampling::Upright);
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
         glBindTexture(GL_TEXTURE_2D, name ? name : state->whiteTexture);
         glUniform1i(at, unit);
@@ -937,7 +961,11 @@ void GlesDevice::Clear(RenderTarget* target, Color color)
 
 void GlesDevice::Blit(const Texture& source, RenderTarget* target, const Material* material)
 {
-    const GLuint name = SampleName(&source);
+    // Texel for texel (same size, no shader): level 0 is all that is read.
+    const int targetWidth = target ? target->Width() : state->screenWidth;
+    const int targetHeight = target ? target->Height() : state->screenHeight;
+    const bool exact = !material && source.Width() == targetWidth && source.Height() == targetHeight;
+    const GLuint name = SampleName(&source, exact ? Sampling::TexelForTexel : Sampling::Scaled);
     int w = 0, h = 0;
     if (!BindTarget(target, w, h))
         return;
@@ -952,8 +980,9 @@ void GlesDevice::Blit(const Texture& source, RenderTarget* target, const Materia
     }
     UseProgram(material, &source, w, h);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    const Vertex quad[4] = {{0, 0, 0, 0, 1, 1, 1, 1}, {fw, 0, 1, 0, 1, 1, 1, 1}, {fw, fh, 1, 1, 1, 1, 1, 1},
-                            {0, fh, 0, 1, 1, 1, 1, 1}};
+    const float v0 = TopFirstOf(&source) ? 1.0f : 0.0f, v1 = 1.0f - v0;
+    const Vertex quad[4] = {{0, 0, 0, v0, 1, 1, 1, 1}, {fw, 0, 1, v0, 1, 1, 1, 1}, {fw, fh, 1, v1, 1, 1, 1, 1},
+                            {0, fh, 0, v1, 1, 1, 1, 1}};
     glBindVertexArray(state->vao);
     glBindBuffer(GL_ARRAY_BUFFER, state->vbo);
     glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
@@ -1021,11 +1050,12 @@ void GlesDevice::DrawQuads(std::span<const DrawQuad> quads, RenderTarget* target
                                 {q.uv.x + q.uv.width, q.uv.y},
                                 {q.uv.x + q.uv.width, q.uv.y + q.uv.height},
                                 {q.uv.x, q.uv.y + q.uv.height}};
+        const bool topFirst = TopFirstOf(q.texture);
         for (int i = 0; i < 4; ++i) {
             Vector4 p = q.transform * Vector4(corners[i], 0.0f, 1.0f);
             if (p.w != 0.0f && p.w != 1.0f)
                 p /= p.w;
-            vertices.push_back({p.x, p.y, uvs[i].x, uvs[i].y, r, g, b, a});
+            vertices.push_back({p.x, p.y, uvs[i].x, topFirst ? 1.0f - uvs[i].y : uvs[i].y, r, g, b, a});
         }
     }
     flush();

@@ -24,7 +24,7 @@ public:
     void UploadRegion(PixelImage& image, RectInt region) override;
     void ReadPixels(RectInt source, PixelImage& into, int destX, int destY) override;
     void Release(PixelImage& image) override;
-    uint32_t PrepareTexture(PixelImage& image) override;
+    uint32_t PrepareTexture(PixelImage& image, RowOrder rows) override;
     void TextureFilled(PixelImage& image) override;
     void ReadTexture(PixelImage& image) override;
     bool TakeTexture(RenderTarget& from, PixelImage& into) override;
@@ -63,8 +63,11 @@ private:
     void ForEachBand(int width, int height, F&& band);
     // Binds a target (null = the screen) for drawing, viewport over all of it; false if it has no pixels.
     bool BindTarget(RenderTarget* target, int& width, int& height);
+    // How a texture is about to be sampled: drawn scaled (its mip chain brought up to date), texel
+    // for texel (level 0 only), or by a sampler that cannot turn rows held top first over.
+    enum class Sampling { Scaled, TexelForTexel, Upright };
     // The GL name to sample for a texture, uploading or creating its GPU side on first use.
-    uint32_t SampleName(const Texture* texture);
+    uint32_t SampleName(const Texture* texture, Sampling use = Sampling::Scaled);
     // Uses the material's program (the plain one without a material or when it fails) and sets
     // its uniforms for drawing a texture into a target of the given size.
     void UseProgram(const Material* material, const Texture* mainTexture, int targetWidth, int targetHeight);

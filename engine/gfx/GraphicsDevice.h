@@ -17,6 +17,9 @@
 
 namespace studio {
 
+// The order of a texture's rows as something outside the device filled it.
+enum class RowOrder { BottomFirst, TopFirst };
+
 class GraphicsDevice {
 public:
     GraphicsDevice();
@@ -35,10 +38,14 @@ public:
     virtual void ReadPixels(RectInt source, PixelImage& into, int destX, int destY) = 0;
     virtual void Release(PixelImage& image) = 0;
     // A texture for a picture made OnGpu, its size, sampled as an uploaded one is, bound to unit 0
-    // for the backend to fill its level 0 from what the platform decoded (premultiplied, bottom
-    // row first); the picture counts as uploaded. 0 when this device cannot hold it.
-    virtual uint32_t PrepareTexture(PixelImage& image) = 0;
-    // After the backend filled a prepared texture: its mip chain, if the picture has one.
+    // for the backend to fill its level 0 from what the platform decoded (premultiplied, rows in
+    // the given order); the picture counts as uploaded. 0 when this device cannot hold it.
+    // Rows top first cost nothing to hold: the device turns them over where it samples or reads
+    // the texture (a decoder that flips costs as much again as the decode).
+    virtual uint32_t PrepareTexture(PixelImage& image, RowOrder rows) = 0;
+    // After the backend filled a prepared texture. Its mip chain, if the picture has one, is made
+    // when the picture is first drawn other than texel for texel, so a photo that is only copied
+    // at its own size (the eraser's working copy) never waits for one.
     virtual void TextureFilled(PixelImage& image) = 0;
     // The picture's texture (level 0) into its CPU pixels, straight alpha again.
     virtual void ReadTexture(PixelImage& image) = 0;
@@ -99,6 +106,13 @@ protected:
     {
         i.gpuStale = false;
         i.gpuLayoutStale = false;
+        i.gpuTopFirst = false;
+    }
+    static bool& TopFirstOf(PixelImage& i) { return i.gpuTopFirst; }
+    static bool TopFirstOf(const Texture* t)
+    {
+        const auto* image = dynamic_cast<const PixelImage*>(t);
+        return image && image->gpuTopFirst;
     }
     static void MarkCpuChanged(PixelImage& i) { i.gpuStale = true; }
     static uint32_t EpochOf(const PixelImage& i) { return i.gpuEpoch; }

@@ -108,6 +108,7 @@ private:
     uint32_t gpuEpoch = 0; // which device made gpuTexture
     bool gpuStale = true;
     bool gpuLayoutStale = true; // size or format differs from the GPU texture's
+    bool gpuTopFirst = false;   // the texture's rows run top first, as the platform decoded them
 };
 
 } // namespace studio

@@ -541,14 +541,15 @@ var LibraryStudio = {
       });
     },
     // Decodes a picked picture for the app. Where the app can take it on the GPU, the decoded
-    // bitmap goes straight into the texture it prepared (flipped and premultiplied by the
-    // decoder, which is how the app's textures hold pictures): nothing passes through the heap.
+    // bitmap goes straight into the texture it prepared, premultiplied and top row first as the
+    // decoder gives it (the app turns the rows over where it samples them; a flipping decode
+    // takes as long again as the decode): nothing passes through the heap.
     // Otherwise into the app's buffer, as decodeIntoBuffer does. Resolves to false when the app
     // has no room for it.
     decodeInto: function (blob) {
       if (typeof GLctx === 'undefined' || !GLctx || !window.createImageBitmap)
         return StudioServices.decodeIntoBuffer(blob);
-      return createImageBitmap(blob, { imageOrientation: 'flipY', premultiplyAlpha: 'premultiply' }).then(function (b) {
+      return createImageBitmap(blob, { imageOrientation: 'from-image', premultiplyAlpha: 'premultiply' }).then(function (b) {
         var name = _studio_pick_texture(b.width, b.height);
         if (!name) {
           b.close();

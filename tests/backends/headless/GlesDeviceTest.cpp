@@ -187,49 +187,81 @@ TEST_F(GlesDeviceTest, ReadPixelsOfRenderTargetAndScreenComeBottomRowFirst)
     EXPECT_EQ(shot.GetPixels()[50 * 100 + 50], kBlack);
 }
 
-// A photo the platform decoded straight into a texture: it draws with no CPU copy, Apply has
-// nothing to send over it, and its pixels come back (straight alpha, bottom row first) the
-// first time they are asked for, after which CPU edits upload as usual.
+// A photo the platform decoded straight into a texture, its rows in either order: it draws the
+// right way up with no CPU copy, Apply has nothing to send over it, a copy at its own size, a
+// sampler that cannot turn rows over and the read-back (straight alpha, bottom row first, the
+// first time its pixels are asked for) all see the same picture, and CPU edits upload as usual.
 TEST_F(GlesDeviceTest, APictureFilledOnTheGpuIsReadBackOnlyWhenItsPixelsAreAskedFor)
 {
-    auto image = PixelImage::OnGpu(4, 4, MipChain::Full, Readable::No);
-    const uint32_t name = context->Device().PrepareTexture(*image);
-    ASSERT_NE(name, 0u);
-    // What the browser hands the texture: premultiplied rows, bottom first.
-    const Color32 rows[4] = {kRed, {10, 20, 30, 255}, {100, 50, 25, 128}, kBlue};
-    std::vector<uint8_t> texels;
-    for (const Color32& c : rows)
+    for (RowOrder order : {RowOrder::BottomFirst, RowOrder::TopFirst}) {
+        SCOPED_TRACE(order == RowOrder::TopFirst ? "rows top first" : "rows bottom first");
+        std::shared_ptr<PixelImage> image = PixelImage::OnGpu(4, 4, MipChain::Full, Readable::No);
+        const uint32_t name = context->Device().PrepareTexture(*image, order);
+        ASSERT_NE(name, 0u);
+        // What the browser hands the texture: premultiplied rows; picture rows bottom up.
+        const Color32 rows[4] = {kRed, {10, 20, 30, 255}, {100, 50, 25, 128}, kBlue};
+        std::vector<uint8_t> texels;
+        for (int row = 0; row < 4; ++row)
+            for (int x = 0; x < 4; ++x) {
+                const Color32& c = rows[order == RowOrder::TopFirst ? 3 - row : row];
+                texels.insert(texels.end(), {c.r, c.g, c.b, c.a});
+            }
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        context->Device().TextureFilled(*image);
+        image->Apply();
+        EXPECT_FALSE(image->HasCpuPixels());
+        EXPECT_FALSE(image->GpuStale());
+
+        // Copied texel for texel (as the eraser makes its working copy), before any mip chain.
+        RenderTarget copy(4, 4);
+        Graphics::Blit(*image, &copy);
+        PixelImage copied(4, 4);
+        RenderTarget::SetActive(&copy);
+        copied.ReadPixels({0, 0, 4, 4}, 0, 0);
+        RenderTarget::SetActive(nullptr);
+        for (int y = 0; y < 4; ++y)
+            EXPECT_TRUE(Near(copied.GetPixel(y, y), y == 2 ? Color32{200, 100, 50, 128} : rows[y])) << "copied row " << y;
+
+        context->Device().Clear(nullptr, Color::Black());
+        const DrawQuad q = Quad(image.get(), {0, 0, 40, 40});
+        Renderer::Draw(std::span(&q, 1));
+        EXPECT_TRUE(Near(ScreenPixel(20, 4), kRed));
+        EXPECT_TRUE(Near(ScreenPixel(20, 35), kBlue));
+        EXPECT_FALSE(image->HasCpuPixels()) << "drawing needs no CPU copy";
+
+        // A second texture of a material: the shader takes its rows as they are.
+        auto shader = std::make_shared<Shader>("Second", R"(
+            uniform sampler2D _Other;
+            void main() { fragColor = texture(_Other, vUv); })");
+        Material material(shader);
+        material.SetTexture("_Other", image);
+        RenderTarget through(4, 4);
+        Graphics::Blit(*Solid(1, 1, kBlack), &through, &material);
+        PixelImage seen(4, 4);
+        RenderTarget::SetActive(&through);
+        seen.ReadPixels({0, 0, 4, 4}, 0, 0);
+        RenderTarget::SetActive(nullptr);
+        EXPECT_TRUE(Near(seen.GetPixel(0, 0), kRed));
+        EXPECT_TRUE(Near(seen.GetPixel(0, 3), kBlue));
+
+        EXPECT_TRUE(Near(image->GetPixel(1, 0), kRed));
+        EXPECT_TRUE(Near(image->GetPixel(2, 1), {10, 20, 30, 255}));
+        EXPECT_TRUE(Near(image->GetPixel(3, 2), {200, 100, 50, 128}));
+        EXPECT_TRUE(Near(image->GetPixel(0, 3), kBlue));
+        EXPECT_TRUE(image->HasCpuPixels());
+
         for (int x = 0; x < 4; ++x)
-            texels.insert(texels.end(), {c.r, c.g, c.b, c.a});
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    context->Device().TextureFilled(*image);
-    image->Apply();
-    EXPECT_FALSE(image->HasCpuPixels());
-    EXPECT_FALSE(image->GpuStale());
-
-    const DrawQuad q = Quad(image.get(), {0, 0, 40, 40});
-    Renderer::Draw(std::span(&q, 1));
-    EXPECT_TRUE(Near(ScreenPixel(20, 4), kRed));
-    EXPECT_TRUE(Near(ScreenPixel(20, 35), kBlue));
-    EXPECT_FALSE(image->HasCpuPixels()) << "drawing needs no CPU copy";
-
-    EXPECT_TRUE(Near(image->GetPixel(1, 0), kRed));
-    EXPECT_TRUE(Near(image->GetPixel(2, 1), {10, 20, 30, 255}));
-    EXPECT_TRUE(Near(image->GetPixel(3, 2), {200, 100, 50, 128}));
-    EXPECT_TRUE(Near(image->GetPixel(0, 3), kBlue));
-    EXPECT_TRUE(image->HasCpuPixels());
-
-    for (int x = 0; x < 4; ++x)
-        image->SetPixel(x, 0, kGreen);
-    image->ApplyRegion({0, 0, 4, 1});
-    context->Device().Clear(nullptr, Color::Black());
-    Renderer::Draw(std::span(&q, 1));
-    EXPECT_TRUE(Near(ScreenPixel(20, 4), kGreen));
-    EXPECT_TRUE(Near(ScreenPixel(20, 35), kBlue)) << "the rest of the texture stays";
+            image->SetPixel(x, 0, kGreen);
+        image->ApplyRegion({0, 0, 4, 1});
+        context->Device().Clear(nullptr, Color::Black());
+        Renderer::Draw(std::span(&q, 1));
+        EXPECT_TRUE(Near(ScreenPixel(20, 4), kGreen));
+        EXPECT_TRUE(Near(ScreenPixel(20, 35), kBlue)) << "the rest of the texture stays";
+    }
 
     const int tooWide = context->Device().MaxTextureSize() + 1;
-    EXPECT_EQ(context->Device().PrepareTexture(*PixelImage::OnGpu(tooWide, 1, MipChain::None, Readable::No)), 0u);
+    EXPECT_EQ(context->Device().PrepareTexture(*PixelImage::OnGpu(tooWide, 1, MipChain::None, Readable::No), RowOrder::TopFirst), 0u);
 }
 
 // What is drawn into a target becomes a picture without a read-back: the picture draws it, the
