@@ -965,7 +965,10 @@ void GlesDevice::Blit(const Texture& source, RenderTarget* target, const Materia
     const int targetWidth = target ? target->Width() : state->screenWidth;
     const int targetHeight = target ? target->Height() : state->screenHeight;
     const bool exact = !material && source.Width() == targetWidth && source.Height() == targetHeight;
-    const GLuint name = SampleName(&source, exact ? Sampling::TexelForTexel : Sampling::Scaled);
+    // A shader may read other textures at the same coordinates: its picture cannot be turned over
+    // by the coordinates alone.
+    const GLuint name =
+        SampleName(&source, material ? Sampling::Upright : exact ? Sampling::TexelForTexel : Sampling::Scaled);
     int w = 0, h = 0;
     if (!BindTarget(target, w, h))
         return;
@@ -1028,7 +1031,7 @@ void GlesDevice::DrawQuads(std::span<const DrawQuad> quads, RenderTarget* target
     };
 
     for (const DrawQuad& q : quads) {
-        const GLuint name = SampleName(q.texture);
+        const GLuint name = SampleName(q.texture, q.material ? Sampling::Upright : Sampling::Scaled);
         if (!name || (q.color.a <= 0.0f && !q.material))
             continue;
         if (name != batchTexture || q.material != batchMaterial || q.scissor != batchScissor ||

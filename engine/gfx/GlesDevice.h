@@ -64,7 +64,8 @@ private:
     // Binds a target (null = the screen) for drawing, viewport over all of it; false if it has no pixels.
     bool BindTarget(RenderTarget* target, int& width, int& height);
     // How a texture is about to be sampled: drawn scaled (its mip chain brought up to date), texel
-    // for texel (level 0 only), or by a sampler that cannot turn rows held top first over.
+    // for texel (level 0 only), or by a shader whose coordinates cannot turn rows held top first
+    // over (the picture is then uploaded again the usual way up).
     enum class Sampling { Scaled, TexelForTexel, Upright };
     // The GL name to sample for a texture, uploading or creating its GPU side on first use.
     uint32_t SampleName(const Texture* texture, Sampling use = Sampling::Scaled);

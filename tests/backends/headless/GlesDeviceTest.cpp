@@ -230,20 +230,24 @@ TEST_F(GlesDeviceTest, APictureFilledOnTheGpuIsReadBackOnlyWhenItsPixelsAreAsked
         EXPECT_TRUE(Near(ScreenPixel(20, 35), kBlue));
         EXPECT_FALSE(image->HasCpuPixels()) << "drawing needs no CPU copy";
 
-        // A second texture of a material: the shader takes its rows as they are.
+        // Through a shader that reads a second picture at the same coordinates: both the right
+        // way up (turning the coordinates over would turn the second picture over too).
         auto shader = std::make_shared<Shader>("Second", R"(
             uniform sampler2D _Other;
-            void main() { fragColor = texture(_Other, vUv); })");
+            void main() { fragColor = vec4(texture(_MainTex, vUv).r, texture(_Other, vUv).g, 0.0, 1.0); })");
+        auto bottomGreen = std::make_shared<PixelImage>(1, 4);
+        bottomGreen->SetPixels(std::vector<Color32>{kGreen, kBlack, kBlack, kBlack});
+        bottomGreen->Apply();
         Material material(shader);
-        material.SetTexture("_Other", image);
+        material.SetTexture("_Other", bottomGreen);
         RenderTarget through(4, 4);
-        Graphics::Blit(*Solid(1, 1, kBlack), &through, &material);
+        Graphics::Blit(*image, &through, &material);
         PixelImage seen(4, 4);
         RenderTarget::SetActive(&through);
         seen.ReadPixels({0, 0, 4, 4}, 0, 0);
         RenderTarget::SetActive(nullptr);
-        EXPECT_TRUE(Near(seen.GetPixel(0, 0), kRed));
-        EXPECT_TRUE(Near(seen.GetPixel(0, 3), kBlue));
+        EXPECT_TRUE(Near(seen.GetPixel(0, 0), {255, 255, 0, 255})) << "red below, and the green row";
+        EXPECT_TRUE(Near(seen.GetPixel(0, 3), {0, 0, 0, 255})) << "blue above: no red, no green";
 
         EXPECT_TRUE(Near(image->GetPixel(1, 0), kRed));
         EXPECT_TRUE(Near(image->GetPixel(2, 1), {10, 20, 30, 255}));
