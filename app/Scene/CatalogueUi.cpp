@@ -626,11 +626,7 @@ void BuildCatalogueUi(Scene& scene, SceneObject& editorCanvas)
     auto& menus = menusObject.AddComponent<CatalogueMenus>();
     menus.canvas = &editorCanvas;
 
-    ButtonLook tool;
-    tool.size = {190, 190};
-    tool.cornerRadius = 40;
-    tool.iconSize = 76;
-    tool.captionSize = 34;
+    const ButtonLook tool = ToolBarButtonLook();
     for (const MenuKind& kind : looks) {
         // Inactive until the catalogue is there, so the menu fills itself only then.
         SceneObject& holder = Box(scene, &editorCanvas, kind.objectName, Placement::Stretch());

@@ -156,11 +156,7 @@ void BuildCropUi(Scene& scene, SceneObject& editorCanvas)
     apply.onClick.AddPersistentCall(&crop, "Apply");
 
     // In the tool bar right after the eraser, the other tool that works on the photo itself.
-    ButtonLook tool;
-    tool.size = {150, 190};
-    tool.cornerRadius = 40;
-    tool.iconSize = 70;
-    tool.captionSize = 30;
+    const ButtonLook tool = ToolBarButtonLook();
     SceneObject& cropButton = IconButton(scene, tools, "CropButton", Placement::At({0, 1}, {0, 0}, tool.size),
         icons::kCrop, "Crop", tool);
     if (SceneObject* eraserButton = tools->Find("EraserButton"))

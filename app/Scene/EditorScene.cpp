@@ -237,11 +237,7 @@ void BuildToolBar(Scene& scene, Editor& e)
     scroller.content = &tools;
     scroller.vertical = false;
 
-    ButtonLook tool;
-    tool.size = {150, 190};
-    tool.cornerRadius = 40;
-    tool.iconSize = 70;
-    tool.captionSize = 30;
+    const ButtonLook tool = ToolBarButtonLook();
     e.eraser = &ButtonOf(IconButton(scene, &tools, "EraserButton", Placement::At({0, 1}, {0, 0}, tool.size),
         icons::kEraser, "Eraser", tool));
 }

@@ -71,11 +71,7 @@ void BuildFaceFitUi(Scene& scene, SceneObject& editorCanvas)
             f->OfferFit();
     });
 
-    ButtonLook tool;
-    tool.size = {190, 190};
-    tool.cornerRadius = 40;
-    tool.iconSize = 76;
-    tool.captionSize = 34;
+    const ButtonLook tool = ToolBarButtonLook();
     SceneObject& button =
         IconButton(scene, tools, "FitFaceButton", Placement::At({0, 1}, {0, 0}, tool.size), icons::kFace, "Fit face", tool);
     button.GetComponent<Button>()->onClick.AddPersistentCall(&faceFit, "FitFace");

@@ -2,6 +2,7 @@
 
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
+#include "Scene/TextFit.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
@@ -102,13 +103,30 @@ SceneObject& IconButton(Scene& scene, SceneObject* parent, const std::string& na
             iconStyle);
         captionStyle.alignment = TextAnchor::MiddleLeft;
         Label(scene, &object, name + "Caption", Placement::Stretch({iconBox * 1.1f, 0}, {-16, 0}), caption,
-            captionStyle);
+            captionStyle)
+            .Object()
+            .AddComponent<TextFit>();
     } else {
         const float captionHeight = look.captionSize * 1.5f;
         Label(scene, &object, name + "Icon", Placement::Stretch({0, captionHeight}, {0, -4}), icon, iconStyle);
-        Label(scene, &object, name + "Caption", Placement::Band(0, captionHeight, 8), caption, captionStyle);
+        // Inset from the sides, so a caption fitted to its width keeps clear of the rounded corners.
+        Placement band = Placement::Band(0, captionHeight, 8);
+        band.size.x = -16;
+        Label(scene, &object, name + "Caption", band, caption, captionStyle)
+            .Object()
+            .AddComponent<TextFit>();
     }
     return object;
+}
+
+ButtonLook ToolBarButtonLook()
+{
+    ButtonLook tool;
+    tool.size = {190, 190};
+    tool.cornerRadius = 40;
+    tool.iconSize = 76;
+    tool.captionSize = 32;
+    return tool;
 }
 
 Slider& MakeSlider(Scene& scene, SceneObject* parent, const std::string& name, const Placement& at, float minValue,

@@ -74,6 +74,8 @@ struct ButtonLook {
 };
 SceneObject& IconButton(Scene& scene, SceneObject* parent, const std::string& name, const Placement& at,
     const char* icon, const std::string& caption, const ButtonLook& look);
+// The editor's tool bar buttons: one size for every tool, which the wide dock's grid keeps.
+ButtonLook ToolBarButtonLook();
 
 // A left-to-right slider: track, fill and a round handle, `height` units tall.
 Slider& MakeSlider(Scene& scene, SceneObject* parent, const std::string& name, const Placement& at, float minValue,

@@ -47,17 +47,6 @@ constexpr float kPickerHeight = 420;
 constexpr Vector2 kFontButtonSize{300, 112};
 constexpr float kFontButtonSpacing = 16;
 
-ButtonLook ToolLook()
-{
-    // The editor's tool bar buttons.
-    ButtonLook tool;
-    tool.size = {190, 190};
-    tool.cornerRadius = 40;
-    tool.iconSize = 76;
-    tool.captionSize = 34;
-    return tool;
-}
-
 Button& ButtonOf(SceneObject& object) { return *object.GetComponent<Button>(); }
 
 // The colour swatches of the text menu, left to right.
@@ -363,7 +352,7 @@ void BuildToolsUi(Scene& scene, SceneObject& editorCanvas)
     auto& flip = controller->Object().AddComponent<ImageFlip>();
     flip.image = userImageObject->GetComponent<RawImage>();
     controller->flippedRect = &userImageObject->Rect();
-    const ButtonLook tool = ToolLook();
+    const ButtonLook tool = ToolBarButtonLook();
     const Placement slot = Placement::At({0, 1}, {0, 0}, tool.size);
     ButtonOf(IconButton(scene, tools, "FlipHorizontalButton", slot, glyph::kSwapHorizontal, "Flip H", tool))
         .onClick.AddPersistentCall(&flip, "FlipHorizontal");

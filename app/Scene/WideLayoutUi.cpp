@@ -27,8 +27,8 @@ constexpr float kShareColumn = 3 * kTileWidth + 2 * kTileGap + 2 * kMargin;
 // The least a stacked band keeps of its height.
 constexpr float kMinStackedHeight = 200;
 
-// The tool buttons, as the tool bar's row holds them.
-constexpr Vector2 kToolCell{150, 190};
+// The tool buttons' own size: a narrower cell would squeeze their captions.
+Vector2 ToolCell() { return ToolBarButtonLook().size; }
 constexpr float kToolGap = 20;
 
 const Color kDockColor{0.098f, 0.102f, 0.125f, 1};
@@ -79,7 +79,7 @@ void ToolGrid(WideLayout& layout, SceneObject& bar)
         return;
     }
     auto& grid = tools->AddComponent<GridLayoutGroup>();
-    grid.cellSize = kToolCell;
+    grid.cellSize = ToolCell();
     grid.spacing = {kToolGap, kToolGap};
     grid.padding = {kMargin, kMargin, kMargin, kMargin};
     grid.childAlignment = TextAnchor::MiddleCenter;
@@ -94,10 +94,11 @@ void ToolGrid(WideLayout& layout, SceneObject& bar)
         if (SceneObject* t = toolsRef.Get())
             for (const auto& child : t->Children())
                 count += child->ActiveSelf() ? 1 : 0;
-        const float step = kToolCell.x + kToolGap;
+        const Vector2 cell = ToolCell();
+        const float step = cell.x + kToolGap;
         const int columns = std::max(1, static_cast<int>((g.dock - 2 * kMargin + kToolGap) / step));
         const int rows = (count + columns - 1) / columns;
-        const float height = static_cast<float>(rows) * (kToolCell.y + kToolGap) - kToolGap + 2 * kMargin;
+        const float height = static_cast<float>(rows) * (cell.y + kToolGap) - kToolGap + 2 * kMargin;
         p.size.y = std::max(band.size.y, std::min(height, units.y - g.topBar));
         return p;
     });

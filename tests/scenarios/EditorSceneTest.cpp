@@ -423,15 +423,17 @@ INSTANTIATE_TEST_SUITE_P(Screens, EditorLayout,
         "2560x1600"));
 
 // On wide screens the dock has room for every tool at once: none is cut off at the screen's edge
-// waiting for a swipe, and none covers another.
-TEST(EditorWideDock, ShowsEveryToolWhole)
+// waiting for a swipe, and none covers another. In the dock's grid and in the phone's row alike,
+// every tool's caption is written whole inside its button.
+TEST(EditorToolBar, ShowsEveryToolWholeWithItsCaption)
 {
     const char* tools[] = {"EraserButton", "CropButton", "ForegroundButton", "BackgroundsButton", "StickerButton",
         "FlipHorizontalButton", "FlipVerticalButton", "TextButton", "FitFaceButton"};
-    for (const std::string size : {"1920x1080", "1440x900"}) {
-        SCOPED_TRACE(size);
-        auto played = Play("tools-wide-" + size + ".json");
+    for (const std::string scenario : {"tools-wide-1920x1080", "tools-wide-1440x900", "tools-row-360x640"}) {
+        SCOPED_TRACE(scenario);
+        auto played = Play(scenario + ".json");
         ASSERT_EQ(played.exitCode, 0);
+        const std::string size = scenario.substr(scenario.rfind('-') + 1);
         const float W = std::stof(size.substr(0, size.find('x'))), H = std::stof(size.substr(size.find('x') + 1));
         std::vector<std::pair<std::string, Box>> boxes;
         for (const char* name : tools) {
@@ -440,8 +442,24 @@ TEST(EditorWideDock, ShowsEveryToolWhole)
             EXPECT_TRUE(probes[0]["active"].get<bool>()) << name;
             const Box b = BoxOf(probes[0]);
             EXPECT_GT(b.w, 0) << name;
-            EXPECT_TRUE(b.Inside(W, H)) << name << " at " << b.x << ", " << b.y << " (" << b.w << " x " << b.h << ")";
+            if (W > H) {
+                EXPECT_TRUE(b.Inside(W, H)) << name << " at " << b.x << ", " << b.y << " (" << b.w << " x " << b.h << ")";
+            }
             boxes.emplace_back(name, b);
+
+            const auto captions = played.Probes(std::string(name) + "Caption");
+            ASSERT_EQ(captions.size(), 1u) << name;
+            const json& c = captions[0];
+            const Box cb = BoxOf(c);
+            EXPECT_TRUE(b.Contains(cb)) << name << "'s caption leaves its button";
+            const float scale = cb.w / F(c["rect"][2]);
+            EXPECT_LE(F(c["textSize"][0]) * scale, cb.w + 0.5f) << c["text"] << " is wider than its " << cb.w << " px";
+            EXPECT_LE(F(c["textSize"][1]) * scale, cb.h + 0.5f) << c["text"] << " is taller than its " << cb.h << " px";
+        }
+        // One look for every tool: the grid and the row show them at one size.
+        for (const auto& [name, b] : boxes) {
+            EXPECT_NEAR(b.w, boxes[0].second.w, 0.5f) << name;
+            EXPECT_NEAR(b.h, boxes[0].second.h, 0.5f) << name;
         }
         for (size_t i = 0; i < boxes.size(); ++i)
             for (size_t j = i + 1; j < boxes.size(); ++j)
