@@ -12,6 +12,7 @@
 #include "Scene/PanelToggle.h"
 #include "Scene/PromotionUi.h"
 #include "Scene/SceneWidgets.h"
+#include "Scene/TextFit.h"
 #include "Scene/ToolsUi.h"
 #include "Scene/WideLayoutUi.h"
 #include "Scripts/Ads/AdsManager.h"
@@ -372,6 +373,16 @@ struct MainMenuParts {
     SceneObject* aboutPanel = nullptr;
 };
 
+// The start screen's column, in canvas units: the title's top under the promotion card (24 +
+// 120 + a gap), and the centres of the chips, the project link and the photo button up from the
+// bottom edge.
+constexpr float kMenuTitleTop = 180;
+constexpr float kMenuRoundButton = 132;
+constexpr float kMenuChipsY = 176;
+constexpr float kMenuLinkHeight = 132;
+constexpr float kMenuLinkY = kMenuChipsY + 80 + 12 + kMenuLinkHeight * 0.5f;
+constexpr float kMenuGalleryY = kMenuLinkY + kMenuLinkHeight * 0.5f + 16 + 85;
+
 MainMenuParts BuildMainMenuCanvas(Scene& scene)
 {
     MainMenuParts m;
@@ -380,18 +391,29 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     // Opaque and a hit target, so nothing of the editor under it takes a press.
     Panel(scene, c, "MainMenuBackdrop", Placement::Stretch(), Color::White(), PaintMenuBackdropPicture());
 
-    Placement title = Placement::Band(0.86f, 130);
-    title.pivot = {0.5f, 0.5f};
-    Label(scene, c, "ProductTitle", title, "Montage Studio", {92, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter});
-    Placement tagline = Placement::Band(0.86f, 70, -100);
-    tagline.pivot = {0.5f, 0.5f};
+    // The title under the promotion card's place at the top; the buttons stacked up from the
+    // bottom edge in fixed steps, so a squat window (a square one, say) keeps them apart; the
+    // preview takes what is left between.
+    Placement title = Placement::Band(1, 130, -kMenuTitleTop);
+    title.pivot = {0.5f, 1};
+    title.size.x = -2 * kMargin;
+    Label(scene, c, "ProductTitle", title, "Montage Studio", {92, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter})
+        .Object()
+        .AddComponent<TextFit>();
+    Placement tagline = Placement::Band(1, 70, -(kMenuTitleTop + 130 + 30));
+    tagline.pivot = {0.5f, 1};
+    tagline.size.x = -2 * kMargin;
     Label(scene, c, "Tagline", tagline, "Put your face in the picture",
-        {40, palette::kMutedText, kUiFont, TextAnchor::MiddleCenter});
+        {40, palette::kMutedText, kUiFont, TextAnchor::MiddleCenter})
+        .Object()
+        .AddComponent<TextFit>();
 
     // A preview of the bundled look: the background, a face where the photo goes, the frame.
     Placement previewArea = Placement::Stretch();
-    previewArea.anchorMin = {0.12f, 0.35f};
-    previewArea.anchorMax = {0.88f, 0.77f};
+    previewArea.anchorMin = {0.12f, 0};
+    previewArea.anchorMax = {0.88f, 1};
+    previewArea.position.y = (kMenuGalleryY + 85 + 60 - (kMenuTitleTop + 130 + 30 + 70 + 40)) * 0.5f;
+    previewArea.size.y = -(kMenuGalleryY + 85 + 60) - (kMenuTitleTop + 130 + 30 + 70 + 40);
     SceneObject& area = Box(scene, c, "PreviewArea", previewArea);
     SceneObject& preview = Box(scene, &area, "Preview", Placement::Stretch());
     auto& fitter = preview.AddComponent<AspectRatioFitter>();
@@ -411,7 +433,7 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     // In the preview's place when a draft can be continued: its thumbnail, Continue, delete.
     SceneObject& card = Box(scene, &area, "ContinueCard", Placement::Stretch());
     m.continueCard = &card;
-    SceneObject& shotArea = Box(scene, &card, "ContinueThumbnailArea", Placement::Stretch({0, 130}, {0, 0}));
+    SceneObject& shotArea = Box(scene, &card, "ContinueThumbnailArea", Placement::Stretch({0, 152}, {0, 0}));
     SceneObject& shot = Box(scene, &shotArea, "ContinueThumbnail", Placement::Stretch());
     auto& shotFitter = shot.AddComponent<AspectRatioFitter>();
     shotFitter.aspectMode = AspectMode::FitInParent;
@@ -419,19 +441,19 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     m.continueThumbnail = &shot.AddComponent<RawImage>();
     m.continueThumbnail->raycastTarget = false;
     ButtonLook resume;
-    resume.size = {420, 110};
-    resume.cornerRadius = 55;
+    resume.size = {420, 132};
+    resume.cornerRadius = 66;
     resume.background = palette::kAccent;
     resume.iconSize = 56;
     resume.captionSize = 40;
     resume.captionColor = palette::kText;
     resume.captionBeside = true;
-    m.continueButton = &ButtonOf(IconButton(scene, &card, "ContinueButton", Placement::At({0.5f, 0}, {0, 55}, resume.size),
+    m.continueButton = &ButtonOf(IconButton(scene, &card, "ContinueButton", Placement::At({0.5f, 0}, {0, 66}, resume.size),
         glyph::kPlay, "Continue", resume));
     ButtonLook small;
-    small.size = {96, 96};
-    small.cornerRadius = 48;
-    small.iconSize = 52;
+    small.size = {kMenuRoundButton, kMenuRoundButton};
+    small.cornerRadius = kMenuRoundButton * 0.5f;
+    small.iconSize = 60;
     m.deleteDraft = &ButtonOf(IconButton(scene, &card, "DeleteDraftButton", Placement::At({1, 1}, {-8, -8}, small.size, {1, 1}),
         icons::kDelete, "", small));
     card.SetActive(false);
@@ -444,17 +466,19 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     big.captionSize = 50;
     big.captionColor = palette::kText;
     big.captionBeside = true;
-    SceneObject& gallery = IconButton(scene, c, "GalleryButton", Placement::At({0.5f, 0.25f}, {0, 0}, big.size),
+    SceneObject& gallery = IconButton(scene, c, "GalleryButton", Placement::At({0.5f, 0}, {0, kMenuGalleryY}, big.size),
         icons::kImageMultiple, "Choose a photo", big);
     m.gallery = &ButtonOf(gallery);
-    // A quiet link under it: a project file saved earlier.
+    // A quiet link under it: a project file saved earlier. Small letters, but a full finger's
+    // height to press.
     ButtonLook link;
-    link.size = {460, 84};
+    link.size = {400, kMenuLinkHeight};
     link.background = Color(0, 0, 0, 0);
     link.iconSize = 44;
+    link.iconBox = 84;
     link.captionSize = 34;
     link.captionBeside = true;
-    m.openProject = &ButtonOf(IconButton(scene, c, "OpenProjectButton", Placement::At({0.5f, 0.175f}, {0, 0}, link.size),
+    m.openProject = &ButtonOf(IconButton(scene, c, "OpenProjectButton", Placement::At({0.5f, 0}, {0, kMenuLinkY}, link.size),
         glyph::kFolderUpload, "Open a project", link));
 
     ButtonLook chip;
@@ -462,19 +486,20 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     chip.cornerRadius = 36;
     chip.iconSize = 60;
     chip.captionSize = 32;
-    const float rowY = 0.1f;
-    m.shareApp = &ButtonOf(IconButton(scene, c, "ShareAppButton", Placement::At({0.5f, rowY}, {-250, 0}, chip.size),
+    m.shareApp = &ButtonOf(IconButton(scene, c, "ShareAppButton", Placement::At({0.5f, 0}, {-250, kMenuChipsY}, chip.size),
         icons::kShareVariant, "Share app", chip));
-    m.rate = &ButtonOf(IconButton(scene, c, "RateButton", Placement::At({0.5f, rowY}, {0, 0}, chip.size),
+    m.rate = &ButtonOf(IconButton(scene, c, "RateButton", Placement::At({0.5f, 0}, {0, kMenuChipsY}, chip.size),
         icons::kStar, "Rate us", chip));
-    m.website = &ButtonOf(IconButton(scene, c, "WebsiteButton", Placement::At({0.5f, rowY}, {250, 0}, chip.size),
+    m.website = &ButtonOf(IconButton(scene, c, "WebsiteButton", Placement::At({0.5f, 0}, {250, kMenuChipsY}, chip.size),
         icons::kWeb, "Website", chip));
 
+    // 132 units: 44 CSS pixels on the narrowest phone's canvas.
     ButtonLook round;
-    round.size = {112, 112};
-    round.cornerRadius = 56;
-    round.iconSize = 60;
-    m.about = &ButtonOf(IconButton(scene, c, "AboutButton", Placement::At({1, 1}, {-(kMargin + 56), -(kMargin + 56)}, round.size),
+    round.size = {kMenuRoundButton, kMenuRoundButton};
+    round.cornerRadius = kMenuRoundButton * 0.5f;
+    round.iconSize = 64;
+    const Vector2 corner{-(kMargin + kMenuRoundButton * 0.5f), -(kMargin + kMenuRoundButton * 0.5f)};
+    m.about = &ButtonOf(IconButton(scene, c, "AboutButton", Placement::At({1, 1}, corner, round.size),
         icons::kInformationOutline, "", round));
 
     // The about screen: credits for every bundled asset.
@@ -482,14 +507,14 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     m.aboutPanel = &about.Object();
     // Inset on both sides so the title keeps clear of the close button.
     Placement aboutTitle = Placement::Band(1, 120, -(kMargin + 20));
-    aboutTitle.size.x = -2 * (kMargin + 112 + 16);
+    aboutTitle.size.x = -2 * (kMargin + kMenuRoundButton + 16);
     Label(scene, m.aboutPanel, "AboutTitle", aboutTitle, "About",
         {64, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter});
     TextLabel& credits = Label(scene, m.aboutPanel, "AboutCredits", Placement::Stretch({72, 200}, {-72, -220}),
         AboutCreditsText(), {34, palette::kText, kUiFont, TextAnchor::UpperLeft});
     credits.lineSpacing = 1.15f;
     m.closeAbout = &ButtonOf(IconButton(scene, m.aboutPanel, "CloseAboutButton",
-        Placement::At({1, 1}, {-(kMargin + 56), -(kMargin + 56)}, round.size), icons::kClose, "", round));
+        Placement::At({1, 1}, corner, round.size), icons::kClose, "", round));
     m.aboutPanel->SetActive(false);
     return m;
 }

@@ -82,8 +82,8 @@ PromotionCard BuildCard(Scene& scene, SceneObject* parent, const std::string& su
 
 void BuildPromotionUi(Scene& scene, SceneObject& mainMenuCanvas)
 {
-    // On the menu's top edge, left of the about button (112 units and a gap).
-    const float aboutButton = 112 + 16;
+    // On the menu's top edge, left of the about button (132 units and a gap).
+    const float aboutButton = 132 + 16;
     Placement top = Placement::Band(1, 120, -kMargin + 4);
     top.anchorMin = {0, 1};
     top.pivot = {0, 1};

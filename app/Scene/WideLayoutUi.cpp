@@ -246,27 +246,55 @@ void MainMenuLayout(SceneObject& canvas)
         p.anchorMax = {0.48f, 0.94f};
         return p;
     });
-    auto rightBand = [](float anchorY, float height, float offsetY) {
-        Placement p = Placement::Band(anchorY, height, offsetY);
-        p.anchorMin.x = 0.5f;
+    // The right column stacks, from the bottom: the chips, the project link, the photo button,
+    // the tagline and the title, with the stack centred in the height the promotion card leaves
+    // (its top 24 + 120 units and a gap). Sizes are the authored ones; the gap over the photo
+    // button gives way first on short canvases.
+    auto sizeOf = [&](const char* name) {
+        SceneObject* o = canvas.FindInChildren(name);
+        return o ? o->Rect().sizeDelta : Vector2{0, 0};
+    };
+    const float chips = sizeOf("RateButton").y, link = sizeOf("OpenProjectButton").y,
+                photo = sizeOf("GalleryButton").y;
+    constexpr float kTitle = 130, kTagline = 70, kTitleToTagline = 30, kSmallGap = 12;
+    constexpr float kTopReserved = 24 + 120 + 16, kBottomMargin = 40;
+    struct Stack {
+        float chips, link, photo, tagline, title;
+    };
+    auto stack = [=](Vector2 units) {
+        const float room = units.y - kTopReserved - kBottomMargin;
+        const float fixed = chips + link + photo + kTagline + kTitleToTagline + kTitle + 2 * kSmallGap;
+        const float overPhoto = std::clamp(room - fixed, 24.0f, 90.0f);
+        const float bottom = kBottomMargin + std::max(0.0f, (room - fixed - overPhoto) * 0.5f);
+        Stack st;
+        st.chips = bottom + chips * 0.5f;
+        st.link = bottom + chips + kSmallGap + link * 0.5f;
+        st.photo = bottom + chips + kSmallGap + link + kSmallGap + photo * 0.5f;
+        st.tagline = st.photo + photo * 0.5f + overPhoto + kTagline * 0.5f;
+        st.title = st.tagline + kTagline * 0.5f + kTitleToTagline + kTitle * 0.5f;
+        return st;
+    };
+    // Across the right half, inset by the margins.
+    auto rightBand = [](float centreY, float height) {
+        Placement p;
+        p.anchorMin = {0.5f, 0};
+        p.anchorMax = {1, 0};
         p.pivot = {0.5f, 0.5f};
+        p.position = {0, centreY};
+        p.size = {-2 * kMargin, height};
         return p;
     };
-    add("ProductTitle", [=](Vector2) { return rightBand(0.70f, 130, 0); });
-    add("Tagline", [=](Vector2) { return rightBand(0.70f, 70, -100); });
-    const float chipsAt = 0.16f;
-    struct Spot {
-        const char* name;
-        float x, anchorY;
+    add("ProductTitle", [=](Vector2 u) { return rightBand(stack(u).title, kTitle); });
+    add("Tagline", [=](Vector2 u) { return rightBand(stack(u).tagline, kTagline); });
+    auto at = [&](const char* name, float x, float Stack::*row) {
+        const Vector2 size = sizeOf(name);
+        add(name, [=](Vector2 u) { return Placement::At({0.75f, 0}, {x, stack(u).*row}, size); });
     };
-    for (const Spot spot : {Spot{"GalleryButton", 0, 0.40f}, Spot{"ShareAppButton", -250, chipsAt},
-             Spot{"RateButton", 0, chipsAt}, Spot{"WebsiteButton", 250, chipsAt}}) {
-        SceneObject* o = canvas.FindInChildren(spot.name);
-        if (!o)
-            continue;
-        const Vector2 size = o->Rect().sizeDelta;
-        layout->Add(*o, [spot, size](Vector2) { return Placement::At({0.75f, spot.anchorY}, {spot.x, 0}, size); });
-    }
+    at("GalleryButton", 0, &Stack::photo);
+    at("OpenProjectButton", 0, &Stack::link);
+    at("ShareAppButton", -250, &Stack::chips);
+    at("RateButton", 0, &Stack::chips);
+    at("WebsiteButton", 250, &Stack::chips);
     // The promotion card keeps to the right column's top, left of the about button.
     if (SceneObject* card = canvas.FindInChildren("PromotionBox1")) {
         const Placement authored = PlacementOf(card->Rect());

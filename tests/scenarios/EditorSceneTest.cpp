@@ -298,6 +298,12 @@ struct Box {
     }
 };
 
+json Scenario(const std::string& file)
+{
+    std::ifstream in(std::string(STUDIO_SCENARIOS) + "/" + file);
+    return json::parse(in);
+}
+
 Box BoxOf(const json& probe)
 {
     const auto& r = probe["screenRect"];
@@ -343,9 +349,16 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
         for (const auto& n : inner)
             EXPECT_TRUE(box(outer).Contains(box(n))) << n << " leaves " << outer;
     };
-    apart({"ProductTitle", "Tagline", "PreviewArea", "GalleryButton", "ShareAppButton", "RateButton", "WebsiteButton",
-        "AboutButton"});
+    const std::vector<std::string> menu = {"ProductTitle", "Tagline", "PreviewArea", "GalleryButton", "OpenProjectButton",
+        "ShareAppButton", "RateButton", "WebsiteButton", "AboutButton"};
+    apart(menu);
     within("GalleryButton", {"GalleryButtonCaption", "GalleryButtonIcon"});
+    within("OpenProjectButton", {"OpenProjectButtonCaption"});
+    // A finger's width (44 CSS pixels, which the density turns into screen pixels) to press.
+    const float finger = 44 * std::max(1.0f, F(Scenario("layout-" + size + ".json")["screen"]["dpi"]) / 160);
+    for (const char* control : {"GalleryButton", "OpenProjectButton", "ShareAppButton", "RateButton", "WebsiteButton",
+             "AboutButton"})
+        EXPECT_GE(std::min(box(control).w, box(control).h), finger - 0.5f) << control;
     within("ShareAppButton", {"ShareAppButtonCaption"});
     within("RateButton", {"RateButtonCaption"});
     within("WebsiteButton", {"WebsiteButtonCaption"});
@@ -382,7 +395,8 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
     // The sizes that also open the promotion, the catalogue and the export menu (each probe was
     // reached by a tap on the control before it, so those are reachable too).
     if (probes.count("PromotionBox1")) {
-        apart({"PromotionBox1", "ProductTitle", "Tagline", "AboutButton", "PreviewArea", "GalleryButton"});
+        apart({"PromotionBox1", "ProductTitle", "Tagline", "AboutButton", "PreviewArea", "GalleryButton",
+            "OpenProjectButton"});
     }
     if (probes.count("TextColorPicker")) {
         // The open picker lies over the menu's lower rows, between its input and its buttons.
@@ -407,7 +421,8 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
 
     // Wide screens: the composition takes nearly the whole height, the tools beside it.
     if (W > H) {
-        EXPECT_GE(comp.h, 0.9f * H) << "the composition is " << comp.w << " x " << comp.h;
+        // Nearer square, the dock's least width takes a little of the height.
+        EXPECT_GE(comp.h, (W >= 1.5f * H ? 0.9f : 0.85f) * H) << "the composition is " << comp.w << " x " << comp.h;
         for (const char* beside : {"TopBar", "ToolBar", "EraserMenu", "DeleteArea", "TextMenu", "TextColorPicker",
                  "ForegroundMenuSheet", "StickerMenuSheet"}) {
             EXPECT_FALSE(box(beside).Overlaps(comp)) << beside;
@@ -419,8 +434,8 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EditorLayout,
-    ::testing::Values("360x640", "1080x1920", "1080x2400", "1600x2560", "844x390", "1280x800", "1440x900", "1920x1080",
-        "2560x1600"));
+    ::testing::Values("360x640", "1080x1920", "1080x2400", "820x1180", "1600x2560", "1000x1000", "640x360", "844x390",
+        "800x600", "1180x820", "1280x800", "1440x900", "1920x1080", "2560x1600"));
 
 // On wide screens the dock has room for every tool at once: none is cut off at the screen's edge
 // waiting for a swipe, and none covers another. In the dock's grid and in the phone's row alike,
