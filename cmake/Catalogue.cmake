@@ -82,3 +82,32 @@ function(studio_catalogue target source_dir out_dir)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS "${built}" ${outputs})
 endfunction()
+
+# studio_start_sample(TARGET SOURCE_DIR OUT_DIR OUTFIT BACKDROP): OUT_DIR/start-sample.png, the
+# start screen's sample montage: SOURCE_DIR/sample/start-sample.svg drawn with the named costume
+# and backdrop of the catalogue and the sample face. librsvg reads only files beside or under the
+# SVG it draws, so the parts are copied together first. Without the parts (the test catalogue)
+# nothing is made, and the start screen shows an empty card.
+function(studio_start_sample target source_dir out_dir outfit backdrop)
+  set(parts "${source_dir}/sample/start-sample.svg" "${source_dir}/sample/face.jpg"
+            "${source_dir}/outfits/${outfit}.svg" "${source_dir}/backdrops/${backdrop}.svg")
+  foreach(part IN LISTS parts)
+    if(NOT EXISTS "${part}")
+      add_custom_target(${target})
+      return()
+    endif()
+  endforeach()
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  set(png "${out_dir}/start-sample.png")
+  add_custom_command(OUTPUT "${png}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${work}" "${out_dir}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${source_dir}/sample/start-sample.svg" "${work}/start-sample.svg"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${source_dir}/sample/face.jpg" "${work}/face.jpg"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${source_dir}/outfits/${outfit}.svg" "${work}/outfit.svg"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${source_dir}/backdrops/${backdrop}.svg" "${work}/backdrop.svg"
+    COMMAND "${STUDIO_RSVG_CONVERT}" -w 960 -h 1280 -f png -o "${png}" "${work}/start-sample.svg"
+    DEPENDS ${parts}
+    COMMENT "Composing the start screen's sample"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS "${png}")
+endfunction()

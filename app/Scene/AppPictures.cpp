@@ -19,8 +19,6 @@ Rgba Mix(Rgba x, Rgba y, float t)
     return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
 }
 
-using P = PaintPoint;
-
 float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
 
 // The controls' shapes by kind and size: a screen has dozens of buttons of a few sizes, and
@@ -49,90 +47,7 @@ std::shared_ptr<Picture> SharedShape(const ShapeKey& key, Paint&& paint)
     return picture;
 }
 
-void PolygonShape(PicturePainter& painter, std::vector<P> v, float scale, Rgba colour)
-{
-    for (P& p : v)
-        p = {p.x * scale, p.y * scale};
-    painter.Poly(std::move(v), colour);
-}
-
 } // namespace
-
-std::shared_ptr<Picture> PaintBackgroundPicture(int width)
-{
-    const int height = width * 4 / 3;
-    PicturePainter p(width, height);
-    const Rgba top = FromBytes(24, 34, 78), bottom = FromBytes(82, 36, 96);
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    // Gradient with a soft warm spotlight behind where the head goes.
-    const float sx = w * 0.5f, sy = h * 0.62f, sr = w * 0.62f;
-    const Rgba spot = FromBytes(255, 196, 150);
-    p.Fill([&](float x, float y) {
-        Rgba c = Mix(bottom, top, y / h);
-        const float d = std::hypot(x - sx, (y - sy) * 0.9f) / sr;
-        const float glow = std::clamp(1 - d, 0.0f, 1.0f);
-        c = Mix(c, spot, glow * glow * 0.55f);
-        return c;
-    });
-    // Bokeh: light discs of a few sizes, brighter towards the top.
-    Lcg random{20240611u};
-    for (int i = 0; i < 26; ++i) {
-        const float cx = random.Next() * w, cy = h * (0.35f + random.Next() * 0.65f);
-        const float r = w * (0.02f + random.Next() * 0.06f);
-        const Rgba tint = Mix(FromBytes(140, 200, 255, 0.16f), FromBytes(255, 210, 240, 0.2f), random.Next());
-        p.Shape(cx - r, cy - r, cx + r, cy + r, tint, [&](float x, float y) { return Circle(x, y, cx, cy, r); });
-    }
-    // A floor: a darker band at the bottom with a soft horizon line.
-    const float floorTop = h * 0.16f;
-    p.Shape(0, 0, w, floorTop, FromBytes(20, 14, 36, 0.55f), [&](float, float y) { return y - floorTop; });
-    p.Shape(0, floorTop - 2, w, floorTop + 2, FromBytes(255, 200, 220, 0.25f),
-        [&](float, float y) { return std::abs(y - floorTop) - 1.0f; });
-    return p.ToPicture();
-}
-
-std::shared_ptr<Picture> PaintCostumeFramePicture(int width)
-{
-    const int height = width * 4 / 3;
-    PicturePainter p(width, height);
-    // Drawn on a 600 x 800 grid, scaled to the picture.
-    const float s = static_cast<float>(width) / 600.0f;
-    const Rgba jacket = FromBytes(28, 34, 52), lapel = FromBytes(20, 24, 38), shirt = FromBytes(242, 243, 247);
-    const Rgba shade = FromBytes(205, 208, 218), tie = FromBytes(170, 28, 48), tieDark = FromBytes(120, 16, 34);
-
-    // Jacket: shoulders rounded into the arms, down to the bottom edge.
-    p.Shape(0, 0, 600 * s, 430 * s, jacket, [&](float x, float y) {
-        const float body = PicturePainter::RoundBox(x, y, 300 * s, 120 * s, 275 * s, 300 * s, 120 * s);
-        return std::max(body, -y - 1.0f);
-    });
-    // Shirt in the V of the collar.
-    PolygonShape(p, {{214, 420}, {386, 420}, {300, 170}}, s, shirt);
-    // Collar points, shaded.
-    PolygonShape(p, {{214, 420}, {262, 420}, {300, 346}, {250, 330}}, s, shade);
-    PolygonShape(p, {{386, 420}, {338, 420}, {300, 346}, {350, 330}}, s, shade);
-    // Tie: knot and blade.
-    PolygonShape(p, {{284, 352}, {316, 352}, {322, 322}, {278, 322}}, s, tieDark);
-    PolygonShape(p, {{280, 322}, {320, 322}, {336, 196}, {300, 160}, {264, 196}}, s, tie);
-    PolygonShape(p, {{300, 322}, {320, 322}, {336, 196}, {300, 160}}, s, tieDark);
-    // Lapels folding over the shirt.
-    PolygonShape(p, {{200, 425}, {228, 425}, {300, 160}, {272, 150}, {230, 260}, {176, 300}}, s, lapel);
-    PolygonShape(p, {{400, 425}, {372, 425}, {300, 160}, {328, 150}, {370, 260}, {424, 300}}, s, lapel);
-    // Pocket square and buttons.
-    PolygonShape(p, {{400, 236}, {458, 236}, {446, 262}, {428, 248}, {414, 264}}, s, shirt);
-    PolygonShape(p, {{396, 232}, {462, 232}, {462, 226}, {396, 226}}, s, lapel);
-    for (float by : {118.0f, 64.0f}) {
-        const float cx = 300 * s, cy = by * s, r = 9 * s;
-        p.Shape(cx - r, cy - r, cx + r, cy + r, FromBytes(70, 78, 102),
-            [&](float x, float y) { return Circle(x, y, cx, cy, r); });
-    }
-    // Seams where the sleeves meet the body.
-    for (float sx : {120.0f, 480.0f}) {
-        const float cx = sx * s;
-        p.Shape(cx - 3 * s, 0, cx + 3 * s, 330 * s, lapel, [&](float x, float y) {
-            return std::max(std::abs(x - cx) - 1.5f * s, y - 330 * s + 60 * s * std::abs(x - cx) / (3 * s));
-        });
-    }
-    return p.ToPicture();
-}
 
 std::shared_ptr<Picture> PaintMenuBackdropPicture(int width)
 {

@@ -1,9 +1,8 @@
-// The scene's pictures, painted in code so the app ships no picture files of its own: the
-// bundled background, the bundled costume frame (a suit whose open collar leaves a hole for
-// the face), the main menu's backdrop and the shapes of the controls. Each call returns a new
-// picture; shapes are anti-aliased by their distance to the edge. The controls' shapes (rounded
-// rectangles, discs) are painted once per size while one of that size lives: the pictures of
-// equal shapes share one set of pixels, which nobody draws into (they are tinted by colour).
+// The scene's own pictures, painted in code: the main menu's backdrop and the shapes of the
+// controls. Each call returns a new picture; shapes are anti-aliased by their distance to the
+// edge. The controls' shapes (rounded rectangles, discs) are painted once per size while one of
+// that size lives: the pictures of equal shapes share one set of pixels, which nobody draws into
+// (they are tinted by colour).
 #pragma once
 
 #include "engine/gfx/Picture.h"
@@ -12,12 +11,6 @@
 
 namespace studio {
 
-// A studio backdrop: a deep blue-violet gradient, a soft spotlight behind the head and light
-// bokeh discs. 3:4, width x (width * 4 / 3) pixels.
-std::shared_ptr<Picture> PaintBackgroundPicture(int width = 600);
-// A dark suit with white shirt and red tie over the lower half; transparent elsewhere, so the
-// user's face shows above the collar. 3:4 like the background.
-std::shared_ptr<Picture> PaintCostumeFramePicture(int width = 600);
 // The main menu's backdrop: a vertical gradient with large soft discs.
 std::shared_ptr<Picture> PaintMenuBackdropPicture(int width = 270);
 // A white rounded rectangle of width x height pixels with corner radius r; tint it by colour.

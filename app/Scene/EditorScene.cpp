@@ -12,6 +12,7 @@
 #include "Scene/PanelToggle.h"
 #include "Scene/PromotionUi.h"
 #include "Scene/SceneWidgets.h"
+#include "Scene/StartSample.h"
 #include "Scene/TextFit.h"
 #include "Scene/ToolsUi.h"
 #include "Scene/WideLayoutUi.h"
@@ -408,7 +409,7 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
         .Object()
         .AddComponent<TextFit>();
 
-    // A preview of the bundled look: the background, a face where the photo goes, the frame.
+    // A preview of what the app makes: a costume and a backdrop of the catalogue with a face in it.
     Placement previewArea = Placement::Stretch();
     previewArea.anchorMin = {0.12f, 0};
     previewArea.anchorMax = {0.88f, 1};
@@ -420,14 +421,10 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     fitter.aspectMode = AspectMode::FitInParent;
     fitter.aspectRatio = kCompositionAspect;
     preview.AddComponent<RectMask>();
-    Panel(scene, &preview, "PreviewBackground", Placement::Stretch(), Color::White(), PaintBackgroundPicture(300))
-        .raycastTarget = false;
-    Placement face = Placement::Stretch();
-    face.anchorMin = {0.26f, 0.44f};
-    face.anchorMax = {0.74f, 0.86f};
-    Label(scene, &preview, "PreviewFace", face, icons::kFace, {300, Color(1, 1, 1, 0.85f), kIconFont, TextAnchor::MiddleCenter});
-    Panel(scene, &preview, "PreviewFrame", Placement::Stretch(), Color::White(), PaintCostumeFramePicture(300))
-        .raycastTarget = false;
+    // The sample montage, once it is loaded; a faint card until then.
+    Image& sample = Panel(scene, &preview, "PreviewPicture", Placement::Stretch(), Color(1, 1, 1, 0.08f));
+    sample.raycastTarget = false;
+    preview.AddComponent<StartSample>().image = &sample;
     m.preview = &preview;
 
     // In the preview's place when a draft can be continued: its thumbnail, Continue, delete.
@@ -538,6 +535,7 @@ const char* AboutCreditsText()
            "domain).\n\n"
            "Face detection: MediaPipe BlazeFace, by Google, converted to ONNX by Katsuya Hyodo and "
            "Keijiro Takahashi; Apache License 2.0.\n\n"
+           "The start screen's sample face: the astronaut Eileen Collins, NASA, public domain.\n\n"
            "The main menu's backdrop and the controls' shapes are drawn by Montage Studio's own code.";
 }
 

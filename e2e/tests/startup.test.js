@@ -78,8 +78,12 @@ test('the catalogue comes after the first frame: thumbnails when a sheet opens, 
   const { page, problems, context } = await openApp(app.browser, app.server.url);
   try {
     const first = await page.evaluate(() => studioPage.firstFrameMs);
-    const catalogue = async () => (await fetched(page)).filter((e) => e.name.includes('/catalogue/'));
+    // The start screen's sample montage lives beside the catalogue's pictures but is no item of it.
+    const catalogue = async () => (await fetched(page))
+      .filter((e) => e.name.includes('/catalogue/') && !e.name.endsWith('/start-sample.png'));
     assert.deepEqual((await catalogue()).filter((e) => e.start < first), [], 'nothing of the catalogue before the first frame');
+    assert.ok((await fetched(page)).filter((e) => e.name.endsWith('/start-sample.png')).every((e) => e.start >= first),
+      'the start screen\'s sample comes after the first frame');
 
     const touch = await Touch.on(page);
     await page.waitForTimeout(800);
@@ -100,7 +104,8 @@ test('the catalogue comes after the first frame: thumbnails when a sheet opens, 
     assert.equal((await pictures()).length, 2);
     await tapObject(page, touch, 'StickerSelectionItem_0_0', 3);
     await page.waitForFunction(() => performance.getEntriesByType('resource')
-      .filter((e) => /\/catalogue\/.*[^b]\.png$/.test(e.name)).length >= 3, null, { timeout: 15000 });
+      .filter((e) => /\/catalogue\/.*[^b]\.png$/.test(e.name) && !e.name.endsWith('/start-sample.png')).length >= 3,
+    null, { timeout: 15000 });
     const chosen = (await pictures()).map((e) => e.name.split('/').pop());
     assert.ok(chosen.includes(`${stickers[0].id}.png`), `the chosen sticker's picture came: ${chosen}`);
     assert.ok(await locate(page, 'Sticker'), 'the sticker is on the composition');

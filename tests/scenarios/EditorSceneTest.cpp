@@ -363,6 +363,9 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
     within("RateButton", {"RateButtonCaption"});
     within("WebsiteButton", {"WebsiteButtonCaption"});
     within("PreviewArea", {"Preview"});
+    // The sample montage composed from the catalogue when it was built, loaded by now.
+    within("Preview", {"PreviewPicture"});
+    EXPECT_EQ(probes["PreviewPicture"]["picture"], json::array({960, 1280}));
     apart({"AboutTitle", "AboutCredits", "CloseAboutButton"});
 
     apart({"TopBar", "CompositionArea", "ToolBar"});
