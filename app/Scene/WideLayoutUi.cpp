@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace studio {
 
@@ -65,6 +66,33 @@ Placement DockColumn(Vector2 units, bool underTopBar)
     p.size = {g.dock, -top};
     return p;
 }
+
+// On a wide canvas the tool grid can stand taller than a menu that opens over it (the eraser's
+// two rows against three rows of tools): while such a menu is open the grid is hidden, so no row of
+// tools shows above the menu and none takes a press meant for it. Tall screens keep the row,
+// which the menus cover whole.
+class DockToolsCover : public Component {
+public:
+    Ref<WideLayout> layout;
+    Ref<SceneObject> tools;
+    std::vector<Ref<SceneObject>> menus;
+
+protected:
+    void LateUpdate() override
+    {
+        SceneObject* grid = tools.Get();
+        const WideLayout* wide = layout.Get();
+        if (!grid || !wide)
+            return;
+        bool covered = false;
+        if (wide->Wide())
+            for (const auto& menu : menus)
+                if (const SceneObject* m = menu.Get(); m && m->ActiveInHierarchy())
+                    covered = true;
+        if (grid->ActiveSelf() == covered)
+            grid->SetActive(!covered);
+    }
+};
 
 // The dock is wide and tall enough for every tool at once: there the tool bar's sideways
 // scrolling row becomes a grid that wraps, and the bar grows to its rows. Tall screens keep the row.
@@ -134,6 +162,10 @@ void EditorLayout(Scene& scene, SceneObject& canvas)
     layout->Add(dock, [](Vector2 units) { return DockColumn(units, false); });
     layout->ShowOnlyWhenWide(dock);
 
+    auto& cover = canvas.AddComponent<DockToolsCover>();
+    cover.layout = layout;
+    if (SceneObject* bar = canvas.Find("ToolBar"))
+        cover.tools = bar->FindInChildren("Tools");
     for (const auto& child : canvas.Children()) {
         SceneObject& o = *child;
         if (&o == &dock)
@@ -164,6 +196,7 @@ void EditorLayout(Scene& scene, SceneObject& canvas)
         } else if (o.Name() == "ToolBar") {
             ToolGrid(*layout, o);
         } else if (IsBottomBand(o.Rect())) {
+            cover.menus.emplace_back(&o);
             // The tool bar, the eraser's and the text tool's menus, the delete area, ...
             // A band stacked on another (the text tool's colour picker over its menu) gives up
             // height rather than cover the top bar.

@@ -441,8 +441,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, EditorLayout,
         "800x600", "1180x820", "1280x800", "1440x900", "1920x1080", "2560x1600"));
 
 // On wide screens the dock has room for every tool at once: none is cut off at the screen's edge
-// waiting for a swipe, and none covers another. In the dock's grid and in the phone's row alike,
-// every tool's caption is written whole inside its button.
+// waiting for a swipe, none covers another, and the eraser's menu hides them all when it opens.
+// In the dock's grid and in the phone's row alike, every tool's caption is written whole inside its
+// button.
 TEST(EditorToolBar, ShowsEveryToolWholeWithItsCaption)
 {
     const char* tools[] = {"EraserButton", "CropButton", "ForegroundButton", "BackgroundsButton", "StickerButton",
@@ -456,7 +457,7 @@ TEST(EditorToolBar, ShowsEveryToolWholeWithItsCaption)
         std::vector<std::pair<std::string, Box>> boxes;
         for (const char* name : tools) {
             const auto probes = played.Probes(name);
-            ASSERT_EQ(probes.size(), 1u) << name;
+            ASSERT_GE(probes.size(), 1u) << name;
             EXPECT_TRUE(probes[0]["active"].get<bool>()) << name;
             const Box b = BoxOf(probes[0]);
             EXPECT_GT(b.w, 0) << name;
@@ -475,6 +476,17 @@ TEST(EditorToolBar, ShowsEveryToolWholeWithItsCaption)
             EXPECT_LE(F(c["textSize"][1]) * scale, cb.h + 0.5f) << c["text"] << " is taller than its " << cb.h << " px";
         }
         // One look for every tool: the grid and the row show them at one size.
+        // A menu opened over the tools hides every one of them: none peeks out above it.
+        if (W > H) {
+            const Box menu = BoxOf(played.Probes("EraserMenu").at(0)), bar = BoxOf(played.Probes("BrushBar").at(0));
+            for (const char* name : tools) {
+                const auto probes = played.Probes(name);
+                ASSERT_EQ(probes.size(), 2u) << name;
+                const Box b = BoxOf(probes[1]);
+                EXPECT_TRUE(!probes[1]["active"].get<bool>() || menu.Contains(b) || bar.Contains(b))
+                    << name << " shows beside the open eraser at " << b.x << ", " << b.y;
+            }
+        }
         for (const auto& [name, b] : boxes) {
             EXPECT_NEAR(b.w, boxes[0].second.w, 0.5f) << name;
             EXPECT_NEAR(b.h, boxes[0].second.h, 0.5f) << name;
