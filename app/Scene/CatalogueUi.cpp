@@ -249,11 +249,17 @@ void BuildPremiumWall(Scene& scene, SceneObject& section, const MenuKind& kind, 
     if (tall) {
         const float block = kLockRow + kTitleRow + kGap + buttonHeight;
         const float top = (size.y - 2 * kPad - block) * 0.5f;
-        Label(scene, &column, prefix + "PremiumWallIcon", Placement::At({0.5f, 1}, {0, -top}, {96, kLockRow}, {0.5f, 1}),
-            glyph::kLock, {60, palette::kText, kIconFont, TextAnchor::MiddleCenter});
-        Label(scene, &column, prefix + "PremiumWallText",
+        TextLabel& lock = Label(scene, &column, prefix + "PremiumWallIcon",
+            Placement::At({0.5f, 1}, {0, -top}, {96, kLockRow}, {0.5f, 1}), glyph::kLock,
+            {60, palette::kText, kIconFont, TextAnchor::MiddleCenter});
+        // The wall lets the locked items show through; a soft shadow keeps its words off them.
+        TextLabel& title = Label(scene, &column, prefix + "PremiumWallText",
             Placement::At({0.5f, 1}, {0, -(top + kLockRow)}, {size.x - 2 * kPad, kTitleRow}, {0.5f, 1}), "Premium",
             {42, palette::kText, kUiBoldFont, TextAnchor::MiddleCenter});
+        title.effects.shadowColor = Color(0, 0, 0, 0.85f);
+        title.effects.shadowOffset = {0, -3};
+        title.effects.shadowBlur = 8;
+        lock.effects = title.effects;
     }
     const float buttonY = tall ? -((size.y - 2 * kPad - (kLockRow + kTitleRow + kGap + buttonHeight)) * 0.5f + kLockRow + kTitleRow + kGap) : 0;
     const Placement buttonAt = tall ? Placement::At({0.5f, 1}, {0, buttonY}, {buttonWidth, buttonHeight}, {0.5f, 1})

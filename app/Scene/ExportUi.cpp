@@ -2,6 +2,7 @@
 
 #include "Scene/AppFonts.h"
 #include "Scene/SceneWidgets.h"
+#include "Scene/TextFit.h"
 #include "Scripts/CanvasScalerAdjuster.h"
 #include "Scripts/DeviceChecker.h"
 #include "Scripts/Movement/ScaleRotateWithGrabAndDrag.h"
@@ -149,8 +150,17 @@ ExportMenuParts BuildExportMenu(Scene& scene, SceneObject& canvas)
     parts.back = IconButton(scene, top, "ExportBackButton", Placement::At({ 0, 0.5f }, { kMargin + 56, 0 }, round.size),
         icons::kArrowLeft, "", round)
                      .GetComponent<Button>();
-    Label(scene, top, "ExportTitle", Placement::At({ 0, 0.5f }, { kMargin + 136, 0 }, { 400, 100 }, { 0, 0.5f }),
-        "Share", { 46, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft });
+    // Between the back button and the buttons at the right (Done, the size and the project,
+    // which the editor adds: 240 + 250 + 220 units and their gaps). A phone too narrow for the
+    // word leaves it out: "Share to" over the tiles says it too.
+    Placement title = Placement::Stretch({ kMargin + 136, 0 }, { -(kMargin + 240 + 16 + 250 + 16 + 220 + 16), 0 });
+    title.anchorMin.y = title.anchorMax.y = 0.5f;
+    title.size.y = 100;
+    title.position.y = 0;
+    Label(scene, top, "ExportTitle", title, "Share", { 46, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft })
+        .Object()
+        .AddComponent<TextFit>()
+        .hideBelow = 0.8f;
     ButtonLook done;
     done.size = { 240, 100 };
     done.cornerRadius = 50;
@@ -166,6 +176,8 @@ ExportMenuParts BuildExportMenu(Scene& scene, SceneObject& canvas)
     ButtonLook size = done;
     size.background = palette::kChip;
     size.size = { 250, 100 };
+    // A slim icon box, as the project button's, so "Size: Screen" keeps a readable size.
+    size.iconBox = 64;
     SceneObject& sizeButton = IconButton(scene, top, "ExportSizeButton",
         Placement::At({ 1, 0.5f }, { -(kMargin + done.size.x + 16), 0 }, size.size, { 1, 0.5f }), icons::kImageMultiple,
         "Size: Best", size);

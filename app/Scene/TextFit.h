@@ -18,6 +18,9 @@ class TextFit : public Component {
 public:
     // The size the label is authored at and shown at when it fits; 0 takes the label's own.
     float fontSize = 0;
+    // Below this share of fontSize the label is left out rather than shown too small to read
+    // (a title that something else on the bar also says); 0 always shows it.
+    float hideBelow = 0;
 
 protected:
     void LateUpdate() override
@@ -40,6 +43,7 @@ protected:
         if (width > 0 && needed > width * 0.98f)
             fitted = fontSize * width * 0.98f / needed;
         label->fontSize = fitted;
+        label->SetEnabled(fitted >= fontSize * hideBelow && width > 0);
         if (fitted != fontSize)
             Engine::RequestFrame();
     }

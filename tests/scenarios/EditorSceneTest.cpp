@@ -417,9 +417,14 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
     if (probes.count("ExportTopBar")) {
         within("ExportTopBar", {"ExportBackButton", "DoneButton", "SaveProjectButton"});
         within("SaveProjectButton", {"SaveProjectButtonCaption"});
-        apart({"ExportBackButton", "SaveProjectButton", "DoneButton"});
-        apart({"ExportTopBar", "ExportSavedText", "ExportedImage", "ShareToText", "ShareWhatsAppButton",
-            "ShareFacebookButton", "ShareInstagramButton", "ShareXButton", "ShareTiktokButton", "ShareOtherButton"});
+        apart({"ExportBackButton", "ExportTitle", "SaveProjectButton", "DoneButton"});
+        std::vector<std::string> exportMenu = {"ExportTopBar", "ExportSavedText", "ShareToText", "ShareWhatsAppButton",
+            "ShareFacebookButton", "ShareInstagramButton", "ShareXButton", "ShareTiktokButton", "ShareOtherButton"};
+        // A tall screen's preview box is taller than the 3:4 picture it draws (its shape is the
+        // screen's), so only the wide one, which is the picture's own shape, takes part.
+        if (W > H)
+            exportMenu.push_back("ExportedImage");
+        apart(exportMenu);
     }
 
     // Wide screens: the composition takes nearly the whole height, the tools beside it.
