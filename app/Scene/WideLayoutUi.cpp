@@ -148,6 +148,43 @@ void ToolGrid(WideLayout& layout, SceneObject& bar)
     });
 }
 
+// The crop sheet on a wide canvas: the picture as tall as the screen under the title, the
+// controls in a column at the right (two buttons a row), where the phone's band under the picture
+// would leave it half the height.
+void CropLayout(WideLayout& layout, SceneObject& sheet)
+{
+    constexpr float kTitle = 150, kButton = 176, kStep = kButton + 20;
+    constexpr float kColumn = 2 * kButton + 20 + 2 * kMargin;
+    SceneObject* area = sheet.FindInChildren("CropPreviewArea");
+    SceneObject* controls = sheet.FindInChildren("CropControls");
+    if (!area || !controls) {
+        Log::Warning("The wide crop sheet found no \"CropPreviewArea\" or \"CropControls\".");
+        return;
+    }
+    layout.Add(*area, [](Vector2) { return Placement::Stretch({kMargin, kMargin}, {-(kColumn + kMargin), -(kTitle + kMargin)}); });
+    layout.Add(*controls, [](Vector2) {
+        Placement p = Placement::Stretch({0, 0}, {0, -kTitle});
+        p.anchorMin.x = 1;
+        p.pivot = {1, 0.5f};
+        p.position.x = 0;
+        p.size.x = kColumn;
+        return p;
+    });
+    struct Spot {
+        const char* name;
+        float x, y;
+    };
+    for (const Spot spot : {Spot{"CropMirrorHorizontalButton", -kStep * 0.5f, kStep}, Spot{"CropMirrorVerticalButton", kStep * 0.5f, kStep},
+             Spot{"CropSoftEraseButton", 0, 0}, Spot{"CropCancelButton", -kStep * 0.5f, -kStep},
+             Spot{"CropApplyButton", kStep * 0.5f, -kStep}}) {
+        SceneObject* button = controls->FindInChildren(spot.name);
+        if (!button)
+            continue;
+        const Vector2 size = button->Rect().sizeDelta;
+        layout.Add(*button, [spot, size](Vector2) { return Placement::At({0.5f, 0.5f}, {spot.x, spot.y}, size); });
+    }
+}
+
 void EditorLayout(Scene& scene, SceneObject& canvas)
 {
     WideLayout* layout = LayoutOn(&canvas);
@@ -208,6 +245,8 @@ void EditorLayout(Scene& scene, SceneObject& canvas)
                     p.size.y = std::min(band.size.y, std::max(kMinStackedHeight, units.y - g.topBar - band.position.y));
                 return p;
             });
+        } else if (o.Name() == "CropMenu") {
+            CropLayout(*layout, o);
         } else if (EndsWith(o.Name(), "Menu")) {
             // A catalogue menu: its sheet fills the dock, the dimmer stays over everything.
             for (const auto& part : o.Children())

@@ -502,6 +502,40 @@ TEST(EditorToolBar, ShowsEveryToolWholeWithItsCaption)
     }
 }
 
+// The crop sheet shows the picture as large as the screen allows beside or under its controls,
+// every control whole and apart; a wide screen puts the controls in a column, so the picture
+// keeps most of the height.
+TEST(EditorCropSheet, ThePictureTakesTheRoomTheControlsLeave)
+{
+    const char* controls[] = {"CropCancelButton", "CropMirrorHorizontalButton", "CropMirrorVerticalButton",
+        "CropSoftEraseButton", "CropApplyButton"};
+    for (const std::string size : {"360x640", "844x390", "1920x1080"}) {
+        SCOPED_TRACE(size);
+        auto played = Play("crop-layout-" + size + ".json");
+        ASSERT_EQ(played.exitCode, 0);
+        const float W = std::stof(size.substr(0, size.find('x'))), H = std::stof(size.substr(size.find('x') + 1));
+        auto box = [&](const std::string& name) {
+            const auto probes = played.Probes(name);
+            EXPECT_EQ(probes.size(), 1u) << name;
+            return probes.empty() ? Box{} : BoxOf(probes[0]);
+        };
+        const Box picture = box("CropPreviewFrame"), panel = box("CropControls"), title = box("CropTitleBar");
+        EXPECT_TRUE(picture.Contains(box("CropBox")));
+        EXPECT_FALSE(picture.Overlaps(panel));
+        EXPECT_FALSE(picture.Overlaps(title));
+        for (size_t i = 0; i < std::size(controls); ++i) {
+            const Box b = box(controls[i]);
+            EXPECT_TRUE(b.Inside(W, H)) << controls[i];
+            EXPECT_TRUE(panel.Contains(b)) << controls[i] << " leaves the controls";
+            for (size_t j = i + 1; j < std::size(controls); ++j)
+                EXPECT_FALSE(b.Overlaps(box(controls[j]))) << controls[i] << " overlaps " << controls[j];
+        }
+        if (W > H) {
+            EXPECT_GE(picture.h, 0.75f * H) << "the picture is " << picture.w << " x " << picture.h;
+        }
+    }
+}
+
 // Compares a capture with its reference picture in tests/scenarios/reference: the same size,
 // and at most 1% of pixels off by more than 24 in a channel (a moved or missing element shows
 // as far more). STUDIO_UPDATE_REFERENCES=1 writes the captures as the new references instead.
