@@ -74,8 +74,11 @@ var LibraryStudio = {
     },
     // Grapheme clusters, so combining marks and emoji sequences stay one glyph.
     graphemes: function (text) {
-      // Printable ASCII is one grapheme per character, and the segmenter is slow to ask.
-      if (/^[\x20-\x7e]*$/.test(text)) return text.split('');
+      // Text of characters that never join a neighbour (Latin, Greek, Cyrillic letters without
+      // combining marks, punctuation, symbols, the icon font's private use) is one grapheme per
+      // character: the segmenter is slow to ask, slowest the first time.
+      if (/^[\x20-\x7e\xa0-\u02ff\u0370-\u0482\u048a-\u052f\u2010-\u2027\u2030-\u205e\u20a0-\u20bf\u2100-\u23ff\u2500-\u27bf\ue000-\uf8ff]*$/.test(text))
+        return text.split('');
       if (typeof Intl !== 'undefined' && Intl.Segmenter) {
         if (!StudioText.segmenter) StudioText.segmenter = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
         return Array.from(StudioText.segmenter.segment(text), function (s) { return s.segment; });
