@@ -5,6 +5,7 @@
 #include "Scripts/ToolsPanel.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/Picture.h"
@@ -52,6 +53,10 @@ std::string ExportFileNameNow()
 namespace {
 // About ten seconds at 60 frames a second; past that the read-back waits for the GPU instead.
 constexpr int kMaxFramesForTheGpu = 600;
+// What one frame of the Best export aims at: half the longest frame the page may show.
+constexpr float kBandFrameBudgetMs = 50.0f;
+// The most one frame draws of it (4 MP), however fast the frames.
+constexpr int kMaxBandPixels = 1 << 22;
 } // namespace
 
 RectInt BestExportSize(Vector2 area, float density, int maxTextureSize)
@@ -172,7 +177,9 @@ Routine PhotoExport::CaptureAndSave()
             co_return;
         }
         ShowProgress(60);
-        job = StartBackgroundPng(made.picture, { .png = true, .jpegQuality = kShareJpegQuality });
+        job = made.encode ? made.encode->Job()
+                          : StartBackgroundPng(made.picture, { .png = true, .jpegQuality = kShareJpegQuality });
+        made.encode.reset();
         while (!job->Done())
             co_await NextFrame {};
     }
@@ -220,7 +227,14 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
     const CanvasRenderer::OffscreenPass pass
         = renderer.CollectLayers(Object().GetScene(), roots, area, size.width, size.height, leaveOut);
     auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24);
-    const int band = std::max(1, pixelsPerFrame / size.width);
+    // The encoder starts on each band as soon as it is read back, where it can.
+    std::unique_ptr<BandedEncode> encode
+        = StartBandedPng(picture, { .png = true, .jpegQuality = kShareJpegQuality });
+    // Rows a band: pixelsPerFrame at first and at least, grown while frames stay within the
+    // budget, so a fast GPU takes the picture in a few frames; shrunk back when they do not.
+    const int minBand = std::max(1, pixelsPerFrame / size.width);
+    const int maxBand = std::max(minBand, kMaxBandPixels / size.width);
+    int band = minBand;
     if (pass.complete) {
         Renderer clear;
         clear.Begin(target.get(), Color(0, 0, 0, 1));
@@ -245,18 +259,26 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
     };
     for (int next = 0, done = 0; done < size.height;) {
         if (underWay.size() < 2 && next < size.height) {
-            const RectInt rows { 0, next, size.width, std::min(band, size.height - next) };
+            // The last rows go in smaller bands, so what is left to encode once the last band
+            // is in (what the save waits for) is small.
+            const int left = size.height - next;
+            const RectInt rows { 0, next, size.width, std::min({ band, left, std::max(minBand, (left + 1) / 2) }) };
             if (pass.complete)
                 CanvasRenderer::DrawBand(pass, *target, rows);
             withTarget([&] { underWay.push_back({ rows.y, rows.height, Graphics::StartReadPixels(rows), 0 }); });
             next += rows.height;
         }
         co_await NextFrame {};
+        const float frameMs = Time::deltaTime() * 1000.0f;
+        if (frameMs > 0)
+            band = std::clamp(static_cast<int>(static_cast<float>(band) * std::clamp(kBandFrameBudgetMs / frameMs, 0.5f, 2.0f)),
+                minBand, maxBand);
         while (!underWay.empty()
             && (Graphics::ReadPixelsReady(underWay.front().read) || ++underWay.front().frames >= kMaxFramesForTheGpu)) {
             const Band b = underWay.front();
             underWay.erase(underWay.begin());
             withTarget([&] { Graphics::FinishReadPixels(b.read, *picture, 0, b.y); });
+            encode->RowsReady(b.y, b.rows);
             done = b.y + b.rows;
             ShowProgress(60 * done / size.height);
         }
@@ -290,6 +312,7 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
     }
     out.picture = std::move(picture);
     out.preview = std::move(preview);
+    out.encode = std::move(encode);
 }
 
 void PhotoExport::Finish(std::shared_ptr<PixelImage> picture, std::shared_ptr<PixelImage> preview,

@@ -20,11 +20,13 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace studio {
 
+class BandedEncode;
 class EncodeJob;
 class Graphic;
 class PhotoExportMenu;
@@ -98,6 +100,8 @@ private:
         // What the export menu shows: the picture drawn at previewSize (the picture itself
         // when that is not smaller), uploaded.
         std::shared_ptr<PixelImage> preview;
+        // The picture's files, begun while it was read back.
+        std::unique_ptr<BandedEncode> encode;
     };
     // The Best picture of the composition in area, drawn and read back over several frames.
     Routine RenderBest(studio::Rect area, glm::ivec2 previewSize, BestPictures& out);

@@ -14,6 +14,13 @@ extern "C" {
 void studio_zlib_compress_async(const uint8_t* input, int length, int level, int job);
 // 1 when the page took the rows (bottom row first) to its encoding worker, 0 when it has none.
 int studio_canvas_encode_async(const uint8_t* rows, int width, int height, int channels, int png, int jpegQuality, int job);
+// 1 when the page has workers to deflate a PNG band by band (its answer comes as the canvas
+// encoder's, kind 0), 0 when it has none.
+int studio_png_bands_begin(int job, int width, int height, int channels);
+// Rows [y, y + rows) of the picture, bottom row first, copied out at once.
+void studio_png_bands_rows(int job, const uint8_t* rows, int y, int count);
+// The job is given up; its bands are let go.
+void studio_png_bands_drop(int job);
 }
 
 namespace studio {
@@ -23,6 +30,11 @@ namespace {
 struct Pending {
     std::shared_ptr<EncodeJob> job;
     int width = 0, height = 0, channels = 0;
+    // A JPEG to make from this picture once the PNG is back (a banded job).
+    std::shared_ptr<const PixelImage> jpegFrom;
+    int jpegQuality = 0;
+    // Only the JPEG of this job is wanted here; a PNG answer is not this job's.
+    bool jpegOnly = false;
 };
 
 std::map<int, Pending>& PendingJobs()
@@ -112,6 +124,62 @@ std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage
     return job;
 }
 
+namespace {
+
+class WebBandedEncode final : public BandedEncode {
+public:
+    WebBandedEncode(int id, std::shared_ptr<const PixelImage> image, std::shared_ptr<EncodeJob> job)
+        : id(id)
+        , image(std::move(image))
+        , job(std::move(job))
+    {
+    }
+    // Given up before every row was in (the export was stopped): the page lets the bands go.
+    ~WebBandedEncode() override
+    {
+        if (handed >= image->Height())
+            return;
+        studio_png_bands_drop(id);
+        PendingJobs().erase(id);
+        job->Finish(std::nullopt);
+    }
+    void RowsReady(int y, int rows) override
+    {
+        const int y0 = std::max(y, 0), y1 = std::min(y + rows, image->Height());
+        if (y1 <= y0)
+            return;
+        handed += y1 - y0;
+        studio_png_bands_rows(id, image->Data() + image->RowBytes() * static_cast<size_t>(y0), y0, y1 - y0);
+    }
+    std::shared_ptr<EncodeJob> Job() override { return job; }
+
+private:
+    int id;
+    std::shared_ptr<const PixelImage> image;
+    std::shared_ptr<EncodeJob> job;
+    int handed = 0;
+};
+
+} // namespace
+
+std::unique_ptr<BandedEncode> WebPngEncoder::StartBanded(std::shared_ptr<const PixelImage> image, EncodeRequest request)
+{
+    const int channels = image ? BytesPerPixel(image->Format()) : 0;
+    if (!image || !request.png || image->Width() <= 0 || image->Height() <= 0 || (channels != 3 && channels != 4)
+        || image->ByteSize() != image->RowBytes() * image->Height()
+        || (image->RowBytes() + 1) > (size_t(1) << 31) / static_cast<size_t>(image->Height()))
+        return BackgroundPngEncoder::StartBanded(std::move(image), request);
+    const int id = NextJobId();
+    if (!studio_png_bands_begin(id, image->Width(), image->Height(), channels))
+        return BackgroundPngEncoder::StartBanded(std::move(image), request);
+    auto job = std::make_shared<EncodeJob>();
+    const int quality = std::clamp(request.jpegQuality, 0, 100);
+    if (quality <= 0)
+        job->FinishJpeg(std::nullopt);
+    PendingJobs()[id] = { job, image->Width(), image->Height(), channels, quality > 0 ? image : nullptr, quality, false };
+    return std::make_unique<WebBandedEncode>(id, std::move(image), std::move(job));
+}
+
 } // namespace studio
 
 extern "C" EMSCRIPTEN_KEEPALIVE void studio_zlib_done(int id, uint8_t* data, int length)
@@ -149,6 +217,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE void studio_canvas_encoded(int id, int kind, uin
     if (it == jobs.end())
         return;
     const std::shared_ptr<EncodeJob> job = it->second.job;
+    if (it->second.jpegOnly && kind == 0)
+        return;
+    if (it->second.jpegFrom && kind != 1) {
+        // A banded PNG: the JPEG is made from the whole picture now, so it never competes with
+        // the PNG the save waits for.
+        const std::shared_ptr<const PixelImage> image = std::move(it->second.jpegFrom);
+        const int quality = it->second.jpegQuality;
+        jobs.erase(it);
+        job->FinishPng(kind == 0 ? std::move(bytes) : std::nullopt);
+        const int jpegId = NextJobId();
+        if (studio_canvas_encode_async(image->Data(), image->Width(), image->Height(), BytesPerPixel(image->Format()), 0,
+                quality, jpegId))
+            PendingJobs()[jpegId] = { job, image->Width(), image->Height(), BytesPerPixel(image->Format()), nullptr, 0, true };
+        else
+            job->FinishJpeg(std::nullopt);
+        return;
+    }
     if (kind == 0) {
         job->FinishPng(std::move(bytes));
     } else if (kind == 1) {

@@ -12,6 +12,10 @@ namespace studio {
 class WebPngEncoder final : public BackgroundPngEncoder {
 public:
     std::shared_ptr<EncodeJob> Start(std::shared_ptr<const PixelImage> image, EncodeRequest request) override;
+    // Where the page has its band workers, each band is filtered and deflated in one of them as
+    // soon as it is handed over, several at once; the file is joined here once the last is back,
+    // and the JPEG (if asked for) is made from the whole picture after that.
+    std::unique_ptr<BandedEncode> StartBanded(std::shared_ptr<const PixelImage> image, EncodeRequest request) override;
 };
 
 } // namespace studio

@@ -1,15 +1,19 @@
 // The editor in the browser side by side with the same scene built on Konva and on Fabric.js:
 // one Chromium session, each page in turn on a phone viewport, the same photo, pinch, erase and
 // the export of the composition at the photo's own pixel density (ours: the Best export into the
-// album, then canvas.toBlob of the same pixels; Konva's stage.toBlob; Fabric's toDataURL).
+// album, then canvas.toBlob of the same pixels; Konva's stage.toBlob with a pixelRatio, Fabric's
+// toBlob with a multiplier, from the press on an export button until the PNG blob; every page's
+// output is the composition at the photo's density with its long side capped at 4096 px).
 // Prints one table of medians.
 //
-//   node run.mjs --site DIR --serve STUDIO_SERVE [--runs N] [--quick]
+//   node run.mjs --site DIR --serve STUDIO_SERVE [--runs N] [--quick] [--export-only]
 //
+// --export-only measures only the pick, the erasing and the export (the export rows' figures).
+// --save-exports DIR writes each page's last exported PNG there, to look at.
 // --quick is the smoke CI runs: one run, a small photo, short waits; its figures mean little.
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { readFileSync, existsSync } from 'node:fs';
+import { readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { dirname, join, extname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -24,6 +28,8 @@ const option = (name, fallback) => {
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 };
 const quick = args.includes('--quick');
+const exportOnly = args.includes('--export-only');
+const saveExports = option('--save-exports', '');
 const runs = Number(option('--runs', quick ? 1 : 5));
 const site = option('--site', join(here, '../../build/web/site'));
 const serve = option('--serve', '');
@@ -54,6 +60,12 @@ function startPeerServer(sceneDir) {
     '/lib/konva.min.js': join(here, 'node_modules/konva/konva.min.js'),
     '/lib/fabric.min.js': join(here, 'node_modules/fabric/dist/index.min.js'),
   };
+  // The backdrop and costume our editor starts with, so every page exports the same pictures
+  // (the drawn stand-ins where the site has no catalogue).
+  for (const [name, file] of [['background', 'studio-grey.png'], ['frame', 'suit-navy.png']]) {
+    const path = join(site, 'catalogue', file);
+    if (existsSync(path)) files[`/scene/${name}.png`] = path;
+  }
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.png': 'image/png' };
   const server = createServer((req, res) => {
     const path = new URL(req.url, 'http://127.0.0.1').pathname;
@@ -140,7 +152,7 @@ const targets = {
       await page.waitForFunction(() => {
         try { return FS.readdir('/MyAppGallery').some((n) => n.endsWith('.png')); } catch (e) { return false; }
       }, null, { timeout: 120000, polling: 20 });
-      return page.evaluate(async (start) => {
+      return page.evaluate(async ({ start, save }) => {
         const ms = performance.now() - start;
         const name = FS.readdir('/MyAppGallery').find((n) => n.endsWith('.png'));
         const bytes = FS.readFile('/MyAppGallery/' + name);
@@ -151,8 +163,15 @@ const targets = {
         const b0 = performance.now();
         await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
         const encode = (window.studioEncodes || []).filter((e) => e.kind === 'png').at(-1);
-        return { ms, pixels: `${bitmap.width} x ${bitmap.height}`, toBlobMs: performance.now() - b0, encodeMs: encode?.ms };
-      }, t0);
+        return { ms, pixels: `${bitmap.width} x ${bitmap.height}`, toBlobMs: performance.now() - b0, encodeMs: encode?.ms,
+          bands: encode?.bands, firstBandMs: encode?.firstBandAt - start, lastBandMs: encode?.lastBandAt - start,
+          encodedMs: encode?.doneAt - start, bytes: bytes.length,
+          png: save ? await new Promise((resolve) => {
+            const reader = new FileReader();
+            reader.onload = () => resolve(reader.result.split(',')[1]);
+            reader.readAsDataURL(new Blob([bytes]));
+          }) : undefined };
+      }, { start: t0, save: !!saveExports });
     },
   },
 };
@@ -173,13 +192,27 @@ for (const lib of ['konva', 'fabric'])
     },
     photoCentre: (page) => page.evaluate(() => ({ x: bench.comp.x + bench.comp.w / 2, y: bench.comp.y + bench.comp.h * 0.4 })),
     startErasing: (page) => page.evaluate(() => { bench.mode = 'erase'; }),
-    exportPng: (page) => page.evaluate(async () => {
-      const t0 = performance.now();
-      const blob = await window.peer.exportPng();
-      const ms = performance.now() - t0;
-      const bitmap = await createImageBitmap(blob);
-      return { ms, pixels: `${bitmap.width} x ${bitmap.height}` };
-    }),
+    // The press on the page's export button until the PNG blob is made.
+    exportPng: async (page) => {
+      const button = await page.evaluate(() => {
+        const r = document.getElementById('export').getBoundingClientRect();
+        return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+      });
+      await touch(page, 'touchStart', [button]);
+      await sleep(50);
+      await touch(page, 'touchEnd', []);
+      await page.waitForFunction(() => bench.exported, null, { timeout: 120000, polling: 20 });
+      return page.evaluate(async (save) => {
+        const blob = bench.exported.blob;
+        const bitmap = await createImageBitmap(blob);
+        return { ms: bench.exported.ms, pixels: `${bitmap.width} x ${bitmap.height}`, bytes: blob.size,
+          png: save ? await new Promise((resolve) => {
+            const reader = new FileReader();
+            reader.onload = () => resolve(reader.result.split(',')[1]);
+            reader.readAsDataURL(blob);
+          }) : undefined };
+      }, !!saveExports);
+    },
   };
 
 async function locate(page, name) {
@@ -246,11 +279,30 @@ async function privateMemoryMB(browserCdp) {
   return Math.round(kb / 1024);
 }
 
+// The idle editor's frames and CPU, the memory after one photo, the heap after a second pick.
+async function idleAndMemory(page, t, row) {
+  const f0 = await t.frames(page), c0 = await renderCpu(browserCdp);
+  await sleep(idleSeconds * 1000);
+  row.idleFps = ((await t.frames(page)) - f0) / idleSeconds;
+  row.idleCpu = ((await renderCpu(browserCdp)) - c0) / idleSeconds;
+
+  await page.benchCdp.send('HeapProfiler.collectGarbage');
+  await sleep(500);
+  row.memory = await privateMemoryMB(browserCdp);
+  if (t.heapMB) {
+    const first = await t.heapMB(page);
+    await t.pick(page, photo, 'ReplacePhotoButton');
+    await settle(page, t);
+    row.heap = `${await t.heapMB(page)} MB (from ${first})`;
+  }
+}
+
 async function measure(browser, browserCdp, name, url, photo) {
   const t = targets[name];
   const context = await browser.newContext(phone);
   await context.addInitScript(instrument);
   const page = await context.newPage();
+  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') process.stderr.write(`${name} page: ${m.text()}\n`); });
   page.benchCdp = await context.newCDPSession(page);
   await page.benchCdp.send('Performance.enable');
   const row = {};
@@ -268,21 +320,7 @@ async function measure(browser, browserCdp, name, url, photo) {
     row.pickToShown = await t.pick(page, photo);
     await sleep(quick ? 500 : 1500);
     await settle(page, t);
-    const f0 = await t.frames(page), c0 = await renderCpu(browserCdp);
-    await sleep(idleSeconds * 1000);
-    row.idleFps = ((await t.frames(page)) - f0) / idleSeconds;
-    row.idleCpu = ((await renderCpu(browserCdp)) - c0) / idleSeconds;
-
-    await page.benchCdp.send('HeapProfiler.collectGarbage');
-    await sleep(500);
-    row.memory = await privateMemoryMB(browserCdp);
-    if (t.heapMB) {
-      const first = await t.heapMB(page);
-      await t.pick(page, photo, 'ReplacePhotoButton');
-      await settle(page, t);
-      row.heap = `${await t.heapMB(page)} MB (from ${first})`;
-    }
-
+    if (!exportOnly) await idleAndMemory(page, t, row);
     await t.startErasing(page);
     await settle(page, t);
     const c = await t.photoCentre(page);
@@ -303,10 +341,12 @@ async function measure(browser, browserCdp, name, url, photo) {
 
     await settle(page, t);
     const exported = await t.exportPng(page);
+    if (saveExports && exported.png) writeFileSync(join(saveExports, `${name}.png`), Buffer.from(exported.png, 'base64'));
     row.exportMs = exported.ms;
     row.exportPixels = exported.pixels;
     if (exported.toBlobMs !== undefined) row.toBlobMs = exported.toBlobMs;
-    if (exported.encodeMs !== undefined) row.encodeMs = exported.encodeMs;
+    for (const key of ['encodeMs', 'bands', 'firstBandMs', 'lastBandMs', 'encodedMs', 'bytes'])
+      if (exported[key] !== undefined) row[key === 'bytes' ? 'pngBytes' : key] = exported[key];
   } finally {
     await context.close();
   }
@@ -356,7 +396,9 @@ const rows = [
   ['erasing: frames per second', 'eraseFps', (v) => `${v.toFixed(1)}`],
   [`private memory after one ${quick ? 'small' : '12 MP'} photo (all processes)`, 'memory', (v) => `${v} MB`],
   ['export at the photo\'s density: press to PNG', 'exportMs', (v) => `${Math.round(v)} ms`],
-  ['export: its PNG encode (worker, rows handed over to file back)', 'encodeMs', (v) => `${Math.round(v)} ms`],
+  ['export: press to its last band read back', 'lastBandMs', (v) => `${Math.round(v)} ms`],
+  ['export: encode left once the last band is in (band workers)', 'encodeMs', (v) => `${Math.round(v)} ms`],
+  ['exported PNG file', 'pngBytes', (v) => `${(v / 2 ** 20).toFixed(2)} MB`],
   ['canvas.toBlob(\'image/png\') of the same pixels', 'toBlobMs', (v) => `${Math.round(v)} ms`],
 ];
 console.log(`\n${runs} run(s), medians; Chromium, phone viewport 412 x 915 at DPR 2.625\n`);

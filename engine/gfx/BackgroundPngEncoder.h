@@ -99,16 +99,34 @@ private:
     std::function<void()> onPngDone;
 };
 
+// The files of a picture that is still being filled a band of rows at a time: an encoder that
+// can work on part of a picture starts on each band as soon as it is final, so the encode runs
+// while later bands are drawn. Rows not yet handed over may change meanwhile; a band handed over
+// does not.
+class BandedEncode {
+public:
+    virtual ~BandedEncode() = default;
+    // Rows [y, y + rows) of the picture (its own order, bottom row first) are final. Each row is
+    // handed over once, in any order.
+    virtual void RowsReady(int y, int rows) = 0;
+    // Once every row is in: the job its files come in (started now where it was not yet).
+    virtual std::shared_ptr<EncodeJob> Job() = 0;
+};
+
 class BackgroundPngEncoder {
 public:
     virtual ~BackgroundPngEncoder() = default;
     virtual std::shared_ptr<EncodeJob> Start(std::shared_ptr<const PixelImage> image, EncodeRequest request) = 0;
+    // By default the whole picture is encoded (Start) once its last row is in.
+    virtual std::unique_ptr<BandedEncode> StartBanded(std::shared_ptr<const PixelImage> image, EncodeRequest request);
 };
 
 // Main thread only; null goes back to encoding on the calling thread.
 void SetPlatformBackgroundPngEncoder(std::shared_ptr<BackgroundPngEncoder> encoder);
 // The files of the picture through the platform's background encoder (see above).
 std::shared_ptr<EncodeJob> StartBackgroundPng(std::shared_ptr<const PixelImage> image, EncodeRequest request = {});
+// Likewise for a picture filled band by band (see BandedEncode).
+std::unique_ptr<BandedEncode> StartBandedPng(std::shared_ptr<const PixelImage> image, EncodeRequest request = {});
 
 // JPEG bytes of a picture at a quality, on the calling thread; empty on failure. Platforms that
 // have a JPEG encoder set it; without one no JPEG is made (a share then sends the PNG).

@@ -335,7 +335,7 @@ var LibraryStudio = {
       // How long each file took, from the rows' hand-over to its arrival, for measurements
       // (window.studioEncodes, the latest 20).
       var started = StudioEncoder.started[m.job];
-      if (started) {
+      if (started && (m.blob || m.error)) {
         var log = window.studioEncodes || (window.studioEncodes = []);
         log.push({ kind: m.kind || 'failed', width: started.width, height: started.height, ms: performance.now() - started.at });
         if (log.length > 20) log.shift();
@@ -351,6 +351,216 @@ var LibraryStudio = {
         _studio_canvas_encoded(m.job, kind, 0, -1);
       });
     },
+  },
+
+  // A PNG deflated band by band in a few Web Workers while later bands are still being drawn.
+  // Each band (rows bottom first, RGB or RGBA) is copied out and moved to the least busy worker,
+  // which filters its rows ("up", the band's top row "sub": it needs no row of another band),
+  // deflates them with fflate into blocks that end on a byte (an empty stored block), and
+  // sends them back as one IDAT chunk with its CRC and the rows' Adler-32. Once every row is
+  // back the file is joined here: the zlib header, the bands' chunks top first, a last empty
+  // block with the combined Adler-32. It comes back through studio_canvas_encoded(job, 0, ...).
+  $StudioBands: {
+    workers: null,
+    unavailable: false,
+    jobs: {},
+    level: 1,
+    program: function () {
+      var crcTable = new Int32Array(256);
+      for (var n = 0; n < 256; n++) {
+        var c = n;
+        for (var k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+        crcTable[n] = c;
+      }
+      var crc = function (bytes, from, to) {
+        var c = -1;
+        for (var i = from; i < to; i++) c = crcTable[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+        return ~c >>> 0;
+      };
+      var adler = function (d) {
+        var a = 1, b = 0, n = d.length;
+        for (var i = 0; i < n;) {
+          for (var e = Math.min(i + 3800, n); i < e; i++) { a += d[i]; b += a; }
+          a %= 65521; b %= 65521;
+        }
+        return (b * 65536 + a) >>> 0;
+      };
+      onmessage = function (e) {
+        var m = e.data;
+        if (m.script) { importScripts(m.script); return; }
+        try {
+          var src = new Uint8Array(m.bytes), row = m.width * m.channels, bpp = m.channels, count = m.rows;
+          var filtered = new Uint8Array((row + 1) * count);
+          // Top row first, as PNG runs; the band holds its rows bottom first.
+          for (var r = 0; r < count; r++) {
+            var s = (count - 1 - r) * row, d = r * (row + 1), i;
+            if (r === 0) {
+              filtered[d] = 1;
+              for (i = 0; i < bpp; i++) filtered[d + 1 + i] = src[s + i];
+              for (; i < row; i++) filtered[d + 1 + i] = src[s + i] - src[s + i - bpp];
+            } else {
+              filtered[d] = 2;
+              var above = s + row;
+              for (i = 0; i < row; i++) filtered[d + 1 + i] = src[s + i] - src[above + i];
+            }
+          }
+          src = null;
+          var parts = [], size = 0;
+          var deflate = new fflate.Deflate({ level: m.level }, function (chunk) { parts.push(chunk); size += chunk.length; });
+          deflate.push(filtered, false);
+          deflate.flush();
+          // The bits of the last, unfinished byte (fflate keeps them for the next push), then an
+          // empty stored block that is not the last: its three header bits, the byte boundary,
+          // LEN 0 and NLEN 0xFFFF. Blocks so ended can follow one another from any band.
+          var r0 = deflate.s.r | 0, bits = r0 & 7, tail = [];
+          if (bits) tail.push((r0 >> 3) & ((1 << bits) - 1));
+          if (!bits || bits + 3 > 8) tail.push(0);
+          tail.push(0, 0, 255, 255);
+          size += tail.length;
+          var chunk = new Uint8Array(size + 12), view = new DataView(chunk.buffer), at = 8;
+          view.setUint32(0, size);
+          chunk[4] = 73; chunk[5] = 68; chunk[6] = 65; chunk[7] = 84; // IDAT
+          for (var p = 0; p < parts.length; p++) { chunk.set(parts[p], at); at += parts[p].length; }
+          chunk.set(tail, at);
+          view.setUint32(size + 8, crc(chunk, 4, size + 8));
+          postMessage({ job: m.job, top: m.top, rows: count, adler: adler(filtered), length: filtered.length, chunk: chunk.buffer },
+            [chunk.buffer]);
+        } catch (err) {
+          postMessage({ job: m.job, error: String(err) });
+        }
+      };
+    },
+    get: function () {
+      if (StudioBands.workers || StudioBands.unavailable) return StudioBands.workers;
+      try {
+        var script = typeof document !== 'undefined' && document.querySelector('script[src*="fflate"]');
+        if (typeof Worker === 'undefined' || typeof fflate === 'undefined' || !fflate.Deflate || !script) throw new Error('no workers');
+        var url = URL.createObjectURL(new Blob(['(' + StudioBands.program.toString() + ')();'], { type: 'text/javascript' }));
+        // One core is left to the page and the GPU process.
+        var count = Math.max(1, Math.min(6, (navigator.hardwareConcurrency || 2) - 1));
+        var workers = [];
+        for (var i = 0; i < count; i++) {
+          var worker = new Worker(url);
+          worker.busy = 0;
+          worker.onmessage = StudioBands.answer;
+          worker.onerror = function (e) { console.error('A PNG band worker failed: ' + (e.message || e)); };
+          worker.postMessage({ script: script.src });
+          workers.push(worker);
+        }
+        StudioBands.workers = workers;
+      } catch (e) {
+        console.warn('PNG bands: no workers (' + e + '); the picture is encoded whole.');
+        StudioBands.unavailable = true;
+      }
+      return StudioBands.workers;
+    },
+    // The Adler-32 of two runs of bytes joined, from each one's and the second's length.
+    adlerJoin: function (a1, a2, length2) {
+      var base = 65521, rem = length2 % base;
+      var s1 = a1 & 0xFFFF, s2 = (rem * s1) % base;
+      s1 += (a2 & 0xFFFF) + base - 1;
+      s2 += (a1 >>> 16) + (a2 >>> 16) + base - rem;
+      if (s1 >= base) s1 -= base;
+      if (s1 >= base) s1 -= base;
+      if (s2 >= 2 * base) s2 -= 2 * base;
+      if (s2 >= base) s2 -= base;
+      return (s2 * 65536 + s1) >>> 0;
+    },
+    answer: function (e) {
+      var m = e.data, job = StudioBands.jobs[m.job];
+      this.busy = Math.max(0, this.busy - 1);
+      if (!job) return;
+      if (m.error) {
+        delete StudioBands.jobs[m.job];
+        console.error('The picture could not be encoded: ' + m.error);
+        _studio_canvas_encoded(m.job, -1, 0, -1);
+        return;
+      }
+      job.bands.push(m);
+      job.back += m.rows;
+      if (job.back >= job.height) StudioBands.finish(m.job, job);
+    },
+    finish: function (id, job) {
+      delete StudioBands.jobs[id];
+      job.bands.sort(function (a, b) { return a.top - b.top; });
+      var sum = 1, size = 8 + 25 + 14 + 12 + 12 + 9, i;
+      for (i = 0; i < job.bands.length; i++) {
+        sum = StudioBands.adlerJoin(sum, job.bands[i].adler, job.bands[i].length);
+        size += job.bands[i].chunk.byteLength;
+      }
+      var head = new Uint8Array(8 + 25 + 14), view = new DataView(head.buffer);
+      head.set([137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82]);
+      view.setUint32(16, job.width);
+      view.setUint32(20, job.height);
+      head.set([8, job.channels === 4 ? 6 : 2, 0, 0, 0], 24);
+      // The zlib header (deflate, 32 KB window, fastest) as an IDAT chunk of its own.
+      head.set([0, 0, 0, 2, 73, 68, 65, 84, 0x78, 0x01], 33);
+      var tail = new Uint8Array(21 + 12), tv = new DataView(tail.buffer);
+      // The last block (empty, stored) and the Adler-32 of every filtered row, then IEND.
+      tail.set([0, 0, 0, 9, 73, 68, 65, 84, 1, 0, 0, 255, 255]);
+      tv.setUint32(13, sum);
+      tail.set([0, 0, 0, 0, 73, 69, 78, 68, 0xAE, 0x42, 0x60, 0x82], 21);
+      var crcOf = function (bytes, from, to) {
+        var c = -1;
+        for (var k = from; k < to; k++) {
+          c ^= bytes[k];
+          for (var b = 0; b < 8; b++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+        }
+        return ~c >>> 0;
+      };
+      view.setUint32(29, crcOf(head, 12, 29));
+      view.setUint32(43, crcOf(head, 37, 43));
+      tv.setUint32(17, crcOf(tail, 4, 17));
+      var p = _malloc(size), at = p;
+      if (!p) { _studio_canvas_encoded(id, -1, 0, -1); return; }
+      HEAPU8.set(head, at); at += head.length;
+      for (i = 0; i < job.bands.length; i++) {
+        HEAPU8.set(new Uint8Array(job.bands[i].chunk), at);
+        at += job.bands[i].chunk.byteLength;
+      }
+      HEAPU8.set(tail, at);
+      var log = window.studioEncodes || (window.studioEncodes = []);
+      var now = performance.now();
+      log.push({ kind: 'png', banded: true, width: job.width, height: job.height, ms: now - job.lastBand,
+        bands: job.bands.length, firstBandAt: job.firstBand, lastBandAt: job.lastBand, doneAt: now });
+      if (log.length > 20) log.shift();
+      _studio_canvas_encoded(id, 0, p, size);
+    },
+  },
+
+  studio_png_bands_begin__deps: ['$StudioBands'],
+  studio_png_bands_begin: function (job, width, height, channels) {
+    if (!StudioBands.get()) return 0;
+    StudioBands.jobs[job] = { width: width, height: height, channels: channels, back: 0, bands: [], firstBand: 0, lastBand: 0 };
+    return 1;
+  },
+
+  studio_png_bands_rows__deps: ['$StudioBands'],
+  studio_png_bands_rows: function (job, rows, y, count) {
+    var j = StudioBands.jobs[job];
+    if (!j) return;
+    var row = j.width * j.channels, workers = StudioBands.workers;
+    j.lastBand = performance.now();
+    if (!j.firstBand) j.firstBand = j.lastBand;
+    // A large band is shared out, so the last one's encode (what the save waits for) runs on
+    // every worker at once; pieces of at least 1 MB, where each worker's own start-up is small.
+    var pieces = Math.max(1, Math.min(workers.length, Math.floor(row * count / (1 << 20))));
+    for (var k = 0, y0 = y; k < pieces; k++) {
+      var n = Math.floor(count * (k + 1) / pieces) - Math.floor(count * k / pieces);
+      if (n <= 0) continue;
+      var bytes = HEAPU8.slice(rows + (y0 - y) * row, rows + (y0 - y + n) * row);
+      var pick = workers[0];
+      for (var i = 1; i < workers.length; i++) if (workers[i].busy < pick.busy) pick = workers[i];
+      pick.busy++;
+      pick.postMessage({ job: job, top: j.height - y0 - n, rows: n, width: j.width, channels: j.channels,
+        level: StudioBands.level, bytes: bytes.buffer }, [bytes.buffer]);
+      y0 += n;
+    }
+  },
+
+  studio_png_bands_drop__deps: ['$StudioBands'],
+  studio_png_bands_drop: function (job) {
+    delete StudioBands.jobs[job];
   },
 
   studio_canvas_encode_async__deps: ['$StudioEncoder'],

@@ -7,7 +7,11 @@
     renderOnAddRemove: false, enableRetinaScaling: true, allowTouchScrolling: false });
   canvas.on('after:render', function () { window.bench.drawn(); });
   var photo = null;
-  function picture(img, opts) { return new fabric.FabricImage(img, Object.assign({ selectable: false, evented: false }, opts)); }
+  // Placed by their top-left corner, as on the Konva page (Fabric 7 places by the centre unless
+  // told otherwise).
+  function picture(img, opts) {
+    return new fabric.FabricImage(img, Object.assign({ selectable: false, evented: false, originX: 'left', originY: 'top' }, opts));
+  }
   window.peer = {
     build: function (c, background, frame, sticker) {
       canvas.add(picture(background, { left: c.x, top: c.y, scaleX: c.w / background.width, scaleY: c.h / background.height }));
@@ -38,9 +42,8 @@
     photoChanged: function () { photo.dirty = true; canvas.requestRenderAll(); },
     // The composition at the photo's own pixel density as a PNG, as Fabric exports it.
     exportPng: function () {
-      var c = window.bench.comp, k = 1 / photo.scaleX;
-      var url = canvas.toDataURL({ format: 'png', left: c.x, top: c.y, width: c.w, height: c.h, multiplier: k });
-      return fetch(url).then(function (r) { return r.blob(); });
+      var c = window.bench.comp, k = window.bench.exportScale(1 / photo.scaleX);
+      return canvas.toBlob({ format: 'png', left: c.x, top: c.y, width: c.w, height: c.h, multiplier: k });
     },
   };
 })();

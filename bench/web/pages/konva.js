@@ -36,7 +36,7 @@
     photoChanged: function () { layer.batchDraw(); },
     // The composition at the photo's own pixel density as a PNG, as Konva exports it.
     exportPng: function () {
-      var k = photo.image().width / (photo.width() * photo.scaleX());
+      var k = window.bench.exportScale(photo.image().width / (photo.width() * photo.scaleX()));
       return new Promise(function (resolve) {
         stage.toBlob({ x: comp.x, y: comp.y, width: comp.w, height: comp.h, pixelRatio: k, mimeType: 'image/png',
           callback: resolve });

@@ -66,6 +66,26 @@
   function touches(e) {
     return Array.prototype.map.call(e.touches, function (t) { return { x: t.clientX, y: t.clientY }; });
   }
+  // The export button, as a web developer would offer it: the press's release starts the
+  // export, and the driver reads how long it took until the PNG blob was made.
+  bench.exported = null;
+  // The output's scale for a photo shown at `density` photo pixels per screen pixel: the photo's
+  // own density, the composition's long side capped at 4096 px, as our editor's export.
+  bench.exportScale = function (density) {
+    return Math.min(Math.max(density, 1), 4096 / Math.max(comp.w, comp.h));
+  };
+  var button = document.getElementById('export');
+  button.addEventListener('touchstart', function (e) { e.preventDefault(); e.stopPropagation(); }, { passive: false });
+  button.addEventListener('touchend', function (e) {
+    e.preventDefault();
+    e.stopPropagation();
+    var t0 = performance.now();
+    bench.exported = null;
+    window.peer.exportPng().then(function (blob) {
+      bench.exported = { ms: performance.now() - t0, blob: blob };
+    });
+  }, { passive: false });
+
   var stage = document.getElementById('stage');
   stage.addEventListener('touchstart', function (e) {
     e.preventDefault();

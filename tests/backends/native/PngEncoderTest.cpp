@@ -278,3 +278,47 @@ TEST(ThreadPngEncoder, AJobAskedForAJpegMakesOneOfThePicture)
         EXPECT_LT(difference / (320.0 * 240 * 3), 4.0);
     }
 }
+
+TEST(BandedEncode, AnEncoderWithoutBandsStartsOnceOnTheWholePictureAfterItsLastRow)
+{
+    // Records when the whole-picture encode starts and what the picture held then.
+    struct Recorder final : studio::BackgroundPngEncoder {
+        int starts = 0;
+        std::vector<uint8_t> seen;
+        std::shared_ptr<studio::EncodeJob> Start(std::shared_ptr<const studio::PixelImage> image, studio::EncodeRequest) override
+        {
+            ++starts;
+            seen.assign(image->Data(), image->Data() + image->ByteSize());
+            auto job = std::make_shared<studio::EncodeJob>();
+            job->Finish(std::vector<uint8_t> { 1 });
+            return job;
+        }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    studio::SetPlatformBackgroundPngEncoder(recorder);
+    auto picture = std::make_shared<studio::PixelImage>(8, 6, studio::PixelFormat::RGB24);
+    auto banded = studio::StartBandedPng(picture, {});
+    // Bands filled and handed over out of order: the top rows first.
+    std::fill_n(picture->Data() + picture->RowBytes() * 3, picture->RowBytes() * 3, uint8_t(200));
+    banded->RowsReady(3, 3);
+    EXPECT_EQ(recorder->starts, 0) << "not before every row is in";
+    std::fill_n(picture->Data(), picture->RowBytes() * 3, uint8_t(100));
+    banded->RowsReady(0, 3);
+    EXPECT_EQ(recorder->starts, 1);
+    const auto job = banded->Job();
+    EXPECT_EQ(recorder->starts, 1) << "one encode only";
+    ASSERT_TRUE(job && job->Done());
+    EXPECT_EQ(recorder->seen, std::vector<uint8_t>(picture->Data(), picture->Data() + picture->ByteSize()));
+    studio::SetPlatformBackgroundPngEncoder(nullptr);
+
+    // Without a platform encoder the file is made on the calling thread: the picture's PNG.
+    auto direct = studio::StartBandedPng(picture, {});
+    direct->RowsReady(0, 6);
+    const auto file = direct->Job()->Take();
+    ASSERT_TRUE(file);
+    const auto decoded = DecodeWithLibpng(*file, 3);
+    ASSERT_TRUE(decoded);
+    // libpng gives the top row first; the picture holds it last.
+    for (int y = 0; y < 6; ++y)
+        EXPECT_EQ(decoded->pixels[static_cast<size_t>(y) * picture->RowBytes()], y < 3 ? 200 : 100) << "row " << y;
+}
