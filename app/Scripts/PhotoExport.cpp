@@ -55,8 +55,8 @@ namespace {
 constexpr int kMaxFramesForTheGpu = 600;
 // What one frame of the Best export aims at: half the longest frame the page may show.
 constexpr float kBandFrameBudgetMs = 50.0f;
-// The most one frame draws of it (4 MP), however fast the frames.
-constexpr int kMaxBandPixels = 1 << 22;
+// The most one frame draws of it (2 MP), however fast the frames.
+constexpr int kMaxBandPixels = 1 << 21;
 } // namespace
 
 RectInt BestExportSize(Vector2 area, float density, int maxTextureSize)
@@ -271,7 +271,7 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
         co_await NextFrame {};
         const float frameMs = Time::deltaTime() * 1000.0f;
         if (frameMs > 0)
-            band = std::clamp(static_cast<int>(static_cast<float>(band) * std::clamp(kBandFrameBudgetMs / frameMs, 0.5f, 2.0f)),
+            band = std::clamp(static_cast<int>(static_cast<float>(band) * std::clamp(kBandFrameBudgetMs / frameMs, 0.5f, 1.5f)),
                 minBand, maxBand);
         while (!underWay.empty()
             && (Graphics::ReadPixelsReady(underWay.front().read) || ++underWay.front().frames >= kMaxFramesForTheGpu)) {

@@ -141,7 +141,7 @@ const targets = {
     startErasing: async (page) => tap(page, await locate(page, 'EraserButton')),
     heapMB: (page) => page.evaluate(() => Math.round(Module.HEAPU8.buffer.byteLength / 2 ** 20)),
     // The Best export: the press until the PNG is in the album; then canvas.toBlob of the same pixels.
-    exportPng: async (page) => {
+    exportPng: async (page, done) => {
       try { await tap(page, await locate(page, 'CloseEraserButton')); } catch { /* the eraser is closed already */ }
       // From the release of the press, which is when the button acts.
       const button = await locate(page, 'ExportButton');
@@ -152,6 +152,7 @@ const targets = {
       await page.waitForFunction(() => {
         try { return FS.readdir('/MyAppGallery').some((n) => n.endsWith('.png')); } catch (e) { return false; }
       }, null, { timeout: 120000, polling: 20 });
+      await done();
       return page.evaluate(async ({ start, save }) => {
         const ms = performance.now() - start;
         const name = FS.readdir('/MyAppGallery').find((n) => n.endsWith('.png'));
@@ -193,7 +194,7 @@ for (const lib of ['konva', 'fabric'])
     photoCentre: (page) => page.evaluate(() => ({ x: bench.comp.x + bench.comp.w / 2, y: bench.comp.y + bench.comp.h * 0.4 })),
     startErasing: (page) => page.evaluate(() => { bench.mode = 'erase'; }),
     // The press on the page's export button until the PNG blob is made.
-    exportPng: async (page) => {
+    exportPng: async (page, done) => {
       const button = await page.evaluate(() => {
         const r = document.getElementById('export').getBoundingClientRect();
         return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
@@ -202,6 +203,7 @@ for (const lib of ['konva', 'fabric'])
       await sleep(50);
       await touch(page, 'touchEnd', []);
       await page.waitForFunction(() => bench.exported, null, { timeout: 120000, polling: 20 });
+      await done();
       return page.evaluate(async (save) => {
         const blob = bench.exported.blob;
         const bitmap = await createImageBitmap(blob);
@@ -340,7 +342,18 @@ async function measure(browser, browserCdp, name, url, photo) {
     row.eraseFps = (e1 - e0) / ((s1 - s0) / 1000);
 
     await settle(page, t);
-    const exported = await t.exportPng(page);
+    // Every process's private memory, sampled from the press until the PNG is made.
+    await page.benchCdp.send('HeapProfiler.collectGarbage');
+    const before = await privateMemoryMB(browserCdp);
+    const sampler = { peak: before, running: true };
+    const sampling = (async () => {
+      while (sampler.running) {
+        sampler.peak = Math.max(sampler.peak, await privateMemoryMB(browserCdp));
+        await sleep(50);
+      }
+    })();
+    const exported = await t.exportPng(page, async () => { sampler.running = false; await sampling; });
+    row.exportPeakMB = sampler.peak - before;
     if (saveExports && exported.png) writeFileSync(join(saveExports, `${name}.png`), Buffer.from(exported.png, 'base64'));
     row.exportMs = exported.ms;
     row.exportPixels = exported.pixels;
@@ -399,6 +412,7 @@ const rows = [
   ['export: press to its last band read back', 'lastBandMs', (v) => `${Math.round(v)} ms`],
   ['export: encode left once the last band is in (band workers)', 'encodeMs', (v) => `${Math.round(v)} ms`],
   ['exported PNG file', 'pngBytes', (v) => `${(v / 2 ** 20).toFixed(2)} MB`],
+  ['export: peak private memory above the editor\'s (all processes)', 'exportPeakMB', (v) => `${Math.round(v)} MB`],
   ['canvas.toBlob(\'image/png\') of the same pixels', 'toBlobMs', (v) => `${Math.round(v)} ms`],
 ];
 console.log(`\n${runs} run(s), medians; Chromium, phone viewport 412 x 915 at DPR 2.625\n`);

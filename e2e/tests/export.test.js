@@ -91,6 +91,15 @@ test('a Best export made band by band is one valid PNG with the pixels the brows
     for (let i = 0; i < png.pixels.length && colours.size < 1000; i += 3 * 97)
       colours.add((png.pixels[i] << 16) | (png.pixels[i + 1] << 8) | png.pixels[i + 2]);
     assert.ok(colours.size > 50, `a picture with content, ${colours.size} colours sampled`);
+    // The right way up: the backdrop's light grey at the top, the costume's dark suit at the bottom.
+    const brightness = (y0, y1) => {
+      let sum = 0;
+      for (let y = y0; y < y1; y++)
+        for (let i = y * png.width * 3; i < (y + 1) * png.width * 3; i++) sum += png.pixels[i];
+      return sum / ((y1 - y0) * png.width * 3);
+    };
+    const tenth = Math.floor(png.height / 10);
+    assert.ok(brightness(0, tenth) > brightness(png.height - tenth, png.height) + 40, 'the backdrop on top, the suit below');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
