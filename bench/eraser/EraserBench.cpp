@@ -8,8 +8,8 @@
 //
 // Frame: what a frame of erasing costs at each edit resolution for a 12 MP photo shown 1500 x
 // 2000 units at scale 0.5: one stamp of brush 50 (the same disc on the screen), then the copy
-// drawn at 1080 x 1440 (which rebuilds the mip chain at Best): Best (3000 x 4000, d 400) against
-// Screen (750 x 1000, d 100).
+// drawn at 1080 x 1440 (which makes the stamp's part of the mip chain again at Best): Best
+// (3000 x 4000, d 400) against Screen (750 x 1000, d 100).
 //
 // Brush: one stamp of each kind at 2000 x 3000: hard and soft (hardness 50 %) erase and restore.
 //
