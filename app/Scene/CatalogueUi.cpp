@@ -7,6 +7,7 @@
 #include "Scene/EditorScene.h"
 #include "Scene/LayerFrame.h"
 #include "Scene/SceneWidgets.h"
+#include "Scene/WideLayoutUi.h"
 #include "Scripts/ImageSelectMenu/ImageItem.h"
 #include "Scripts/ImageSelectMenu/ImageSelectManager.h"
 #include "Scripts/ImageSelectMenu/StickerInstantiate.h"
@@ -490,6 +491,7 @@ public:
                 continue;
             const auto groups = library->Groups(k.look.kind);
             BuiltMenu menu = BuildMenu(scene, *root, k.look, groups);
+            PlaceCatalogueMenuWhenWide(*root, *menu.root);
             menu.root->AddComponent<CatalogueSheet>().kind = k.look.kind;
             k.menu = menu.root;
             k.content = menu.content;

@@ -63,6 +63,9 @@ Placement InDock(const Placement& band, float dockWidth)
 void WideLayout::Add(SceneObject& object, WidePlacement placement)
 {
     entries.push_back({&object, std::move(placement), PlacementOf(object.Rect())});
+    // Added after the layout was applied (a part built once its data arrived): placed at once.
+    if (applied && wide)
+        Place(object.Rect(), entries.back().wide(appliedUnits));
 }
 
 void WideLayout::ShowOnlyWhenWide(SceneObject& object)

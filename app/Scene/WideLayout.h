@@ -39,6 +39,8 @@ public:
     // Set in the scene: the scaler of the canvas this sits on.
     Ref<CanvasScaler> scaler;
 
+    // An object to place when wide. One added after the layout was first applied keeps the
+    // placement it has now as its authored one, and is placed at once when the canvas is wide.
     void Add(SceneObject& object, WidePlacement wide);
     // Shown only while the canvas is wide (a dock's backdrop, say).
     void ShowOnlyWhenWide(SceneObject& object);

@@ -148,6 +148,14 @@ void ToolGrid(WideLayout& layout, SceneObject& bar)
     });
 }
 
+// A catalogue menu: its sheet fills the dock, the dimmer stays over everything.
+void CatalogueMenuLayout(WideLayout& layout, SceneObject& menu)
+{
+    for (const auto& part : menu.Children())
+        if (EndsWith(part->Name(), "MenuSheet"))
+            layout.Add(*part, [](Vector2 units) { return DockColumn(units, true); });
+}
+
 // The crop sheet on a wide canvas: the picture as tall as the screen under the title, the
 // controls in a column at the right (two buttons a row), where the phone's band under the picture
 // would leave it half the height.
@@ -248,10 +256,7 @@ void EditorLayout(Scene& scene, SceneObject& canvas)
         } else if (o.Name() == "CropMenu") {
             CropLayout(*layout, o);
         } else if (EndsWith(o.Name(), "Menu")) {
-            // A catalogue menu: its sheet fills the dock, the dimmer stays over everything.
-            for (const auto& part : o.Children())
-                if (EndsWith(part->Name(), "MenuSheet"))
-                    layout->Add(*part, [](Vector2 units) { return DockColumn(units, true); });
+            CatalogueMenuLayout(*layout, o);
         }
     }
 }
@@ -379,6 +384,12 @@ void MainMenuLayout(SceneObject& canvas)
 }
 
 } // namespace
+
+void PlaceCatalogueMenuWhenWide(SceneObject& editorCanvas, SceneObject& menu)
+{
+    if (WideLayout* layout = editorCanvas.GetComponent<WideLayout>())
+        CatalogueMenuLayout(*layout, menu);
+}
 
 void BuildWideLayouts(Scene& scene)
 {

@@ -14,8 +14,8 @@ const green = (r, g, b) => g > 170 && r < 90 && b < 110;
 const purple = (r, g, b) => b > 200 && r > 100 && r < 150 && g < 110;
 
 // Opens the start screen, taps the gallery button and picks the test photo in the chooser it opened.
-async function pickPhoto(photoOptions = {}) {
-  const opened = await openApp(app.browser, app.server.url);
+async function pickPhoto(photoOptions = {}, device = undefined) {
+  const opened = await openApp(app.browser, app.server.url, device ? { device } : {});
   const { page } = opened;
   await page.waitForTimeout(800);
   const menu = boundingBox((await canvasShot(page)).image, purple);
@@ -162,6 +162,25 @@ test('a text field brings up the phone keyboard, and what it types reaches the f
     await frames(page, 4);
     const inkAfter = countIn((await canvasShot(page)).image, field, dark);
     assert.ok(inkAfter > inkBefore + 50, `the typed text is drawn in the field (${inkBefore} -> ${inkAfter} dark pixels)`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// The catalogue reaches the page after the first frame, so its sheets are built after the wide
+// layout is: they still open in the dock beside the composition, not over the whole window.
+test('on a wide window a catalogue sheet opens in the dock beside the composition', async () => {
+  const device = { viewport: { width: 1440, height: 900 }, deviceScaleFactor: 1 };
+  const { page, problems, context, touch } = await pickPhoto({}, device);
+  try {
+    await tapObject(page, touch, 'FaceFitHintDismissButton', 3);
+    await tapObject(page, touch, 'BackgroundsButton', 4);
+    const sheet = await locate(page, 'BackgroundsMenuSheet');
+    const composition = await locate(page, 'Composition');
+    assert.ok(sheet && composition, 'the sheet and the composition are on screen');
+    assert.ok(sheet.x >= composition.x + composition.width - 1,
+      `the sheet (at ${sheet.x}, ${sheet.width} wide) lies beside the composition (to ${composition.x + composition.width})`);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
