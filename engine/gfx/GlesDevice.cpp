@@ -53,6 +53,22 @@ void PremultiplyRow(const uint8_t* src, uint8_t* dst, int count)
 }
 
 // GPU colours are premultiplied; CPU pixels are straight. Fully transparent reads as transparent black.
+// Whether a row of bytes is all zero (transparent black), eight bytes at a time.
+[[maybe_unused]] bool IsClearRow(const uint8_t* row, size_t bytes)
+{
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + i, 8);
+        if (word)
+            return false;
+    }
+    for (; i < bytes; ++i)
+        if (row[i])
+            return false;
+    return true;
+}
+
 void UnpremultiplyInto(const uint8_t* src, uint8_t* dst, int count, PixelFormat format)
 {
     for (int i = 0; i < count; ++i, src += 4) {
@@ -414,9 +430,23 @@ void GlesDevice::Upload(PixelImage& image)
     if (rgba) {
         // Premultiplied band by band, so the scratch stays small whatever the picture's size.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, uw, uh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        const size_t rowBytes = static_cast<size_t>(uw) * 4;
         ForEachBand(uw, uh, [&](int y0, int rows) {
-            PremultiplyRow(pixels + static_cast<size_t>(y0) * uw * 4, state->scratch.data(), uw * rows);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, uw, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
+            const uint8_t* band = pixels + static_cast<size_t>(y0) * rowBytes;
+            int first = 0, end = rows;
+#if defined(__EMSCRIPTEN__)
+            // WebGL makes a new texture transparent black, so clear rows at either end of a
+            // band need no upload (the glyph atlas starts nearly empty, a frame's top is clear).
+            while (first < end && IsClearRow(band + static_cast<size_t>(first) * rowBytes, rowBytes))
+                ++first;
+            while (end > first && IsClearRow(band + static_cast<size_t>(end - 1) * rowBytes, rowBytes))
+                --end;
+            if (first == end)
+                return;
+#endif
+            PremultiplyRow(band + static_cast<size_t>(first) * rowBytes, state->scratch.data(), uw * (end - first));
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0 + first, uw, end - first, GL_RGBA, GL_UNSIGNED_BYTE,
+                state->scratch.data());
         });
     } else {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
