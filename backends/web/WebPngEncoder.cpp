@@ -21,6 +21,8 @@ int studio_png_bands_begin(int job, int width, int height, int channels);
 void studio_png_bands_rows(int job, const uint8_t* rows, int y, int count);
 // The job is given up; its bands are let go.
 void studio_png_bands_drop(int job);
+// 1 when the page read the texture's texels into its encoding worker; 0 when it cannot.
+int studio_texture_png_async(uint32_t texture, int width, int height, int job);
 }
 
 namespace studio {
@@ -94,6 +96,19 @@ std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage
         job->Finish(std::nullopt);
         return job;
     }
+    // An exact PNG straight from the texture: the page reads it in bands into its worker, and
+    // the app's memory never holds (or makes) a CPU copy of the picture.
+    if (request.png && request.exact && request.jpegQuality <= 0 && image->Format() == PixelFormat::RGBA32 &&
+        (request.textureHoldsIt || !image->HasCpuPixels()) && image->GpuTexture() != 0 && !image->GpuStale()) {
+        const int id = NextJobId();
+        PendingJobs()[id] = { job, image->Width(), image->Height(), channels };
+        if (studio_texture_png_async(image->GpuTexture(), image->Width(), image->Height(), id)) {
+            job->FinishJpeg(std::nullopt);
+            job->MarkPictureTaken();
+            return job;
+        }
+        PendingJobs().erase(id);
+    }
     const int id = NextJobId();
     // The page copies the rows before this returns.
     const int quality = std::clamp(request.jpegQuality, 0, 100);
@@ -103,6 +118,7 @@ std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage
     if (canvasKeepsIt && studio_canvas_encode_async(image->Data(), image->Width(), image->Height(), channels,
             request.png ? 1 : 0, quality, id)) {
         PendingJobs()[id] = { job, image->Width(), image->Height(), channels };
+        job->MarkPictureTaken();
         // The parts not asked for are done at once.
         if (!request.png)
             job->FinishPng(std::nullopt);

@@ -29,6 +29,10 @@ struct EncodeRequest {
     // Every RGBA value kept exactly, translucent ones included (a draft's working copy); an
     // encoder that stores premultiplied colour must not take such a picture.
     bool exact = false;
+    // The picture's texture holds exactly what an exact PNG keeps: its CPU pixels, if any, came
+    // from its texels (or are transparent black). An encoder may then read the texture instead,
+    // so no CPU copy has to exist. A picture with no CPU pixels is always read from its texture.
+    bool textureHoldsIt = false;
 };
 
 // The PNG and the JPEG of a job may finish at different times (the PNG first, as the save
@@ -38,6 +42,10 @@ public:
     // The PNG is made (or failed, or was not asked for).
     bool Done() const { return pngDone.load(std::memory_order_acquire); }
     bool JpegDone() const { return jpegDone.load(std::memory_order_acquire); }
+    // Whether the encoder already holds all it needs of the picture, which may then change (a
+    // working copy shared, not copied); otherwise the picture must stay untouched until Done.
+    bool TookPicture() const { return Done() || taken.load(std::memory_order_acquire); }
+    void MarkPictureTaken() { taken.store(true, std::memory_order_release); }
     // The PNG file, once done; empty when it failed or was not asked for. Call once.
     std::optional<std::vector<uint8_t>> Take()
     {
@@ -93,6 +101,7 @@ public:
 private:
     std::atomic<bool> pngDone{false};
     std::atomic<bool> jpegDone{false};
+    std::atomic<bool> taken{false};
     std::mutex mutex;
     std::optional<std::vector<uint8_t>> bytes;
     std::optional<std::vector<uint8_t>> jpegBytes;

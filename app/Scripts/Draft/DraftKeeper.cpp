@@ -124,10 +124,17 @@ void DraftKeeper::Start()
     if (EditHistory* history = EditHistory::Current())
         seenRevision = savedRevision = history->Revision();
     const Ref<DraftKeeper> self(this);
-    DraftStore::Current().Load([self](std::optional<std::vector<uint8_t>> bytes) {
-        if (DraftKeeper* keeper = self.Get())
-            keeper->OnLoaded(std::move(bytes));
-    });
+    auto load = [self] {
+        DraftStore::Current().Load([self](std::optional<std::vector<uint8_t>> bytes) {
+            if (DraftKeeper* keeper = self.Get())
+                keeper->OnLoaded(std::move(bytes));
+        });
+    };
+    // A save the last editor began as it went is not in the store yet: the read waits for it.
+    if (aheadSaves > 0)
+        afterAheadSaves.push_back(std::move(load));
+    else
+        load();
 }
 
 void DraftKeeper::OnLoaded(std::optional<std::vector<uint8_t>> bytes)
@@ -203,7 +210,7 @@ bool DraftKeeper::IsDirty() const
     return history && history->Revision() != savedRevision;
 }
 
-MontageDocument DraftKeeper::Capture() const
+MontageDocument DraftKeeper::Capture(bool shareWorkingCopy) const
 {
     MontageDocument d;
     if (const SetUserImage* p = placer.Get()) {
@@ -213,9 +220,16 @@ MontageDocument DraftKeeper::Capture() const
         if (d.placedPhoto && (d.placedPhoto->Format() != PixelFormat::RGBA32 ||
                                  d.placedPhoto->ByteSize() != d.placedPhoto->RowBytes() * static_cast<size_t>(d.placedPhoto->Height())))
             d.placedPhoto.reset(); // no CPU pixels to keep
-        // The working copy changes in place; the others never do, so they are shared.
-        if (state.workingCopy)
-            d.workingCopy = CopyOf(*state.workingCopy);
+        // The working copy changes in place; the others never do, so they are shared. A placed
+        // photo that is its own working copy and still only on the GPU was never edited (a
+        // stroke brings its pixels to the CPU): it is kept once, as both.
+        if (state.workingCopy && shareWorkingCopy && d.placedPhoto && state.workingCopy == state.placed &&
+            !state.workingCopy->HasCpuPixels()) {
+            d.workingCopy = d.placedPhoto;
+            d.workingIsPlaced = true;
+        } else if (state.workingCopy) {
+            d.workingCopy = shareWorkingCopy ? state.workingCopy : CopyOf(*state.workingCopy);
+        }
         d.photoShown = static_cast<bool>(state.shown);
         d.photoEnabled = state.enabled;
         d.photoTransform = state.transform;
@@ -346,7 +360,9 @@ std::optional<std::string> DraftKeeper::Restore(const MontageDocument& d)
                 working->Apply();
             }
             std::shared_ptr<PixelImage> placed;
-            if (d.placedPhoto) {
+            if (d.workingIsPlaced && working) {
+                placed = working; // as it was: the placed photo was its own working copy
+            } else if (d.placedPhoto) {
                 placed = CopyOf(*d.placedPhoto);
                 placed->Apply();
             }
@@ -413,6 +429,7 @@ std::optional<std::string> DraftKeeper::Restore(const MontageDocument& d)
         }
     }
     thumbnail = d.thumbnail;
+    aheadRevision = 0;
     if (history) {
         history->Clear();
         seenRevision = savedRevision = history->Revision();
@@ -446,19 +463,52 @@ Routine DraftKeeper::SaveWhenQuiet()
     co_await WaitForEndOfFrame{};
     waiting = false;
     TakeThumbnail();
-    if (!DraftStore::Current().EncodesPicturesAhead()) {
-        SaveNow();
-        co_return;
-    }
+    SaveNow();
+}
+
+void DraftKeeper::SaveAhead()
+{
     const EditHistory* history = EditHistory::Current();
-    if (!history || !IsDirty())
-        co_return;
+    if (!history || !IsDirty() || history->Revision() == aheadRevision)
+        return;
     auto save = std::make_shared<AheadSave>();
-    save->revision = history->Revision();
+    save->revision = aheadRevision = history->Revision();
     save->serial = ++saveSerial;
-    save->document = Capture();
-    save->pictures = MontagePictures(save->document);
+    save->keeper = Ref<DraftKeeper>(this);
+    save->cache = pngCache;
+    save->thisSave = std::make_shared<PngCache>();
+    save->document = Capture(true);
+    ++savesStarted;
+    ++aheadSaves;
     pngCache->Prune();
+    MontageDocument& d = save->document;
+    // The working copy first, at once: the next stroke changes it in place. The encoder reads
+    // its texture into the page's worker; an encoder that reads the picture as it goes gets a
+    // copy of its own instead.
+    std::shared_ptr<const PixelImage> working = d.workingIsPlaced ? nullptr : d.workingCopy;
+    save->outstanding = 1; // the other pictures, one after another
+    if (working) {
+        EncodeRequest exactly;
+        exactly.exact = true;
+        exactly.textureHoldsIt = true;
+        std::shared_ptr<EncodeJob> job = StartBackgroundPng(working, exactly);
+        if (!job->TookPicture()) {
+            working = CopyOf(*working);
+            d.workingCopy = working;
+            exactly.textureHoldsIt = false;
+            job = StartBackgroundPng(working, exactly);
+        }
+        ++save->outstanding;
+        job->WhenDone([save, working, weak = std::weak_ptr<EncodeJob>(job)] {
+            if (const std::shared_ptr<EncodeJob> finished = weak.lock())
+                if (std::optional<std::vector<uint8_t>> png = finished->Take())
+                    save->thisSave->Keep(working, std::make_shared<const std::vector<uint8_t>>(std::move(*png)));
+            AheadPartDone(save);
+        });
+    }
+    for (const auto& picture : MontagePictures(d))
+        if (picture != d.workingCopy || d.workingIsPlaced)
+            save->pictures.push_back(picture);
     EncodeAhead(std::move(save));
 }
 
@@ -469,30 +519,44 @@ void DraftKeeper::EncodeAhead(std::shared_ptr<AheadSave> save)
     // the waiting. A picture that fails is encoded by the save itself.
     while (save->next < save->pictures.size()) {
         std::shared_ptr<const PixelImage> picture = save->pictures[save->next++];
-        if (pngCache->Find(picture.get()))
+        // The thumbnail is remade for every save; the rest never change and are kept.
+        const std::shared_ptr<PngCache>& into = picture == save->document.thumbnail ? save->thisSave : save->cache;
+        if (into->Find(picture.get()))
             continue;
         EncodeRequest exactly;
         exactly.exact = true;
         const std::shared_ptr<EncodeJob> job = StartBackgroundPng(picture, exactly);
-        const Ref<DraftKeeper> self(this);
-        job->WhenDone([self, save, picture, weak = std::weak_ptr<EncodeJob>(job)] {
-            DraftKeeper* keeper = self.Get();
+        job->WhenDone([save, picture, into, weak = std::weak_ptr<EncodeJob>(job)] {
             const std::shared_ptr<EncodeJob> finished = weak.lock();
-            if (!keeper || !finished)
-                return;
-            if (std::optional<std::vector<uint8_t>> png = finished->Take())
-                keeper->pngCache->Keep(picture, std::make_shared<const std::vector<uint8_t>>(std::move(*png)));
+            std::optional<std::vector<uint8_t>> png = finished ? finished->Take() : std::nullopt;
+            if (png)
+                into->Keep(picture, std::make_shared<const std::vector<uint8_t>>(std::move(*png)));
             else
                 save->next = save->pictures.size();
-            keeper->EncodeAhead(save);
+            EncodeAhead(save);
         });
         return;
     }
-    // A later save (leaving the editor, a newer autosave) holds at least as much.
-    if (save->serial != saveSerial)
+    AheadPartDone(save);
+}
+
+void DraftKeeper::AheadPartDone(const std::shared_ptr<AheadSave>& save)
+{
+    if (--save->outstanding > 0)
         return;
-    savedRevision = save->revision;
-    StartSave(std::move(save->document));
+    --aheadSaves;
+    // A later save (leaving the editor, a newer autosave) holds at least as much.
+    if (save->serial == saveSerial) {
+        if (DraftKeeper* keeper = save->keeper.Get())
+            keeper->savedRevision = save->revision;
+        StartSave(save->keeper, save->cache, std::move(save->thisSave), std::move(save->document), save->revision);
+    }
+    if (aheadSaves == 0) {
+        const std::vector<std::function<void()>> loads = std::move(afterAheadSaves);
+        afterAheadSaves.clear();
+        for (const auto& load : loads)
+            load();
+    }
 }
 
 void DraftKeeper::TakeThumbnail()
@@ -529,23 +593,28 @@ void DraftKeeper::SaveNow()
     const EditHistory* history = EditHistory::Current();
     if (!history || !IsDirty())
         return;
+    // Where the store's encoding would run on the page's thread, the pictures go ahead through
+    // the background encoder, leaving the editor included.
+    if (DraftStore::Current().EncodesPicturesAhead()) {
+        SaveAhead();
+        return;
+    }
     ++saveSerial;
+    ++savesStarted;
     savedRevision = history->Revision();
-    StartSave(Capture());
+    StartSave(Ref<DraftKeeper>(this), pngCache, nullptr, Capture(), savedRevision);
 }
 
-void DraftKeeper::StartSave(MontageDocument document)
+void DraftKeeper::StartSave(Ref<DraftKeeper> self, std::shared_ptr<PngCache> cache,
+    std::shared_ptr<const PngCache> thisSave, MontageDocument document, uint64_t revision)
 {
-    ++savesStarted;
     auto shared = std::make_shared<const MontageDocument>(std::move(document));
-    std::shared_ptr<PngCache> cache = pngCache;
-    const Ref<DraftKeeper> self(this);
-    const uint64_t revision = savedRevision;
     DraftStore::Current().Save(
-        [shared, cache](ZlibCompressor& compressor) mutable {
-            std::vector<uint8_t> bytes = EncodeMontage(*shared, compressor, cache.get());
+        [shared, cache, thisSave](ZlibCompressor& compressor) mutable {
+            std::vector<uint8_t> bytes = EncodeMontage(*shared, compressor, cache.get(), thisSave.get());
             // The PNGs encoded ahead for this save go with its pictures.
             shared.reset();
+            thisSave.reset();
             cache->Prune();
             return bytes;
         },
@@ -560,8 +629,11 @@ void DraftKeeper::StartSave(MontageDocument document)
                 Log::Error("The draft could not be saved: {}", error);
             }
             // Not saved: the next change tries again, and so does leaving the editor.
-            if (DraftKeeper* keeper = self.Get(); keeper && keeper->savedRevision == revision)
+            if (DraftKeeper* keeper = self.Get(); keeper && keeper->savedRevision == revision) {
                 keeper->savedRevision = revision - 1;
+                if (keeper->aheadRevision == revision)
+                    keeper->aheadRevision = 0;
+            }
         });
 }
 

@@ -21,6 +21,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,8 +66,9 @@ public:
     // Saves now what is unsaved (also before the scene goes).
     void SaveNow();
 
-    // The montage as it is now (thumbnail: the last one taken).
-    MontageDocument Capture() const;
+    // The montage as it is now (thumbnail: the last one taken). The working copy is copied,
+    // unless `shareWorkingCopy`: then the caller must take what it needs of it before it changes.
+    MontageDocument Capture(bool shareWorkingCopy = false) const;
     // Replaces the montage with the document after checking that everything it names exists;
     // on failure nothing changes and the reason is returned.
     std::optional<std::string> Restore(const MontageDocument& document);
@@ -86,17 +88,26 @@ protected:
 
 private:
     Routine SaveWhenQuiet();
-    // An autosave whose pictures are being encoded ahead (see DraftStore::EncodesPicturesAhead).
+    // A save whose pictures are being encoded ahead (see DraftStore::EncodesPicturesAhead). It
+    // needs no keeper to finish: one begun as the editor goes (back, "Done") is stored all the same.
     struct AheadSave {
         MontageDocument document;
+        // Encoded one at a time; the working copy's PNG is made at once, beside them.
         std::vector<std::shared_ptr<const PixelImage>> pictures;
         size_t next = 0;
+        int outstanding = 0;
         uint64_t serial = 0;
         uint64_t revision = 0;
+        Ref<DraftKeeper> keeper;
+        std::shared_ptr<PngCache> cache;
+        std::shared_ptr<PngCache> thisSave; // PNGs of pictures that change in place
     };
-    void EncodeAhead(std::shared_ptr<AheadSave> save);
+    void SaveAhead();
+    static void EncodeAhead(std::shared_ptr<AheadSave> save);
+    static void AheadPartDone(const std::shared_ptr<AheadSave>& save);
     void TakeThumbnail();
-    void StartSave(MontageDocument document);
+    static void StartSave(Ref<DraftKeeper> keeper, std::shared_ptr<PngCache> cache, std::shared_ptr<const PngCache> thisSave,
+        MontageDocument document, uint64_t revision);
     void OnLoaded(std::optional<std::vector<uint8_t>> bytes);
     void ShowContinueCard(bool shown);
     void FindParts();
@@ -121,9 +132,16 @@ private:
     bool waiting = false;
     bool loaded = false;
     int savesStarted = 0;
+    // The revision of the last save begun ahead (0: none), so leaving right after an autosave
+    // began does not begin the same one again.
+    uint64_t aheadRevision = 0;
     // Bumped by every save begun; a save whose pictures are still being encoded ahead gives way
     // to a later one.
-    uint64_t saveSerial = 0;
+    static inline uint64_t saveSerial = 0;
+    // Saves still encoding ahead, and the draft reads that wait for them: the start screen after
+    // leaving the editor must find the montage just left.
+    static inline int aheadSaves = 0;
+    static inline std::vector<std::function<void()>> afterAheadSaves;
     // Survive scene reloads: the disk-full message is told once a run; the start screen says
     // that a montage left through back or "Done" is kept.
     static inline bool diskFullTold = false;

@@ -122,13 +122,17 @@ struct Writer {
     std::vector<std::pair<std::string, std::shared_ptr<const std::vector<uint8_t>>>> files;
     ZlibCompressor& compressor;
     PngCache* cache;
+    const PngCache* thisSave;
     int pictures = 0;
     bool failed = false;
 
     // Adds the picture under `name` and returns the name.
     std::string Add(const std::string& name, const std::shared_ptr<const PixelImage>& image, bool stable)
     {
-        std::shared_ptr<const std::vector<uint8_t>> png = cache ? cache->Find(image.get()) : nullptr;
+        // A stable picture's PNG lasts; one that changes in place has a PNG of this save only.
+        std::shared_ptr<const std::vector<uint8_t>> png = cache && (stable || !thisSave) ? cache->Find(image.get()) : nullptr;
+        if (!png && thisSave)
+            png = thisSave->Find(image.get());
         if (!png) {
             auto encoded = PngEncoder(compressor).Encode(*image);
             if (!encoded) {
@@ -155,6 +159,8 @@ struct Writer {
 struct Reader : Checks {
     const std::map<std::string, std::vector<uint8_t>>& entries;
     const MontageLimits& limits;
+    // Entries named more than once are decoded once.
+    std::map<std::string, std::shared_ptr<const PixelImage>> decoded;
 
     Reader(const std::map<std::string, std::vector<uint8_t>>& e, const MontageLimits& l) : entries(e), limits(l) {}
 
@@ -163,17 +169,21 @@ struct Reader : Checks {
         const std::string entry = Text(name, where, 255);
         if (!ok())
             return nullptr;
+        if (const auto known = decoded.find(entry); known != decoded.end())
+            return known->second;
         const auto it = entries.find(entry);
         if (it == entries.end()) {
             Fail(where + " names \"" + entry + "\", which the archive does not hold");
             return nullptr;
         }
-        PngDecodeResult decoded = DecodePng(it->second, pngLimits);
-        if (!decoded.image) {
-            Fail(where + " (\"" + entry + "\") cannot be read: " + decoded.error);
+        PngDecodeResult result = DecodePng(it->second, pngLimits);
+        if (!result.image) {
+            Fail(where + " (\"" + entry + "\") cannot be read: " + result.error);
             return nullptr;
         }
-        return std::shared_ptr<const PixelImage>(std::move(decoded.image));
+        std::shared_ptr<const PixelImage> image(std::move(result.image));
+        this->decoded[entry] = image;
+        return image;
     }
     MontagePicture PictureRef(const json& value, const std::string& where)
     {
@@ -237,15 +247,19 @@ std::vector<std::shared_ptr<const PixelImage>> MontagePictures(const MontageDocu
     return pictures;
 }
 
-std::vector<uint8_t> EncodeMontage(const MontageDocument& d, ZlibCompressor& compressor, PngCache* cache)
+std::vector<uint8_t> EncodeMontage(const MontageDocument& d, ZlibCompressor& compressor, PngCache* cache,
+    const PngCache* thisSave)
 {
-    Writer w{{}, compressor, cache};
+    Writer w{{}, compressor, cache, thisSave};
     json manifest = {{"format", kFormat}, {"version", MontageDocument::kVersion}};
     if (d.hasPhoto) {
         json photo = {{"shown", d.photoShown}, {"enabled", d.photoEnabled}, {"transform", ToJson(d.photoTransform)},
             {"aspectRatio", d.aspectRatio}, {"rotationReverse", d.rotationReverse < 0 ? -1 : 1}};
         photo["placed"] = d.placedPhoto ? json(w.Add("photo/placed.png", d.placedPhoto, true)) : json(nullptr);
-        photo["working"] = d.workingCopy ? json(w.Add("photo/working.png", d.workingCopy, false)) : json(nullptr);
+        if (d.workingIsPlaced && d.placedPhoto && d.workingCopy == d.placedPhoto)
+            photo["working"] = photo["placed"];
+        else
+            photo["working"] = d.workingCopy ? json(w.Add("photo/working.png", d.workingCopy, false)) : json(nullptr);
         manifest["photo"] = photo;
     } else {
         manifest["photo"] = nullptr;
@@ -309,8 +323,10 @@ MontageReadResult DecodeMontage(std::span<const uint8_t> file, const MontageLimi
         if (r.ok() && !placed.is_null())
             d.placedPhoto = r.Picture(placed, "the placed photo", limits.pictures);
         const json& working = r.Member(photo, "working", "the photo");
-        if (r.ok() && !working.is_null())
+        if (r.ok() && !working.is_null()) {
             d.workingCopy = r.Picture(working, "the photo's working copy", limits.pictures);
+            d.workingIsPlaced = d.workingCopy && d.workingCopy == d.placedPhoto;
+        }
         d.photoShown = r.Flag(r.Member(photo, "shown", "the photo"), "the photo's shown") && d.workingCopy;
         d.photoEnabled = r.Flag(r.Member(photo, "enabled", "the photo"), "the photo's enabled");
         d.photoTransform = r.Transform(r.Member(photo, "transform", "the photo"), "the photo's transform");

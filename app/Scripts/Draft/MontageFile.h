@@ -3,7 +3,8 @@
 // Format "montage-studio", version 1: a zip archive (see ZipArchive.h) of
 //   montage.json         the manifest, below
 //   photo/placed.png     the photo as it was placed (before erasing), when there is one
-//   photo/working.png    the eraser's working copy at its own size, erased texels transparent
+//   photo/working.png    the eraser's working copy at its own size, erased texels transparent;
+//                        a photo not yet edited names photo/placed.png as its working copy too
 //   pictures/N.png       pictures that are not in the bundled catalogue (gallery backdrops, ...)
 //   thumbnail.png        a small picture of the composition for the start screen (optional)
 // Pictures are 8-bit RGBA PNGs. The manifest:
@@ -66,6 +67,8 @@ struct MontageDocument {
     bool hasPhoto = false;
     std::shared_ptr<const PixelImage> placedPhoto;
     std::shared_ptr<const PixelImage> workingCopy;
+    // The working copy is the placed photo itself, not yet edited: the file holds it once.
+    bool workingIsPlaced = false;
     bool photoShown = false;
     bool photoEnabled = false;
     LayerTransform photoTransform;
@@ -109,7 +112,10 @@ std::vector<std::shared_ptr<const PixelImage>> MontagePictures(const MontageDocu
 
 // The archive's bytes; empty when a picture cannot be encoded. Any thread; the document's
 // pictures must not change meanwhile. `cache` (optional) keeps pictures marked stable.
-std::vector<uint8_t> EncodeMontage(const MontageDocument& document, ZlibCompressor& compressor, PngCache* cache = nullptr);
+// `thisSave` (optional) holds PNGs made for this save alone: those of pictures that change in
+// place (the working copy), which the lasting cache must never answer for.
+std::vector<uint8_t> EncodeMontage(const MontageDocument& document, ZlibCompressor& compressor, PngCache* cache = nullptr,
+    const PngCache* thisSave = nullptr);
 
 struct MontageReadResult {
     std::optional<MontageDocument> document;

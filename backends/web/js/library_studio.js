@@ -270,6 +270,36 @@ var LibraryStudio = {
     program: function () {
       onmessage = function (e) {
         var m = e.data, w = m.width, h = m.height, c = m.channels;
+        if (m.filter) {
+          // Texels read from a texture (premultiplied RGBA, bottom row first) become a PNG's
+          // filtered rows: straight alpha as the device's read-back makes it, top row first,
+          // each row led by the Sub filter.
+          try {
+            var texels = new Uint8Array(m.bytes), stride = w * 4, rows = new Uint8Array((stride + 1) * h);
+            for (var ty = 0; ty < h; ty++) {
+              var ts = (h - 1 - ty) * stride, td = ty * (stride + 1);
+              rows[td++] = 1;
+              var pr = 0, pg = 0, pb = 0, pa = 0;
+              for (var tx = 0; tx < w; tx++, ts += 4, td += 4) {
+                var a = texels[ts + 3], r = texels[ts], g = texels[ts + 1], b = texels[ts + 2];
+                if (a === 0) { r = g = b = 0; } else if (a !== 255) {
+                  var half = a >> 1;
+                  r = Math.min(255, ((r * 255 + half) / a) | 0);
+                  g = Math.min(255, ((g * 255 + half) / a) | 0);
+                  b = Math.min(255, ((b * 255 + half) / a) | 0);
+                }
+                rows[td] = (r - pr) & 255; rows[td + 1] = (g - pg) & 255;
+                rows[td + 2] = (b - pb) & 255; rows[td + 3] = (a - pa) & 255;
+                pr = r; pg = g; pb = b; pa = a;
+              }
+            }
+            texels = null;
+            postMessage({ job: m.job, kind: 'filtered', bytes: rows.buffer }, [rows.buffer]);
+          } catch (err) {
+            postMessage({ job: m.job, kind: 'filtered', error: String(err) });
+          }
+          return;
+        }
         try {
           var src = new Uint8Array(m.bytes), rgba = new Uint8ClampedArray(w * h * 4), row = w * c;
           // Top row first, as a canvas holds it; RGB gets an opaque alpha.
@@ -331,6 +361,25 @@ var LibraryStudio = {
     // One answer for each file; an error without a kind is the whole job's.
     answer: function (e) {
       var m = e.data;
+      if (m.kind === 'filtered') {
+        // Deflated by fflate in a worker of its own, then assembled by the app (studio_zlib_done).
+        var done = function (err, out) {
+          var p = 0, n = -1;
+          if (err) console.error('PNG: the texture\'s rows could not be deflated: ' + err);
+          if (!err && out) {
+            p = _malloc(out.length || 1);
+            if (p) { HEAPU8.set(out, p); n = out.length; }
+          }
+          _studio_zlib_done(m.job, p, n);
+        };
+        if (m.error || !m.bytes) { done(m.error || 'no rows'); return; }
+        try {
+          fflate.zlib(new Uint8Array(m.bytes), { level: 1, consume: true }, done);
+        } catch (err) {
+          done(err);
+        }
+        return;
+      }
       var kind = m.kind === 'png' ? 0 : m.kind === 'jpeg' ? 1 : -1;
       // How long each file took, from the rows' hand-over to its arrival, for measurements
       // (window.studioEncodes, the latest 20).
@@ -571,6 +620,49 @@ var LibraryStudio = {
     StudioEncoder.started[job] = { width: width, height: height, at: performance.now() };
     worker.postMessage({ job: job, width: width, height: height, channels: channels, png: png, jpeg: jpegQuality,
       bytes: bytes.buffer }, [bytes.buffer]);
+    return 1;
+  },
+
+  // A PNG of a texture's level 0 made off the page's thread: its texels are read back here in
+  // bands straight into a buffer that moves to the encoding worker (un-premultiplied and filtered
+  // there, deflated by fflate), so the app's memory holds no copy of the picture. The answer
+  // comes through studio_zlib_done(job, ...). 1 when the texels were taken, 0 when this road is
+  // closed (no context, worker or fflate, an unknown texture, one larger than the device holds).
+  studio_texture_png_async__deps: ['$StudioEncoder'],
+  studio_texture_png_async: function (texture, width, height, job) {
+    if (typeof GLctx === 'undefined' || !GLctx || typeof fflate === 'undefined' || !fflate.zlib) return 0;
+    var gl = GLctx, tex = GL.textures[texture], worker = StudioEncoder.get();
+    if (!tex || !worker || width <= 0 || height <= 0) return 0;
+    var largest = gl.getParameter(gl.MAX_TEXTURE_SIZE);
+    if (width > largest || height > largest) return 0;
+    var read = gl.getParameter(gl.READ_FRAMEBUFFER_BINDING), pack = gl.getParameter(gl.PIXEL_PACK_BUFFER_BINDING);
+    var align = gl.getParameter(gl.PACK_ALIGNMENT);
+    var framebuffer = gl.createFramebuffer(), texels = null;
+    try {
+      gl.bindFramebuffer(gl.READ_FRAMEBUFFER, framebuffer);
+      gl.framebufferTexture2D(gl.READ_FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, tex, 0);
+      if (gl.checkFramebufferStatus(gl.READ_FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE) {
+        gl.bindBuffer(gl.PIXEL_PACK_BUFFER, null);
+        gl.pixelStorei(gl.PACK_ALIGNMENT, 4);
+        texels = new Uint8Array(width * height * 4);
+        var band = Math.max(1, Math.floor((4 << 20) / (width * 4)));
+        for (var y = 0; y < height; y += band) {
+          var rows = Math.min(band, height - y);
+          gl.readPixels(0, y, width, rows, gl.RGBA, gl.UNSIGNED_BYTE, texels.subarray(y * width * 4, (y + rows) * width * 4));
+        }
+        if (gl.getError() !== gl.NO_ERROR) texels = null;
+      }
+    } finally {
+      gl.bindFramebuffer(gl.READ_FRAMEBUFFER, read);
+      gl.bindBuffer(gl.PIXEL_PACK_BUFFER, pack);
+      gl.pixelStorei(gl.PACK_ALIGNMENT, align);
+      gl.deleteFramebuffer(framebuffer);
+    }
+    if (!texels) return 0;
+    var log = window.studioEncodes || (window.studioEncodes = []);
+    log.push({ kind: 'texture', width: width, height: height });
+    if (log.length > 20) log.shift();
+    worker.postMessage({ job: job, width: width, height: height, filter: true, bytes: texels.buffer }, [texels.buffer]);
     return 1;
   },
 

@@ -96,6 +96,48 @@ TEST(MontageFile, ADocumentReadsBackAsItWasWritten)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[30]), 12), "montage.json");
 }
 
+TEST(MontageFile, AnUneditedPhotoIsHeldOnceAndAWorkingCopysPngComesOnlyFromItsOwnSave)
+{
+    StoredZlibCompressor stored;
+    MontageDocument d = Sample();
+    auto photo = std::make_shared<PixelImage>(40, 30);
+    photo->SetPixels(Pattern(40, 30, 5)->GetPixels());
+    d.placedPhoto = d.workingCopy = photo;
+    d.workingIsPlaced = true;
+    const std::vector<uint8_t> once = EncodeMontage(d, stored);
+    ZipReadResult zip = ReadZip(once);
+    EXPECT_EQ(zip.entries.count("photo/working.png"), 0u) << "the photo is written once";
+    const MontageReadResult read = DecodeMontage(once);
+    ASSERT_TRUE(read.document) << read.error;
+    EXPECT_TRUE(read.document->workingIsPlaced);
+    EXPECT_EQ(read.document->workingCopy, read.document->placedPhoto) << "and read once";
+    EXPECT_TRUE(SamePixels(read.document->workingCopy.get(), photo.get()));
+
+    // Files that name two entries (as every earlier one does) read as two pictures.
+    const MontageReadResult two = DecodeMontage(Encode(Sample()));
+    ASSERT_TRUE(two.document);
+    EXPECT_FALSE(two.document->workingIsPlaced);
+    EXPECT_NE(two.document->workingCopy, two.document->placedPhoto);
+
+    // Erased in place afterwards: the lasting cache still holds the placed photo's PNG, which
+    // the working copy must not take; it takes the PNG made for its own save.
+    PngCache lasting;
+    lasting.Keep(photo, std::make_shared<const std::vector<uint8_t>>(*PngEncoder(stored).Encode(*photo)));
+    photo->SetPixel(3, 4, Color32{0, 0, 0, 0});
+    d.workingIsPlaced = false;
+    PngCache thisSave;
+    thisSave.Keep(photo, std::make_shared<const std::vector<uint8_t>>(*PngEncoder(stored).Encode(*photo)));
+    const MontageReadResult erased = DecodeMontage(EncodeMontage(d, stored, &lasting, &thisSave));
+    ASSERT_TRUE(erased.document) << erased.error;
+    EXPECT_EQ(erased.document->workingCopy->GetPixel(3, 4).a, 0) << "the stroke is kept";
+    EXPECT_EQ(erased.document->placedPhoto->GetPixel(3, 4).a, 255) << "the placed photo as it was placed";
+    // Without a PNG of its own save it is encoded from its pixels, not taken from the cache.
+    const PngCache none;
+    const MontageReadResult fresh = DecodeMontage(EncodeMontage(d, stored, &lasting, &none));
+    ASSERT_TRUE(fresh.document);
+    EXPECT_EQ(fresh.document->workingCopy->GetPixel(3, 4).a, 0);
+}
+
 // The archive with one entry changed (or added); the other entries as written.
 std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& file, const std::string& name, std::vector<uint8_t> bytes)
 {

@@ -1,0 +1,99 @@
+// What the autosaved draft of a 12 MP photo costs the app's memory. An unedited photo is kept
+// once and read from its texture straight into the page's encoder; after erasing, the working
+// copy is read the same way: no read-back into the app, no copy of the working copy, no
+// filtered rows there. What the app holds of the draft is its compressed file.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { openApp, canvasShot, Touch } from '../lib/harness.js';
+import { writeTestPhoto } from '../lib/photo.js';
+import { useApp, tapObject, locate } from '../lib/suite.js';
+
+const app = useApp();
+
+// Until the app has drawn no frame for half a second.
+async function settled(page, timeout = 30000) {
+  const end = Date.now() + timeout;
+  let last = -1;
+  while (Date.now() < end) {
+    const now = await page.evaluate(() => studioPage.frames);
+    if (now === last) return;
+    last = now;
+    await page.waitForTimeout(500);
+  }
+  throw new Error('the app never went idle');
+}
+
+const saves = (page) => page.evaluate(() =>
+  (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length);
+
+async function draftStored(page, count) {
+  await page.waitForFunction((n) =>
+    (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length >= n,
+  count, { timeout: 30000 });
+  await settled(page);
+}
+
+// The pixels of a box of a decoded canvas shot, as one string to compare.
+function pixelsIn(image, box) {
+  const rows = [];
+  for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); y++) {
+    const from = (y * image.width + Math.ceil(box.x)) * 4;
+    rows.push(Buffer.from(image.data.subarray(from, from + Math.floor(box.width - 1) * 4)).toString('base64'));
+  }
+  return rows.join('\n');
+}
+
+const textureReads = (page) => page.evaluate(() =>
+  (window.studioEncodes || []).filter((e) => e.kind === 'texture' && e.width === 4000 && e.height === 3000).length);
+
+const heapMB = (page) => page.evaluate(() => Math.round(Module.HEAPU8.buffer.byteLength / 2 ** 20));
+
+test('the draft of a 12 MP photo, unedited, erased and left unsaved, adds no copy of it to the app and comes back', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    const touch = await Touch.on(page);
+    const photo = writeTestPhoto(`${tmpdir()}/studio-e2e-draft12-${process.pid}.png`, 4000, 3000);
+    await page.waitForTimeout(800);
+    const empty = await heapMB(page);
+    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+    await tapObject(page, touch, 'GalleryButton', 0);
+    await (await chooser).setFiles(photo);
+    await draftStored(page, 1);
+    const placed = await heapMB(page);
+
+    const savedBefore = await saves(page);
+    await tapObject(page, touch, 'EraserButton', 3);
+    await page.waitForTimeout(800);
+    const area = await locate(page, 'UserImageContainer');
+    await touch.drag(area.center, { x: area.center.x + 60, y: area.center.y + 40 }, 12);
+    await draftStored(page, savedBefore + 1);
+    const erased = await heapMB(page);
+    console.log(`wasm heap: empty editor ${empty} MiB, photo placed and saved ${placed} MiB, erased and saved ${erased} MiB`);
+    // The placed photo lives on the GPU; the draft adds its compressed file (a few MiB). A 12 MP
+    // picture is 46 MiB: erasing gives the working copy its CPU pixels (the eraser's own), and
+    // the draft adds no more than its file again.
+    assert.ok(placed <= empty + 32, `placing and saving took ${placed - empty} MiB`);
+    assert.ok(erased <= placed + 46 + 16, `erasing and saving took ${erased - placed} MiB more`);
+
+    // An erased montage left at once (the eraser closed, back, "Yes"): its draft is made as
+    // the editor goes, its working copy read from the texture into the page's encoder, and the
+    // start screen finds it; Continue brings it back pixel for pixel.
+    await tapObject(page, touch, 'CloseEraserButton', 4);
+    const shown = pixelsIn((await canvasShot(page)).image, await locate(page, 'Composition'));
+    const readsBefore = await textureReads(page);
+    await tapObject(page, touch, 'BackButton', 2);
+    await tapObject(page, touch, 'PositiveButton', 2);
+    await page.waitForFunction(() => !!window.studioEncodes, null, { timeout: 5000 });
+    assert.ok(await textureReads(page) > readsBefore, 'the working copy went to the encoder from its texture');
+    await page.waitForTimeout(3000);
+    assert.ok(await locate(page, 'ContinueButton'), 'the start screen offers the montage just left');
+    await tapObject(page, touch, 'ContinueButton', 4);
+    await page.waitForTimeout(500);
+    const back = pixelsIn((await canvasShot(page)).image, await locate(page, 'Composition'));
+    assert.ok(back === shown, 'the erased montage is back, pixel for pixel');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
