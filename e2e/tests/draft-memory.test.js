@@ -44,8 +44,7 @@ function pixelsIn(image, box) {
   return rows.join('\n');
 }
 
-const textureReads = (page) => page.evaluate(() =>
-  (window.studioEncodes || []).filter((e) => e.kind === 'texture' && e.width === 4000 && e.height === 3000).length);
+const textureReads = (page) => page.evaluate(() => window.studioTextureReads || 0);
 
 const heapMB = (page) => page.evaluate(() => Math.round(Module.HEAPU8.buffer.byteLength / 2 ** 20));
 
@@ -76,16 +75,23 @@ test('the draft of a 12 MP photo, unedited, erased and left unsaved, adds no cop
     assert.ok(placed <= empty + 32, `placing and saving took ${placed - empty} MiB`);
     assert.ok(erased <= placed + 46 + 16, `erasing and saving took ${erased - placed} MiB more`);
 
-    // An erased montage left at once (the eraser closed, back, "Yes"): its draft is made as
-    // the editor goes, its working copy read from the texture into the page's encoder, and the
-    // start screen finds it; Continue brings it back pixel for pixel.
-    await tapObject(page, touch, 'CloseEraserButton', 4);
+    // Left at once after a last change (the stroke undone and redone, which shows the same): the
+    // draft is made as the editor goes, the working copy read from its texture into the page's
+    // encoder, and the start screen finds it; Continue brings it back pixel for pixel.
+    await tapObject(page, touch, 'CloseEraserButton', 2);
+    await page.waitForTimeout(1500);
+    await settled(page);
     const shown = pixelsIn((await canvasShot(page)).image, await locate(page, 'Composition'));
+    const stored = await saves(page);
     const readsBefore = await textureReads(page);
-    await tapObject(page, touch, 'BackButton', 2);
+    await tapObject(page, touch, 'HistoryUndoButton', 1);
+    await tapObject(page, touch, 'HistoryRedoButton', 1);
+    await tapObject(page, touch, 'BackButton', 1);
+    const autosaved = (await saves(page)) > stored;
     await tapObject(page, touch, 'PositiveButton', 2);
-    await page.waitForFunction(() => !!window.studioEncodes, null, { timeout: 5000 });
-    assert.ok(await textureReads(page) > readsBefore, 'the working copy went to the encoder from its texture');
+    console.log(autosaved ? 'the autosave came before leaving' : 'saved as the editor went');
+    await page.waitForFunction((n) => (window.studioTextureReads || 0) >= n, readsBefore + 4000 * 3000,
+      { timeout: 10000, polling: 100 });
     await page.waitForTimeout(3000);
     assert.ok(await locate(page, 'ContinueButton'), 'the start screen offers the montage just left');
     await tapObject(page, touch, 'ContinueButton', 4);

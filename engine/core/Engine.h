@@ -67,6 +67,8 @@ public:
     // Loads at once (start-up, tests); LoadScene from inside a frame waits for its end.
     bool LoadSceneNow(int buildIndex);
     void RequestLoad(int buildIndex) { pendingLoad = buildIndex; }
+    // A load waits for the end of this frame (the scene is still whole until then).
+    bool LoadPending() const { return pendingLoad >= 0; }
     int ActiveSceneIndex() const { return activeIndex; }
     const std::string& ActiveSceneName() const;
     // The build index of the scene registered under a name, or -1.

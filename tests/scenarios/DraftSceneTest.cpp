@@ -71,6 +71,43 @@ TEST(DraftScenario, TheNextStartContinuesTheMontagePixelForPixel)
     std::filesystem::remove_all(draftDir);
 }
 
+// Leaving through back right after an edit, long before the autosave's quiet time: the draft is
+// made while the editor is still whole, so the next start continues the montage with that edit.
+TEST(DraftScenario, AnEditJustBeforeBackIsInTheDraft)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("draft-leave-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::string(STUDIO_SCENARIOS) + "/photos/portrait.png", dir / "portrait.png");
+    const nlohmann::json scenario = {
+        {"screen", {{"width", 540}, {"height", 960}, {"dpi", 160}}},
+        {"gallery", {"portrait.png"}},
+        {"steps", {{{"frames", 2}}, {{"tap", "GalleryButton"}}, {{"frames", 3}}, {{"tap", "FaceFitHintDismissButton"}},
+                      {{"frames", 1}}, {{"call", "ImageFlip.FlipHorizontal"}},
+                      {{"frames", 1}}, {{"probe", "Composition"}}, {{"capture", "edited"}}, {{"tap", "BackButton"}},
+                      {{"frames", 1}}, {{"tap", "PositiveButton"}}, {{"frames", 3}}, {{"probe", "ContinueCard"}},
+                      {{"tap", "ContinueButton"}}, {{"frames", 2}}, {{"capture", "continued"}}}}};
+    std::ofstream(dir / "leave.json") << scenario.dump();
+    Played played;
+    played.outDir = dir / "out";
+    PlayOptions options;
+    options.scenarioPath = (dir / "leave.json").string();
+    options.outDir = played.outDir.string();
+    options.draftDir = (dir / "draft").string();
+    played.exitCode = PlayScenario(options, [](Engine& engine) { RegisterScenes(engine); });
+    std::ifstream log(played.outDir / "log.jsonl");
+    for (std::string line; std::getline(log, line);)
+        played.records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(played.exitCode, 0);
+    ASSERT_TRUE(played.Probes("ContinueCard").at(0)["activeSelf"]) << "the montage just left is offered";
+    const auto edited = played.Capture("edited");
+    const auto continued = played.Capture("continued");
+    ASSERT_TRUE(edited && continued);
+    EXPECT_EQ(Differences(*edited, *continued, played.Probes("Composition").at(0)["screenRect"]), 0u)
+        << "the flip made just before leaving is kept";
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace studio
 

@@ -9,6 +9,7 @@
 #include "Scripts/Movement/ScaleRotateWithGrabAndDrag.h"
 #include "Scripts/SetUserImage.h"
 #include "Scripts/TextTool.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -121,6 +122,13 @@ void DraftKeeper::FindParts()
 void DraftKeeper::Start()
 {
     FindParts();
+    // Back and "Done" load the start screen at the end of the frame, and the unload takes the
+    // editor apart before this keeper: what is unsaved is kept while it is all still there.
+    if (Engine* engine = Engine::Current())
+        leavingHook = engine->AddHook(FramePhase::EndOfFrame, [this] {
+            if (const Engine* e = Engine::Current(); e && e->LoadPending())
+                SaveNow();
+        });
     if (EditHistory* history = EditHistory::Current())
         seenRevision = savedRevision = history->Revision();
     const Ref<DraftKeeper> self(this);
@@ -639,8 +647,12 @@ void DraftKeeper::StartSave(Ref<DraftKeeper> self, std::shared_ptr<PngCache> cac
 
 void DraftKeeper::OnDestroy()
 {
-    // Back, "Done" or quitting: what is unsaved goes to the draft now, and the next start screen
-    // says the montage is kept.
+    if (Engine* engine = Engine::Current(); engine && leavingHook)
+        engine->RemoveHook(FramePhase::EndOfFrame, leavingHook);
+    leavingHook = 0;
+    // Quitting: what is unsaved goes to the draft now (back and "Done" saved it as the load
+    // began; by now the history is gone with the editor, and nothing is saved from a half
+    // taken-apart scene), and the next start screen says the montage is kept.
     SaveNow();
     const SetUserImage* p = placer.Get();
     leftWithDraft = savesStarted > 0 || (p && p->CaptureState().workingCopy);

@@ -135,6 +135,7 @@ private:
     // The revision of the last save begun ahead (0: none), so leaving right after an autosave
     // began does not begin the same one again.
     uint64_t aheadRevision = 0;
+    SubscriptionId leavingHook = 0;
     // Bumped by every save begun; a save whose pictures are still being encoded ahead gives way
     // to a later one.
     static inline uint64_t saveSerial = 0;

@@ -659,9 +659,8 @@ var LibraryStudio = {
       gl.deleteFramebuffer(framebuffer);
     }
     if (!texels) return 0;
-    var log = window.studioEncodes || (window.studioEncodes = []);
-    log.push({ kind: 'texture', width: width, height: height });
-    if (log.length > 20) log.shift();
+    // Counted for tests and measurements: pixels of this size read from textures so far.
+    window.studioTextureReads = (window.studioTextureReads || 0) + width * height;
     worker.postMessage({ job: job, width: width, height: height, filter: true, bytes: texels.buffer }, [texels.buffer]);
     return 1;
   },
