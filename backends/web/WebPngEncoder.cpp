@@ -22,7 +22,7 @@ void studio_png_bands_rows(int job, const uint8_t* rows, int y, int count);
 // The job is given up; its bands are let go.
 void studio_png_bands_drop(int job);
 // 1 when the page read the texture's texels into its encoding worker; 0 when it cannot.
-int studio_texture_png_async(uint32_t texture, int width, int height, int job);
+int studio_texture_png_async(uint32_t texture, int width, int height, int topFirst, int job);
 }
 
 namespace studio {
@@ -102,7 +102,7 @@ std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage
         (request.textureHoldsIt || !image->HasCpuPixels()) && image->GpuTexture() != 0 && !image->GpuStale()) {
         const int id = NextJobId();
         PendingJobs()[id] = { job, image->Width(), image->Height(), channels };
-        if (studio_texture_png_async(image->GpuTexture(), image->Width(), image->Height(), id)) {
+        if (studio_texture_png_async(image->GpuTexture(), image->Width(), image->Height(), image->GpuRowsTopFirst() ? 1 : 0, id)) {
             job->FinishJpeg(std::nullopt);
             job->MarkPictureTaken();
             return job;

@@ -75,6 +75,8 @@ public:
     uint32_t GpuTexture() const override { return gpuTexture; }
     // The CPU pixels changed since the last upload.
     bool GpuStale() const { return gpuStale; }
+    // The texture's rows run top first (as the platform decoded them), not bottom first.
+    bool GpuRowsTopFirst() const { return gpuTopFirst; }
 
 private:
     friend class GraphicsDevice;

@@ -271,13 +271,13 @@ var LibraryStudio = {
       onmessage = function (e) {
         var m = e.data, w = m.width, h = m.height, c = m.channels;
         if (m.filter) {
-          // Texels read from a texture (premultiplied RGBA, bottom row first) become a PNG's
-          // filtered rows: straight alpha as the device's read-back makes it, top row first,
-          // each row led by the Sub filter.
+          // Texels read from a texture (premultiplied RGBA, its rows bottom first unless it
+          // holds them top first) become a PNG's filtered rows: straight alpha as the device's
+          // read-back makes it, top row first, each row led by the Sub filter.
           try {
             var texels = new Uint8Array(m.bytes), stride = w * 4, rows = new Uint8Array((stride + 1) * h);
             for (var ty = 0; ty < h; ty++) {
-              var ts = (h - 1 - ty) * stride, td = ty * (stride + 1);
+              var ts = (m.topFirst ? ty : h - 1 - ty) * stride, td = ty * (stride + 1);
               rows[td++] = 1;
               var pr = 0, pg = 0, pb = 0, pa = 0;
               for (var tx = 0; tx < w; tx++, ts += 4, td += 4) {
@@ -629,7 +629,7 @@ var LibraryStudio = {
   // comes through studio_zlib_done(job, ...). 1 when the texels were taken, 0 when this road is
   // closed (no context, worker or fflate, an unknown texture, one larger than the device holds).
   studio_texture_png_async__deps: ['$StudioEncoder'],
-  studio_texture_png_async: function (texture, width, height, job) {
+  studio_texture_png_async: function (texture, width, height, topFirst, job) {
     if (typeof GLctx === 'undefined' || !GLctx || typeof fflate === 'undefined' || !fflate.zlib) return 0;
     var gl = GLctx, tex = GL.textures[texture], worker = StudioEncoder.get();
     if (!tex || !worker || width <= 0 || height <= 0) return 0;
@@ -661,7 +661,8 @@ var LibraryStudio = {
     if (!texels) return 0;
     // Counted for tests and measurements: pixels of this size read from textures so far.
     window.studioTextureReads = (window.studioTextureReads || 0) + width * height;
-    worker.postMessage({ job: job, width: width, height: height, filter: true, bytes: texels.buffer }, [texels.buffer]);
+    worker.postMessage({ job: job, width: width, height: height, filter: true, topFirst: !!topFirst, bytes: texels.buffer },
+      [texels.buffer]);
     return 1;
   },
 
