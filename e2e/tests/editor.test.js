@@ -130,11 +130,17 @@ test('the back button asks first, and "Yes" brings the main menu back', async ()
     await tapObject(page, touch, 'BackButton', 4);
     assert.ok(await locate(page, 'PositiveButton'), 'the confirmation dialog is open');
     await tapObject(page, touch, 'PositiveButton', 8);
+    // The editor is gone; the montage is kept as the draft and shows only as Continue's thumbnail.
+    // The card comes once the draft is stored and read back, which takes longer on a busy machine.
+    let card = null;
+    for (let waited = 0; !card && waited < 15000; waited += 100) {
+      card = await locate(page, 'ContinueCard');
+      if (!card) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(card, 'the kept montage is offered to continue');
+    await frames(page, 2);
     const { image } = await canvasShot(page);
     assert.ok(boundingBox(image, purple).count > 2000, 'the main menu is back');
-    // The editor is gone; the montage is kept as the draft and shows only as Continue's thumbnail.
-    const card = await locate(page, 'ContinueCard');
-    assert.ok(card, 'the kept montage is offered to continue');
     const outside = boundingBox(image, green).count - countIn(image, card, green);
     assert.ok(outside < 500, 'the photo is gone with the editor');
     assert.deepEqual(problems, []);
