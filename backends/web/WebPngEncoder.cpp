@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 extern "C" {
 void studio_zlib_compress_async(const uint8_t* input, int length, int level, int job);
@@ -176,6 +177,28 @@ private:
     int handed = 0;
 };
 
+// How long after the PNG of a banded job its JPEG is begun.
+constexpr int kJpegDelayMs = 200;
+
+struct LaterJpeg {
+    std::shared_ptr<EncodeJob> job;
+    std::shared_ptr<const PixelImage> image;
+    int quality = 0;
+};
+
+void StartLaterJpeg(void* arg)
+{
+    const std::unique_ptr<LaterJpeg> later(static_cast<LaterJpeg*>(arg));
+    const PixelImage& picture = *later->image;
+    const int channels = BytesPerPixel(picture.Format());
+    const int id = NextJobId();
+    // The page copies the rows before this returns.
+    if (studio_canvas_encode_async(picture.Data(), picture.Width(), picture.Height(), channels, 0, later->quality, id))
+        PendingJobs()[id] = { later->job, picture.Width(), picture.Height(), channels, nullptr, 0, true };
+    else
+        later->job->FinishJpeg(std::nullopt);
+}
+
 } // namespace
 
 std::unique_ptr<BandedEncode> WebPngEncoder::StartBanded(std::shared_ptr<const PixelImage> image, EncodeRequest request)
@@ -242,12 +265,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void studio_canvas_encoded(int id, int kind, uin
         const int quality = it->second.jpegQuality;
         jobs.erase(it);
         job->FinishPng(kind == 0 ? std::move(bytes) : std::nullopt);
-        const int jpegId = NextJobId();
-        if (studio_canvas_encode_async(image->Data(), image->Width(), image->Height(), BytesPerPixel(image->Format()), 0,
-                quality, jpegId))
-            PendingJobs()[jpegId] = { job, image->Width(), image->Height(), BytesPerPixel(image->Format()), nullptr, 0, true };
-        else
-            job->FinishJpeg(std::nullopt);
+        // A moment later, once the PNG is saved: the JPEG's copy of the picture and its canvas
+        // would otherwise add to the memory the save needs.
+        emscripten_async_call(StartLaterJpeg, new LaterJpeg { job, image, quality }, kJpegDelayMs);
         return;
     }
     if (kind == 0) {

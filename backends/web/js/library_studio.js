@@ -486,7 +486,7 @@ var LibraryStudio = {
         if (typeof Worker === 'undefined' || typeof fflate === 'undefined' || !fflate.Deflate || !script) throw new Error('no workers');
         var url = URL.createObjectURL(new Blob(['(' + StudioBands.program.toString() + ')();'], { type: 'text/javascript' }));
         // One core is left to the page and the GPU process.
-        var count = Math.max(1, Math.min(6, (navigator.hardwareConcurrency || 2) - 1));
+        var count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
         var workers = [];
         for (var i = 0; i < count; i++) {
           var worker = new Worker(url);
@@ -531,6 +531,12 @@ var LibraryStudio = {
     },
     finish: function (id, job) {
       delete StudioBands.jobs[id];
+      // Idle workers are let go with their memory; the next export starts new ones while its
+      // first band is drawn.
+      if (Object.keys(StudioBands.jobs).length === 0) {
+        StudioBands.workers.forEach(function (w) { w.terminate(); });
+        StudioBands.workers = null;
+      }
       job.bands.sort(function (a, b) { return a.top - b.top; });
       var sum = 1, size = 8 + 25 + 14 + 12 + 12 + 9, i;
       for (i = 0; i < job.bands.length; i++) {
