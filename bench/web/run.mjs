@@ -70,7 +70,13 @@ function startPeerServer(sceneDir) {
   const server = createServer((req, res) => {
     const path = new URL(req.url, 'http://127.0.0.1').pathname;
     const file = files[path] ?? (path.startsWith('/scene/') ? join(sceneDir, path.slice(7)) : join(here, 'pages', path));
-    if (!existsSync(file) || path.includes('..')) { res.writeHead(404).end(); return; }
+    // The browser asks for an icon the pages do not have; its 404 read like a fault in the log.
+    if (path === '/favicon.ico') { res.writeHead(204).end(); return; }
+    if (!existsSync(file) || path.includes('..')) {
+      process.stderr.write(`peer server: no ${path}\n`);
+      res.writeHead(404).end();
+      return;
+    }
     const type = types[extname(file)] ?? 'application/octet-stream';
     let body = readFileSync(file);
     const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
@@ -311,9 +317,15 @@ async function measure(browser, browserCdp, name, url, photo) {
   try {
     await page.goto(url + (t.page ?? ''));
     row.firstFrame = await t.firstFrame(page);
+    // The scene's pictures are left out: the peers' pages may or may not have them by their first
+    // draw, which made their figure swing tenfold between runs, and ours fetches none before its
+    // first frame. What is counted is what each page needs to draw at all: page, code, fonts.
     row.bytes = await page.evaluate((first) => {
       let bytes = performance.getEntriesByType('navigation')[0].encodedBodySize;
-      for (const e of performance.getEntriesByType('resource')) if (e.responseEnd <= first) bytes += e.encodedBodySize;
+      for (const e of performance.getEntriesByType('resource')) {
+        if (e.responseEnd > first || new URL(e.name).pathname.startsWith('/scene/')) continue;
+        bytes += e.encodedBodySize;
+      }
       return bytes;
     }, row.firstFrame);
 
@@ -401,7 +413,7 @@ try {
 
 const rows = [
   ['navigation to first drawn frame', 'firstFrame', (v) => `${Math.round(v)} ms`],
-  ['bytes before the first frame (compressed)', 'bytes', (v) => `${Math.round(v / 1024)} KB`],
+  ['bytes before the first frame (compressed, scene pictures left out)', 'bytes', (v) => `${Math.round(v / 1024)} KB`],
   [`idle editor: frames drawn per second (${idleSeconds} s)`, 'idleFps', (v) => `${+v.toFixed(1)}`],
   ['idle editor: renderer + GPU CPU', 'idleCpu', (v) => `${v.toFixed(3)} cores`],
   [`${quick ? 'small' : '12 MP'} photo: file picked to first frame showing it`, 'pickToShown', (v) => `${Math.round(v)} ms`],
