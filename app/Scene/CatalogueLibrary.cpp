@@ -206,6 +206,27 @@ CatalogueEntry* CatalogueLibrary::EntryOf(const Picture* picture)
     return nullptr;
 }
 
+CatalogueEntry* CatalogueLibrary::EntryOfPixels(const PixelImage* pixels)
+{
+    if (!pixels)
+        return nullptr;
+    for (const auto& entry : entries) {
+        if (entry->shown && entry->shown->image.get() == pixels)
+            return entry.get();
+        if (auto full = entry->fullPixels.lock(); full && full.get() == pixels)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+CatalogueEntry* CatalogueLibrary::Find(CatalogueKind kind, std::string_view id)
+{
+    for (const auto& entry : entries)
+        if (entry->kind == kind && !entry->failed && entry->item.id == id)
+            return entry.get();
+    return nullptr;
+}
+
 void CatalogueLibrary::RequestThumbnails(CatalogueKind kind)
 {
     for (const auto& group : kinds[KindIndex(kind)].entries)
@@ -220,6 +241,12 @@ void CatalogueLibrary::RequestThumbnails(CatalogueKind kind)
 void CatalogueLibrary::RequestFull(CatalogueEntry& entry, std::function<void(std::shared_ptr<Picture>)> done)
 {
     if (auto full = entry.full.lock()) {
+        done(std::move(full));
+        return;
+    }
+    if (auto pixels = entry.fullPixels.lock()) {
+        auto full = Picture::Whole(std::move(pixels));
+        entry.full = full;
         done(std::move(full));
         return;
     }
@@ -293,6 +320,7 @@ void CatalogueLibrary::Finished(CatalogueEntry& entry, bool full, std::shared_pt
     } else if (full) {
         auto picture = Picture::Whole(std::move(image));
         entry.full = picture;
+        entry.fullPixels = picture->image;
         // The sheet may show the full picture too when no thumbnail came yet.
         auto waiting = std::move(entry.waiting);
         entry.fullRequested = false;

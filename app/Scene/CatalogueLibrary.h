@@ -38,6 +38,8 @@ struct CatalogueEntry {
     // What the sheet item shows: an empty picture until the thumbnail is loaded.
     std::shared_ptr<Picture> shown;
     std::weak_ptr<Picture> full;
+    // Its pixels, which a sticker holds without the picture.
+    std::weak_ptr<PixelImage> fullPixels;
     bool thumbnailRequested = false;
     bool fullRequested = false;
     bool failed = false;
@@ -72,6 +74,10 @@ public:
 
     // The entry whose shown or full picture this is, or null.
     CatalogueEntry* EntryOf(const Picture* picture);
+    // The entry whose shown or full picture has these pixels (a sticker's texture), or null.
+    CatalogueEntry* EntryOfPixels(const PixelImage* pixels);
+    // The entry of a kind with this id (the bundled catalogue's before a pack's), or null.
+    CatalogueEntry* Find(CatalogueKind kind, std::string_view id);
     // Loads the thumbnails of a kind's entries that are not loaded yet.
     void RequestThumbnails(CatalogueKind kind);
     // Calls done with the entry's full-size picture, on a later frame when it must load (at

@@ -2,7 +2,9 @@
 
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
+#include "Scene/CatalogueLibrary.h"
 #include "Scene/CatalogueUi.h"
+#include "engine/core/MainThread.h"
 #include "Scene/CutoutUi.h"
 #include "Scene/CropUi.h"
 #include "Scene/ExportUi.h"
@@ -516,6 +518,29 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     return m;
 }
 
+// A catalogue item's full picture for a restored montage. The catalogue is read as the app
+// starts: until it is (a few frames, in the browser a fetch), the request waits, for ten
+// seconds at most.
+void LoadCatalogueItem(Scene& scene, CatalogueItemName name, std::function<void(std::shared_ptr<Picture>)> done, int tries)
+{
+    const CatalogueKind kind = name.kind == "outfit" ? CatalogueKind::Outfit
+                             : name.kind == "backdrop" ? CatalogueKind::Backdrop
+                                                        : CatalogueKind::Sticker;
+    auto* library = scene.FindObjectOfType<CatalogueLibrary>(IncludeInactive::Yes);
+    if ((!library || library->Groups(kind).empty()) && tries < 600) {
+        MainThread::Post([&scene, name = std::move(name), done = std::move(done), tries]() mutable {
+            LoadCatalogueItem(scene, std::move(name), std::move(done), tries + 1);
+        });
+        return;
+    }
+    CatalogueEntry* entry = library ? library->Find(kind, name.id) : nullptr;
+    if (!entry) {
+        done(nullptr);
+        return;
+    }
+    library->RequestFull(*entry, std::move(done));
+}
+
 } // namespace
 
 const EditorSceneSettings& EditorSettings()
@@ -644,6 +669,17 @@ void BuildEditorScene(Scene& scene)
     keeper.continueThumbnail = m.continueThumbnail;
     keeper.menuPreview = m.preview;
     keeper.composition = &e.composition->Rect();
+    // Layers from the catalogue are kept by item; their pictures come back from the catalogue.
+    keeper.catalogueItemOf = [&scene](const Picture* picture, const PixelImage* pixels) -> std::optional<CatalogueItemName> {
+        auto* library = scene.FindObjectOfType<CatalogueLibrary>(IncludeInactive::Yes);
+        const CatalogueEntry* entry = !library ? nullptr : picture ? library->EntryOf(picture) : library->EntryOfPixels(pixels);
+        if (!entry || entry->item.id.empty())
+            return std::nullopt;
+        return CatalogueItemName{CatalogueKindName(entry->kind), entry->item.id};
+    };
+    keeper.loadCatalogueItem = [&scene](const CatalogueItemName& name, std::function<void(std::shared_ptr<Picture>)> done) {
+        LoadCatalogueItem(scene, name, std::move(done), 0);
+    };
     m.continueButton->onClick.AddPersistentCall(&keeper, "Continue");
     m.deleteDraft->onClick.AddPersistentCall(&keeper, "DeleteDraft");
     m.openProject->onClick.AddPersistentCall(&keeper, "OpenProject");

@@ -1,4 +1,5 @@
 #include "ScenarioFixture.h"
+#include "Scripts/Draft/ZipArchive.h"
 
 #include <algorithm>
 
@@ -52,6 +53,21 @@ TEST(DraftScenario, TheNextStartContinuesTheMontagePixelForPixel)
     const Played edited = PlayWithDraft("draft-edit.json", draftDir);
     ASSERT_EQ(edited.exitCode, 0);
     ASSERT_TRUE(std::filesystem::exists(draftDir / "draft.montage"));
+    {
+        // The backdrop, the outfit and the sticker come from the catalogue: kept by item, no pixels.
+        std::ifstream in(draftDir / "draft.montage", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const ZipReadResult zip = ReadZip(bytes);
+        ASSERT_TRUE(zip.ok()) << zip.error;
+        for (const auto& [name, entry] : zip.entries)
+            EXPECT_NE(name.rfind("pictures/", 0), 0u) << name << " holds a catalogue picture's pixels";
+        const auto& text = zip.entries.at("montage.json");
+        const auto manifest = nlohmann::json::parse(text.begin(), text.end());
+        EXPECT_EQ(manifest["background"].value("kind", ""), "backdrop");
+        EXPECT_EQ(manifest["foreground"].value("kind", ""), "outfit");
+        ASSERT_FALSE(manifest["layers"].empty());
+        EXPECT_EQ(manifest["layers"][0]["picture"].value("kind", ""), "sticker");
+    }
     size_t saves = 0;
     for (const auto& r : edited.OfKind("draft"))
         saves += r.value("op", "") == "save" ? 1 : 0;

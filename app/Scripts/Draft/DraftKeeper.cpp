@@ -188,20 +188,28 @@ void DraftKeeper::ShowContinueCard(bool shown)
 
 void DraftKeeper::Continue()
 {
-    if (!pendingDraft)
+    if (!pendingDraft || restoring)
         return;
-    const MontageDocument draft = std::move(*pendingDraft);
+    auto draft = std::make_shared<const MontageDocument>(std::move(*pendingDraft));
     pendingDraft.reset();
-    if (const auto error = Restore(draft)) {
-        Log::Warning("The draft cannot be restored: {}. It was put aside.", *error);
-        DraftStore::Current().PutAside();
-        Services::Dialogs().ShowToastMessage(std::string(kPutAsideMessage) + " (" + *error + ").", false);
-        ShowContinueCard(false);
-        return;
-    }
-    ShowContinueCard(false);
-    if (SceneObject* menu = mainMenuCanvas.Get())
-        menu->SetActive(false);
+    restoring = true;
+    const Ref<DraftKeeper> self(this);
+    Restore(std::move(draft), [self](std::optional<std::string> error) {
+        DraftKeeper* keeper = self.Get();
+        if (!keeper)
+            return;
+        keeper->restoring = false;
+        if (error) {
+            Log::Warning("The draft cannot be restored: {}. It was put aside.", *error);
+            DraftStore::Current().PutAside();
+            Services::Dialogs().ShowToastMessage(std::string(kPutAsideMessage) + " (" + *error + ").", false);
+            keeper->ShowContinueCard(false);
+            return;
+        }
+        keeper->ShowContinueCard(false);
+        if (SceneObject* menu = keeper->mainMenuCanvas.Get())
+            menu->SetActive(false);
+    });
 }
 
 void DraftKeeper::DeleteDraft()
@@ -244,11 +252,22 @@ MontageDocument DraftKeeper::Capture(bool shareWorkingCopy) const
         d.aspectRatio = state.aspectRatio;
         d.rotationReverse = state.rotationReverse;
     }
-    auto pictureOf = [](const Image* image, const ImageSelectManager* menu) -> std::optional<MontagePicture> {
+    // Catalogue items by their id; pictures only for what the catalogue does not hold.
+    const auto itemOf = [this](const Picture* picture, const PixelImage* pixels, MontagePicture& p) {
+        const std::optional<CatalogueItemName> item = catalogueItemOf ? catalogueItemOf(picture, pixels) : std::nullopt;
+        if (item) {
+            p.itemKind = item->kind;
+            p.itemId = item->id;
+        }
+        return item.has_value();
+    };
+    auto pictureOf = [&itemOf](const Image* image, const ImageSelectManager* menu) -> std::optional<MontagePicture> {
         if (!image || !image->picture || !image->picture->image)
             return std::nullopt;
         MontagePicture p;
-        if (const auto at = FindInCatalogue(menu, image->picture.get(), nullptr)) {
+        if (itemOf(image->picture.get(), nullptr, p)) {
+            return p;
+        } else if (const auto at = FindInCatalogue(menu, image->picture.get(), nullptr)) {
             p.catalogue = menu->Object().Name();
             p.group = at->first;
             p.index = at->second;
@@ -269,7 +288,8 @@ MontageDocument DraftKeeper::Capture(bool shareWorkingCopy) const
                 MontageLayer layer;
                 layer.kind = MontageLayer::Kind::Sticker;
                 layer.transform = LayerTransform::Of(child->Rect());
-                if (const auto at = FindInCatalogue(stickerMenu.Get(), nullptr, pixels.get())) {
+                if (itemOf(nullptr, pixels.get(), layer.picture)) {
+                } else if (const auto at = FindInCatalogue(stickerMenu.Get(), nullptr, pixels.get())) {
                     layer.picture.catalogue = stickerMenu->Object().Name();
                     layer.picture.group = at->first;
                     layer.picture.index = at->second;
@@ -299,31 +319,96 @@ MontageDocument DraftKeeper::Capture(bool shareWorkingCopy) const
     return d;
 }
 
-std::optional<std::string> DraftKeeper::Restore(const MontageDocument& d)
+const ImageSelectManager* DraftKeeper::MenuNamed(const std::string& name) const
+{
+    return name == "BackgroundsSelection" ? backgrounds.Get()
+         : name == "ForegroundSelection"  ? foregrounds.Get()
+         : name == "StickerSelection"     ? stickerMenu.Get()
+                                          : nullptr;
+}
+
+void DraftKeeper::Restore(std::shared_ptr<const MontageDocument> document, std::function<void(std::optional<std::string>)> done)
+{
+    FindParts();
+    // The catalogue's full pictures load first (an older file's place in a menu names the item
+    // shown there); nothing changes until all have answered.
+    struct Loading {
+        LoadedItems items;
+        int outstanding = 1;
+        std::function<void(const LoadedItems&)> finish;
+    };
+    auto loading = std::make_shared<Loading>();
+    const Ref<DraftKeeper> self(this);
+    loading->finish = [self, document, done = std::move(done)](const LoadedItems& items) {
+        if (DraftKeeper* keeper = self.Get())
+            done(keeper->RestoreNow(*document, items));
+    };
+    const auto answered = [loading] {
+        if (--loading->outstanding > 0)
+            return;
+        const auto finish = std::move(loading->finish);
+        loading->finish = nullptr;
+        if (finish)
+            finish(loading->items);
+    };
+    std::vector<const MontagePicture*> wanted;
+    for (const auto& picture : {&document->background, &document->foreground})
+        if (*picture)
+            wanted.push_back(&**picture);
+    for (const MontageLayer& layer : document->layers)
+        if (layer.kind == MontageLayer::Kind::Sticker)
+            wanted.push_back(&layer.picture);
+    for (const MontagePicture* picture : wanted) {
+        std::optional<CatalogueItemName> name;
+        if (picture->IsItem()) {
+            name = CatalogueItemName{picture->itemKind, picture->itemId};
+        } else if (picture->IsCatalogue()) {
+            const std::shared_ptr<Picture> shown = CatalogueAt(MenuNamed(picture->catalogue), picture->group, picture->index);
+            name = shown && catalogueItemOf ? catalogueItemOf(shown.get(), nullptr) : std::nullopt;
+            if (!name) {
+                loading->items[picture] = shown; // a catalogue without items: its picture itself
+                continue;
+            }
+        } else {
+            continue;
+        }
+        if (!loadCatalogueItem) {
+            loading->items[picture] = nullptr;
+            continue;
+        }
+        ++loading->outstanding;
+        loadCatalogueItem(*name, [loading, picture, answered](std::shared_ptr<Picture> full) {
+            loading->items[picture] = std::move(full);
+            answered();
+        });
+    }
+    answered();
+}
+
+std::optional<std::string> DraftKeeper::RestoreNow(const MontageDocument& d, const LoadedItems& items)
 {
     FindParts();
     SetUserImage* p = placer.Get();
     if (!p)
         return std::string("the editor has no user photo to restore into");
     // Everything the document names must exist before anything changes.
-    auto resolve = [this](const MontagePicture& picture, const char* what) -> std::pair<std::shared_ptr<Picture>, std::string> {
-        if (!picture.IsCatalogue()) {
-            if (!picture.pixels)
-                return {nullptr, std::string(what) + " has no picture"};
-            auto pixels = CopyOf(*picture.pixels);
-            pixels->Apply();
-            return {Picture::Whole(std::move(pixels)), ""};
-        }
-        const ImageSelectManager* menu = picture.catalogue == "BackgroundsSelection" ? backgrounds.Get()
-                                       : picture.catalogue == "ForegroundSelection" ? foregrounds.Get()
-                                       : picture.catalogue == "StickerSelection"    ? stickerMenu.Get()
-                                                                                    : nullptr;
-        auto found = CatalogueAt(menu, picture.group, picture.index);
-        if (!found)
+    auto resolve = [&items](const MontagePicture& picture, const char* what) -> std::pair<std::shared_ptr<Picture>, std::string> {
+        if (picture.IsItem() || picture.IsCatalogue()) {
+            const auto found = items.find(&picture);
+            if (found != items.end() && found->second)
+                return {found->second, ""};
+            if (picture.IsItem())
+                return {nullptr, std::string(what) + " names the catalogue's " + picture.itemKind + " \"" +
+                                     picture.itemId + "\", which this catalogue does not have"};
             return {nullptr, std::string(what) + " names catalogue picture " + picture.catalogue + " " +
                                  std::to_string(picture.group) + "/" + std::to_string(picture.index) +
                                  ", which this version does not have"};
-        return {found, ""};
+        }
+        if (!picture.pixels)
+            return {nullptr, std::string(what) + " has no picture"};
+        auto pixels = CopyOf(*picture.pixels);
+        pixels->Apply();
+        return {Picture::Whole(std::move(pixels)), ""};
     };
     std::shared_ptr<Picture> backgroundPicture, foregroundPicture;
     if (d.background) {
@@ -696,21 +781,34 @@ void DraftKeeper::OpenProject()
             return;
         }
         MontageReadResult read = DecodeMontage(*bytes);
-        std::optional<std::string> error = read.document ? keeper->Restore(*read.document) : read.error;
-        if (error) {
-            Log::Warning("The project {} cannot be opened: {}", about, *error);
-            Services::Dialogs().ShowToastMessage("This project cannot be opened: " + *error, false);
+        if (!read.document) {
+            Log::Warning("The project {} cannot be opened: {}", about, read.error);
+            Services::Dialogs().ShowToastMessage("This project cannot be opened: " + read.error, false);
             return;
         }
-        keeper->pendingDraft.reset();
-        keeper->ShowContinueCard(false);
-        if (SceneObject* menu = keeper->mainMenuCanvas.Get())
-            menu->SetActive(false);
-        // The opened project is the montage being edited now: it becomes the draft.
-        keeper->savedRevision = keeper->savedRevision - 1;
-        keeper->SaveNow();
-        Log::Info("Project {} opened", about);
+        keeper->Restore(std::make_shared<const MontageDocument>(std::move(*read.document)),
+            [self, about](std::optional<std::string> error) {
+                if (DraftKeeper* opened = self.Get())
+                    opened->ProjectOpened(about, error);
+            });
     });
+}
+
+void DraftKeeper::ProjectOpened(const std::string& about, const std::optional<std::string>& error)
+{
+    if (error) {
+        Log::Warning("The project {} cannot be opened: {}", about, *error);
+        Services::Dialogs().ShowToastMessage("This project cannot be opened: " + *error, false);
+        return;
+    }
+    pendingDraft.reset();
+    ShowContinueCard(false);
+    if (SceneObject* menu = mainMenuCanvas.Get())
+        menu->SetActive(false);
+    // The opened project is the montage being edited now: it becomes the draft.
+    savedRevision = savedRevision - 1;
+    SaveNow();
+    Log::Info("Project {} opened", about);
 }
 
 } // namespace studio

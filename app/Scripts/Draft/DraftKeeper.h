@@ -22,6 +22,7 @@
 #include "engine/core/Routine.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,11 +33,18 @@ class CanvasRenderer;
 class EditHistory;
 class EraserTool;
 class Image;
+struct Picture;
 class ImageSelectManager;
 class RawImage;
 class SetUserImage;
 class StickerInstantiate;
 class TextTool;
+
+// A catalogue item as a montage names it.
+struct CatalogueItemName {
+    std::string kind; // "outfit", "backdrop", "sticker"
+    std::string id;
+};
 
 class DraftKeeper : public Component {
 public:
@@ -50,6 +58,12 @@ public:
     UiRectRef composition;           // the montage's area on screen, for thumbnails
     // Seconds without a change before the draft is saved.
     float quietSeconds = 0.5f;
+    // The catalogue, as the scene connects it: the item a layer's picture (or a sticker's
+    // texture) shows, if any; and an item's full picture, handed to `done` (on a later frame when
+    // it must load; null when the catalogue has no such item or it cannot be loaded). Without
+    // them layers are kept as pixels and no catalogue item can be restored.
+    std::function<std::optional<CatalogueItemName>(const Picture*, const PixelImage*)> catalogueItemOf;
+    std::function<void(const CatalogueItemName&, std::function<void(std::shared_ptr<Picture>)>)> loadCatalogueItem;
 
     // Texts the user sees.
     static constexpr const char* kDiskFullMessage =
@@ -69,9 +83,10 @@ public:
     // The montage as it is now (thumbnail: the last one taken). The working copy is copied,
     // unless `shareWorkingCopy`: then the caller must take what it needs of it before it changes.
     MontageDocument Capture(bool shareWorkingCopy = false) const;
-    // Replaces the montage with the document after checking that everything it names exists;
-    // on failure nothing changes and the reason is returned.
-    std::optional<std::string> Restore(const MontageDocument& document);
+    // Replaces the montage with the document once the catalogue items it names are loaded,
+    // after checking that everything it names exists; on failure nothing changes. `done` gets
+    // the reason of a failure, or none.
+    void Restore(std::shared_ptr<const MontageDocument> document, std::function<void(std::optional<std::string>)> done);
 
     bool HasDraftToContinue() const { return static_cast<bool>(pendingDraft); }
     bool IsDirty() const;
@@ -109,6 +124,11 @@ private:
     static void StartSave(Ref<DraftKeeper> keeper, std::shared_ptr<PngCache> cache, std::shared_ptr<const PngCache> thisSave,
         MontageDocument document, uint64_t revision);
     void OnLoaded(std::optional<std::vector<uint8_t>> bytes);
+    void ProjectOpened(const std::string& about, const std::optional<std::string>& error);
+    // The pictures of a document's catalogue references, once loaded (null: not found).
+    using LoadedItems = std::map<const MontagePicture*, std::shared_ptr<Picture>>;
+    std::optional<std::string> RestoreNow(const MontageDocument& document, const LoadedItems& items);
+    const ImageSelectManager* MenuNamed(const std::string& name) const;
     void ShowContinueCard(bool shown);
     void FindParts();
 
@@ -131,6 +151,7 @@ private:
     double lastChange = 0;
     bool waiting = false;
     bool loaded = false;
+    bool restoring = false;
     int savesStarted = 0;
     // The revision of the last save begun ahead (0: none), so leaving right after an autosave
     // began does not begin the same one again.

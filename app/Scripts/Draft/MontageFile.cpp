@@ -148,6 +148,8 @@ struct Writer {
     }
     json Picture(const MontagePicture& p)
     {
+        if (p.IsItem())
+            return {{"item", p.itemId}, {"kind", p.itemKind}};
         if (p.IsCatalogue())
             return {{"catalogue", p.catalogue}, {"group", p.group}, {"index", p.index}};
         if (!p.pixels)
@@ -190,6 +192,15 @@ struct Reader : Checks {
         MontagePicture p;
         if (!ok())
             return p;
+        if (value.is_object() && value.contains("item")) {
+            p.itemId = Text(value["item"], where + " item", 200);
+            p.itemKind = Text(Member(value, "kind", where), where + " kind", 20);
+            if (ok() && p.itemId.empty())
+                Fail(where + " names no catalogue item");
+            if (ok() && p.itemKind != "outfit" && p.itemKind != "backdrop" && p.itemKind != "sticker")
+                Fail(where + " is of an unknown kind \"" + p.itemKind + "\"");
+            return p;
+        }
         if (value.is_object() && value.contains("catalogue")) {
             p.catalogue = Text(value["catalogue"], where + " catalogue", 100);
             p.group = static_cast<int>(Number(Member(value, "group", where), where + " group", 100000));
@@ -236,10 +247,10 @@ std::vector<std::shared_ptr<const PixelImage>> MontagePictures(const MontageDocu
         add(d.workingCopy);
     }
     for (const auto& p : {d.background, d.foreground})
-        if (p && !p->IsCatalogue())
+        if (p && !p->IsCatalogue() && !p->IsItem())
             add(p->pixels);
     for (const MontageLayer& l : d.layers)
-        if (l.kind == MontageLayer::Kind::Sticker && !l.picture.IsCatalogue())
+        if (l.kind == MontageLayer::Kind::Sticker && !l.picture.IsCatalogue() && !l.picture.IsItem())
             add(l.picture.pixels);
     add(d.thumbnail);
     std::stable_sort(pictures.begin(), pictures.end(),

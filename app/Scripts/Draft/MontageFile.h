@@ -1,11 +1,12 @@
 // The montage as a file: what a draft and a project file hold, and the format both are written in.
 //
-// Format "montage-studio", version 1: a zip archive (see ZipArchive.h) of
+// Format "montage-studio", version 2: a zip archive (see ZipArchive.h) of
 //   montage.json         the manifest, below
 //   photo/placed.png     the photo as it was placed (before erasing), when there is one
 //   photo/working.png    the eraser's working copy at its own size, erased texels transparent;
 //                        a photo not yet edited names photo/placed.png as its working copy too
-//   pictures/N.png       pictures that are not in the bundled catalogue (gallery backdrops, ...)
+//   pictures/N.png       pictures that are not in the catalogue (gallery backdrops, items of a
+//                        pack that is gone, ...)
 //   thumbnail.png        a small picture of the composition for the start screen (optional)
 // Pictures are 8-bit RGBA PNGs. The manifest:
 //   {"format": "montage-studio", "version": 1,
@@ -20,7 +21,10 @@
 //    "thumbnail": entry | null}
 //   T = {"position": [x, y], "size": [w, h], "scale": [x, y, z], "rotation": [w, x, y, z]}
 //       (anchored position, size delta, local scale, local rotation quaternion)
-//   P = {"catalogue": menu object name, "group": int, "index": int} | {"file": entry}
+//   P = {"item": catalogue item id, "kind": "outfit" | "backdrop" | "sticker"} | {"file": entry}
+//       (version 1 named catalogue pictures {"catalogue": menu object name, "group": int,
+//        "index": int}, by their place in the menu; still read)
+// Version 2 added "item"; version 1 files are read as ever.
 // A reader of version n reads every version up to n; members it does not know are ignored, so a
 // later version may add some. A file of a later version is refused with a message saying so.
 #pragma once
@@ -41,13 +45,17 @@
 namespace studio {
 
 struct MontagePicture {
-    // A bundled catalogue picture, by menu, group and index ...
+    // A catalogue picture, by menu, group and index (files of version 1) ...
     std::string catalogue;
     int group = -1;
     int index = -1;
-    // ... or the picture itself.
+    // ... or the picture itself ...
     std::shared_ptr<const PixelImage> pixels;
+    // ... or a catalogue item by kind ("outfit", "backdrop", "sticker") and id.
+    std::string itemKind;
+    std::string itemId;
     bool IsCatalogue() const { return !catalogue.empty(); }
+    bool IsItem() const { return !itemId.empty(); }
 };
 
 struct MontageLayer {
@@ -62,7 +70,7 @@ struct MontageLayer {
 };
 
 struct MontageDocument {
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
 
     bool hasPhoto = false;
     std::shared_ptr<const PixelImage> placedPhoto;

@@ -38,7 +38,7 @@ MontageDocument Sample()
     d.photoTransform = {{12.5f, -3}, {0, 480}, {1.25f, 1.25f, 1}, Quaternion(0, 0, 1, 0)};
     d.aspectRatio = 1.5f;
     d.rotationReverse = -1;
-    d.background = MontagePicture{"BackgroundsSelection", 1, 2, nullptr};
+    d.background = MontagePicture{"", -1, -1, nullptr, "backdrop", "beach-sunset"};
     d.foreground = MontagePicture{"", -1, -1, Pattern(8, 12, 3)};
     MontageLayer sticker;
     sticker.picture = {"StickerSelection", 0, 1, nullptr};
@@ -78,13 +78,13 @@ TEST(MontageFile, ADocumentReadsBackAsItWasWritten)
     EXPECT_EQ(r.aspectRatio, d.aspectRatio);
     EXPECT_EQ(r.rotationReverse, -1);
     ASSERT_TRUE(r.background && r.foreground);
-    EXPECT_EQ(r.background->catalogue, "BackgroundsSelection");
-    EXPECT_EQ(r.background->group, 1);
-    EXPECT_EQ(r.background->index, 2);
+    EXPECT_EQ(r.background->itemKind, "backdrop");
+    EXPECT_EQ(r.background->itemId, "beach-sunset");
+    EXPECT_FALSE(r.background->pixels) << "a catalogue item is kept by its id";
     EXPECT_TRUE(SamePixels(r.foreground->pixels.get(), d.foreground->pixels.get()));
     ASSERT_EQ(r.layers.size(), 2u);
     EXPECT_EQ(r.layers[0].transform, d.layers[0].transform);
-    EXPECT_EQ(r.layers[0].picture.catalogue, "StickerSelection");
+    EXPECT_EQ(r.layers[0].picture.catalogue, "StickerSelection") << "a place in a menu, as version 1 named it";
     EXPECT_EQ(r.layers[1].kind, MontageLayer::Kind::Text);
     EXPECT_EQ(r.layers[1].text, d.layers[1].text);
     EXPECT_EQ(r.layers[1].font, "Lato Black");
@@ -240,8 +240,8 @@ TEST(MontageFile, DamagedAndHostileFilesAreRefusedWithTheirReason)
         {"no manifest", [&] { ZipWriter w; w.Add("photo.png", working); return w.Finish(); }(), "no montage.json"},
         {"manifest not JSON", Rewritten(good, "montage.json", Bytes("{\"format\": ")), "not valid JSON"},
         {"another format", Rewritten(good, "montage.json", Bytes(Replace(manifest, "montage-studio", "other"))), "not a Montage Studio"},
-        {"wrong version", Rewritten(good, "montage.json", Bytes(Replace(manifest, "\"version\": 1", "\"version\": 99"))), "newer version"},
-        {"version zero", Rewritten(good, "montage.json", Bytes(Replace(manifest, "\"version\": 1", "\"version\": 0"))), "no valid version"},
+        {"wrong version", Rewritten(good, "montage.json", Bytes(Replace(manifest, "\"version\": 2", "\"version\": 99"))), "newer version"},
+        {"version zero", Rewritten(good, "montage.json", Bytes(Replace(manifest, "\"version\": 2", "\"version\": 0"))), "no valid version"},
         {"huge dimensions", Rewritten(good, "photo/working.png", PngClaiming(working, 200000, 200000)), "over the limit"},
         {"huge pixel count", Rewritten(good, "photo/working.png", PngClaiming(working, 16000, 16000)), "over the limit"},
         {"size that does not match the data", Rewritten(good, "photo/working.png", PngClaiming(working, 16, 10)), "wrong size"},
@@ -254,6 +254,7 @@ TEST(MontageFile, DamagedAndHostileFilesAreRefusedWithTheirReason)
         {"zip bomb: inflates past its declared size", DeflateEntryArchive("montage.json", 100000, 100), "declared 100 bytes"},
         {"zip bomb: declares a huge size", DeflateEntryArchive("montage.json", 100, 0x7FFFFFF0u), "over its limit"},
         {"a damaged entry", [&] { auto f = good; f[50] ^= 0x01; return f; }(), "checksum"},
+        {"an unknown catalogue kind", Rewritten(good, "montage.json", Bytes(Replace(manifest, "\"kind\": \"backdrop\"", "\"kind\": \"hat\""))), "unknown kind \"hat\""},
         {"an unknown layer kind", Rewritten(good, "montage.json", Bytes(Replace(manifest, "\"kind\": \"text\"", "\"kind\": \"video\""))), "unknown kind"},
         {"a position out of range", Rewritten(good, "montage.json", Bytes(Replace(manifest, "12.5", "1e30"))), "out of range"},
         {"a rotation that is not one", [&] {
