@@ -73,7 +73,7 @@ test('the draft of a 12 MP photo, unedited, erased and left unsaved, adds no cop
     // picture is 46 MiB: erasing gives the working copy its CPU pixels (the eraser's own), and
     // the draft adds no more than its file again.
     assert.ok(placed <= empty + 32, `placing and saving took ${placed - empty} MiB`);
-    assert.ok(erased <= placed + 46 + 16, `erasing and saving took ${erased - placed} MiB more`);
+    assert.ok(erased <= empty + 46 + 32, `erasing and saving took ${erased - empty} MiB in all`);
 
     // Left at once after a last change (the stroke undone and redone, which shows the same): the
     // draft is made as the editor goes, the working copy read from its texture into the page's
