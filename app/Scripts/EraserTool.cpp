@@ -35,17 +35,6 @@ int TruncToInt(float v, float limit)
     return static_cast<int>(std::clamp(v, -limit, limit));
 }
 
-RectInt Union(const RectInt& a, const RectInt& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // A stroke, or a reset that changed the look, as an editor step: the tiles it changed, swapped
 // with the working image it was made on.
 class EraseStep : public EditStep {
@@ -338,7 +327,7 @@ RectInt TileDelta::Swap(PixelImage& image)
             uint8_t* b = image.Data() + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4;
             std::swap_ranges(a, a + static_cast<size_t>(r.width) * 4, b);
         }
-        changed = Union(changed, r);
+        changed = RectInt::Union(changed, r);
     }
     return changed;
 }
@@ -954,7 +943,7 @@ void EraserTool::EraseAlong(Vector2 from, Vector2 to, int brushDiameter)
             return;
         history.BeforeChange(working, box);
         PaintStamp(working, stamp);
-        changed = Union(changed, box);
+        changed = RectInt::Union(changed, box);
     });
     if (!changed.IsEmpty())
         working.ApplyRegion(changed);

@@ -65,3 +65,26 @@ export async function tapObject(page, touch, name, framesAfter = 3) {
   await frames(page, framesAfter);
   return where;
 }
+
+// Until the app has drawn no frame for half a second: whatever was started has settled.
+export async function settled(page, timeout = 30000) {
+  const end = Date.now() + timeout;
+  let last = -1;
+  while (Date.now() < end) {
+    const now = await page.evaluate(() => studioPage.frames);
+    if (now === last) return;
+    last = now;
+    await page.waitForTimeout(500);
+  }
+  throw new Error('the app never went idle');
+}
+
+// The pixels of a box of a decoded canvas shot, as one string to compare.
+export function pixelsIn(image, box) {
+  const rows = [];
+  for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); y++) {
+    const from = (y * image.width + Math.ceil(box.x)) * 4;
+    rows.push(Buffer.from(image.data.subarray(from, from + Math.floor(box.width - 1) * 4)).toString('base64'));
+  }
+  return rows.join('\n');
+}

@@ -7,22 +7,9 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject, locate } from '../lib/suite.js';
+import { useApp, tapObject, locate, settled, pixelsIn } from '../lib/suite.js';
 
 const app = useApp();
-
-// Until the app has drawn no frame for half a second.
-async function settled(page, timeout = 30000) {
-  const end = Date.now() + timeout;
-  let last = -1;
-  while (Date.now() < end) {
-    const now = await page.evaluate(() => studioPage.frames);
-    if (now === last) return;
-    last = now;
-    await page.waitForTimeout(500);
-  }
-  throw new Error('the app never went idle');
-}
 
 const saves = (page) => page.evaluate(() =>
   (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length);
@@ -32,16 +19,6 @@ async function draftStored(page, count) {
     (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length >= n,
   count, { timeout: 30000 });
   await settled(page);
-}
-
-// The pixels of a box of a decoded canvas shot, as one string to compare.
-function pixelsIn(image, box) {
-  const rows = [];
-  for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); y++) {
-    const from = (y * image.width + Math.ceil(box.x)) * 4;
-    rows.push(Buffer.from(image.data.subarray(from, from + Math.floor(box.width - 1) * 4)).toString('base64'));
-  }
-  return rows.join('\n');
 }
 
 const textureReads = (page) => page.evaluate(() => window.studioTextureReads || 0);

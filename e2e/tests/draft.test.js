@@ -7,19 +7,9 @@ import { tmpdir } from 'node:os';
 import { writeFileSync } from 'node:fs';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, locate, tapObject } from '../lib/suite.js';
+import { useApp, locate, tapObject, pixelsIn } from '../lib/suite.js';
 
 const app = useApp();
-
-// The pixels of a box of a decoded canvas shot, as one string to compare.
-function pixelsIn(image, box) {
-  const rows = [];
-  for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); y++) {
-    const from = (y * image.width + Math.ceil(box.x)) * 4;
-    rows.push(Buffer.from(image.data.subarray(from, from + Math.floor(box.width - 1) * 4)).toString('base64'));
-  }
-  return rows.join('\n');
-}
 
 async function pickAndEdit(page, touch) {
   const chooser = page.waitForEvent('filechooser', { timeout: 15000 });

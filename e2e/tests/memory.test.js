@@ -5,22 +5,9 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject } from '../lib/suite.js';
+import { useApp, tapObject, settled } from '../lib/suite.js';
 
 const app = useApp();
-
-// Until the app has drawn no frame for half a second: the pick is placed and everything settled.
-export async function settled(page, timeout = 30000) {
-  const end = Date.now() + timeout;
-  let last = -1;
-  while (Date.now() < end) {
-    const now = await page.evaluate(() => studioPage.frames);
-    if (now === last) return;
-    last = now;
-    await page.waitForTimeout(500);
-  }
-  throw new Error('the app never went idle');
-}
 
 async function pick(page, touch, button, file) {
   const chooser = page.waitForEvent('filechooser', { timeout: 15000 });

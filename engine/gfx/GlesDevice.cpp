@@ -94,18 +94,6 @@ void UnpremultiplyInto(const uint8_t* src, uint8_t* dst, int count, PixelFormat 
     }
 }
 
-// The smallest rectangle holding both (either may be empty).
-RectInt UnionOf(const RectInt& a, const RectInt& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 bool StartsWithVersion(const std::string& source)
 {
     const size_t first = source.find_first_not_of(" \t\r\n");
@@ -502,7 +490,7 @@ void GlesDevice::UploadRegion(PixelImage& image, RectInt region)
     }
     if (image.HasMipChain()) {
         auto [it, fresh] = state->staleMips.try_emplace(name);
-        it->second.region = fresh ? r : UnionOf(it->second.region, r);
+        it->second.region = fresh ? r : RectInt::Union(it->second.region, r);
         it->second.width = image.Width();
         it->second.height = image.Height();
     }

@@ -32,6 +32,17 @@ struct RectInt {
             return {x0, y0, 0, 0};
         return {x0, y0, x1 - x0, y1 - y0};
     }
+    // The smallest rectangle holding both (either may be empty).
+    static RectInt Union(const RectInt& a, const RectInt& b)
+    {
+        if (a.IsEmpty())
+            return b;
+        if (b.IsEmpty())
+            return a;
+        const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
 };
 
 class Texture : public Handled {
