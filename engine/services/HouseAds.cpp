@@ -164,8 +164,11 @@ void HouseAds::OpenFullScreen(Showing kind)
     SceneObject& panel = ServiceOverlay::Blocker(scene, root, "Advert", Color(0.08f, 0.1f, 0.2f, 1));
     advert = &panel;
     const char* heading = kind == Showing::Rewarded ? "Rewarded video" : "Advertisement";
-    ServiceOverlay::Label(
-        scene, panel, "AdvertHeading", heading, 44, Color(0.7f, 0.75f, 0.9f, 1), { 1000, 100 }, { 0, 700 });
+    // Held from the top edge, not the centre: on a landscape or desktop screen the overlay is
+    // shorter than 1400 units and a centred offset put the heading above the screen.
+    TextLabel& headingLabel = ServiceOverlay::Label(
+        scene, panel, "AdvertHeading", heading, 44, Color(0.7f, 0.75f, 0.9f, 1), { 1000, 100 }, { 0, -260 });
+    headingLabel.Rect().anchorMin = headingLabel.Rect().anchorMax = { 0.5f, 1 };
     ServiceOverlay::Label(scene, panel, "AdvertText", settings.advertText, 64, Color::White(), { 1000, 400 });
     if (kind == Showing::Rewarded)
         countdown = &ServiceOverlay::Label(

@@ -4,6 +4,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/services/ServiceLog.h"
 #include "engine/ui/Button.h"
+#include "tests/engine/ui/UiFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,41 @@ TEST_F(HouseAdsTest, AppStateReachesEverySubscriberOnceUntilUnsubscribed)
     ads.NotifyAppState(AppState::Foreground);
     EXPECT_EQ(a, std::vector<AppState> { AppState::Background });
     EXPECT_EQ(b, (std::vector<AppState> { AppState::Background, AppState::Foreground }));
+}
+
+// The full-screen advert names itself and can be closed on every screen shape: the heading lies
+// inside the screen, apart from the close button and above the advert's text.
+TEST(HouseAdsLayout, TheHeadingIsOnScreenAtEveryShape)
+{
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    const auto boxOf = [](const SceneObject& o) {
+        const auto c = o.Rect().WorldCorners();
+        return Box { c[0].x, c[0].y, c[2].x, c[2].y };
+    };
+    for (const Vector2 screen : { Vector2 { 1080, 1920 }, Vector2 { 1170, 2532 }, Vector2 { 2532, 1170 },
+             Vector2 { 1440, 900 }, Vector2 { 1280, 720 }, Vector2 { 2560, 1600 } }) {
+        SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+        test::UiFixture ui(screen);
+        HouseAds ads { ui.engine, HouseAdsSettings { 0.0f, 5.0f, true, "advert" } };
+        ads.Start();
+        ui.StepFrames(2);
+        ads.ShowInterstitial();
+        ui.StepFrames(2);
+        ui.Layout();
+        const SceneObject* heading = ui.scene().FindObject("AdvertHeading");
+        const SceneObject* close = ui.scene().FindObject("AdvertClose");
+        const SceneObject* text = ui.scene().FindObject("AdvertText");
+        ASSERT_TRUE(heading && close && text);
+        const Box h = boxOf(*heading), c = boxOf(*close), t = boxOf(*text);
+        // Its box may be wider than a narrow phone; the word is centred in it.
+        EXPECT_NEAR((h.x0 + h.x1) / 2, screen.x / 2, 1);
+        EXPECT_GE(h.y0, 0);
+        EXPECT_LE(h.y1, screen.y);
+        EXPECT_TRUE(h.x1 <= c.x0 || c.x1 <= h.x0 || h.y1 <= c.y0 || c.y1 <= h.y0) << "the heading meets the close button";
+        EXPECT_GT(h.y0, (t.y0 + t.y1) / 2) << "the heading is above the advert's text";
+    }
 }
 
 } // namespace
