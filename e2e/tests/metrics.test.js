@@ -103,6 +103,8 @@ test(`PNG encoding at ${w} x ${h}: the engine's writer with fflate against canva
   const { page, context } = await openApp(app.browser, app.server.url, { scene: 'demo' });
   try {
     const result = await page.evaluate(async ([w, h]) => {
+      // The page fetches fflate after its first frame; the writer measured here needs it.
+      await Module.studioPage.deflateReady;
       // A photo-like picture: smooth gradients with noise, as an export holds.
       const rgba = new Uint8ClampedArray(w * h * 4);
       let seed = 1;
