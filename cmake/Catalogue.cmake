@@ -8,6 +8,13 @@
 # logs them with their file and item and leaves them out, so one bad item never stops a build.
 find_program(STUDIO_RSVG_CONVERT rsvg-convert)
 
+# Rendered sizes, width then height, of stickers and of every other kind; the built manifest
+# states the full size, so both come from here.
+set(STUDIO_CATALOGUE_STICKER_SIZE 300 300)
+set(STUDIO_CATALOGUE_STICKER_THUMB 128 128)
+set(STUDIO_CATALOGUE_PICTURE_SIZE 1536 2048)
+set(STUDIO_CATALOGUE_PICTURE_THUMB 192 256)
+
 function(studio_catalogue target source_dir out_dir)
   set(manifest "${source_dir}/catalogue.json")
   set(built "${out_dir}/catalogue.json")
@@ -40,11 +47,11 @@ function(studio_catalogue target source_dir out_dir)
       set(item_count 0)
     endif()
     if(kind STREQUAL "sticker")
-      set(size 300 300)
-      set(thumb 128 128)
+      set(size ${STUDIO_CATALOGUE_STICKER_SIZE})
+      set(thumb ${STUDIO_CATALOGUE_STICKER_THUMB})
     else()
-      set(size 1536 2048)
-      set(thumb 192 256)
+      set(size ${STUDIO_CATALOGUE_PICTURE_SIZE})
+      set(thumb ${STUDIO_CATALOGUE_PICTURE_THUMB})
     endif()
     set(i 0)
     while(i LESS item_count)
@@ -75,8 +82,13 @@ function(studio_catalogue target source_dir out_dir)
     endwhile()
     math(EXPR g "${g} + 1")
   endwhile()
+  list(GET STUDIO_CATALOGUE_STICKER_SIZE 0 sticker_w)
+  list(GET STUDIO_CATALOGUE_STICKER_SIZE 1 sticker_h)
+  list(GET STUDIO_CATALOGUE_PICTURE_SIZE 0 picture_w)
+  list(GET STUDIO_CATALOGUE_PICTURE_SIZE 1 picture_h)
   add_custom_command(OUTPUT "${built}"
-    COMMAND "${CMAKE_COMMAND}" -DSOURCE=${manifest} -DOUTPUT=${built} -P "${PROJECT_SOURCE_DIR}/cmake/WriteBuiltCatalogue.cmake"
+    COMMAND "${CMAKE_COMMAND}" -DSOURCE=${manifest} -DOUTPUT=${built}
+      -DSTICKER_W=${sticker_w} -DSTICKER_H=${sticker_h} -DPICTURE_W=${picture_w} -DPICTURE_H=${picture_h} -P "${PROJECT_SOURCE_DIR}/cmake/WriteBuiltCatalogue.cmake"
     DEPENDS "${manifest}" "${PROJECT_SOURCE_DIR}/cmake/WriteBuiltCatalogue.cmake"
     COMMENT "Writing the built catalogue manifest"
     VERBATIM)

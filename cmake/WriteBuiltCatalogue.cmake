@@ -1,4 +1,5 @@
-# cmake -DSOURCE=catalogue.json -DOUTPUT=built/catalogue.json -P WriteBuiltCatalogue.cmake
+# cmake -DSOURCE=catalogue.json -DOUTPUT=built/catalogue.json -DSTICKER_W=.. -DSTICKER_H=..
+#       -DPICTURE_W=.. -DPICTURE_H=.. -P WriteBuiltCatalogue.cmake (sizes as Catalogue.cmake renders them)
 # The built manifest: each item names its rendered "picture" and "thumbnail" and the picture's
 # size instead of its SVG "source". Whatever is not as expected is copied unchanged, for the app
 # to report.
@@ -14,11 +15,11 @@ while(g LESS group_count)
   if(error OR error2)
     set(item_count 0)
   endif()
-  set(w 1536)
-  set(h 2048)
+  set(w ${PICTURE_W})
+  set(h ${PICTURE_H})
   if(kind STREQUAL "sticker")
-    set(w 300)
-    set(h 300)
+    set(w ${STICKER_W})
+    set(h ${STICKER_H})
   endif()
   set(i 0)
   while(i LESS item_count)
