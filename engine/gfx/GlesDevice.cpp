@@ -287,19 +287,29 @@ bool GlesDevice::FenceReached(uint64_t fence)
     return true;
 }
 
+bool GlesDevice::ReadSource(unsigned& framebuffer, int& width, int& height)
+{
+    RenderTarget* active = RenderTarget::Active();
+    if (!active) {
+        framebuffer = state->screenFramebuffer;
+        width = state->screenWidth;
+        height = state->screenHeight;
+        return true;
+    }
+    if (!FramebufferOf(*active) || !Owns(EpochOf(*active)))
+        Create(*active);
+    framebuffer = FramebufferOf(*active);
+    width = active->Width();
+    height = active->Height();
+    return framebuffer != 0;
+}
+
 uint64_t GlesDevice::StartReadPixels(RectInt source)
 {
-    GLuint framebuffer = state->screenFramebuffer;
-    int sourceWidth = state->screenWidth, sourceHeight = state->screenHeight;
-    if (RenderTarget* active = RenderTarget::Active()) {
-        if (!FramebufferOf(*active) || !Owns(EpochOf(*active)))
-            Create(*active);
-        framebuffer = FramebufferOf(*active);
-        sourceWidth = active->Width();
-        sourceHeight = active->Height();
-        if (!framebuffer)
-            return 0;
-    }
+    GLuint framebuffer = 0;
+    int sourceWidth = 0, sourceHeight = 0;
+    if (!ReadSource(framebuffer, sourceWidth, sourceHeight))
+        return 0;
     const RectInt r = RectInt::Intersect(source, { 0, 0, sourceWidth, sourceHeight });
     if (r.IsEmpty())
         return 0;
@@ -555,17 +565,10 @@ void GlesDevice::UpdateMips(GLuint name, const RectInt& changed, int width, int 
 
 void GlesDevice::ReadPixels(RectInt source, PixelImage& into, int destX, int destY)
 {
-    GLuint framebuffer = state->screenFramebuffer;
-    int sourceWidth = state->screenWidth, sourceHeight = state->screenHeight;
-    if (RenderTarget* active = RenderTarget::Active()) {
-        if (!FramebufferOf(*active) || !Owns(EpochOf(*active)))
-            Create(*active);
-        framebuffer = FramebufferOf(*active);
-        sourceWidth = active->Width();
-        sourceHeight = active->Height();
-        if (!framebuffer)
-            return;
-    }
+    GLuint framebuffer = 0;
+    int sourceWidth = 0, sourceHeight = 0;
+    if (!ReadSource(framebuffer, sourceWidth, sourceHeight))
+        return;
     // Only pixels inside both the source and the picture are copied.
     RectInt r = RectInt::Intersect(source, {0, 0, sourceWidth, sourceHeight});
     r = RectInt::Intersect(r, {source.x - destX, source.y - destY, into.Width(), into.Height()});

@@ -54,6 +54,9 @@ private:
     struct State;
     GlesDevice();
     bool Init();
+    // Where reads come from: the active render target (made first if it must be) or the screen.
+    // False when the active target has no framebuffer.
+    bool ReadSource(unsigned& framebuffer, int& width, int& height);
     // Sends a shader's stages and link to the GPU without waiting for them; Compile waits for
     // the result the first time the shader is used, so the GPU compiles meanwhile.
     void StartCompile(Shader& shader);
