@@ -88,3 +88,10 @@ export function pixelsIn(image, box) {
   }
   return rows.join('\n');
 }
+
+// Taps the named button with a real touch and gives the file chooser it opens the file.
+export async function chooseFile(page, touch, button, file) {
+  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+  await tapObject(page, touch, button, 0);
+  await (await chooser).setFiles(file);
+}

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, frames, canvasShot, Touch, desktop, phone } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, boundingBox, locate, tapObject } from '../lib/suite.js';
+import { useApp, boundingBox, locate, tapObject, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 // The test photo's face is a saturated green no scene picture has.
@@ -16,9 +16,7 @@ async function openEraser(device) {
   const { page } = opened;
   await page.waitForTimeout(800);
   const touch = await Touch.on(page);
-  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-  await tapObject(page, touch, 'GalleryButton', 0);
-  await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-cutout-${process.pid}.png`));
+  await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-e2e-cutout-${process.pid}.png`));
   await page.waitForTimeout(1200);
   await tapObject(page, touch, 'FaceFitHintDismissButton', 2);
   // Counted with the eraser closed, as after it: its brush ring would hide a few pixels.

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject } from '../lib/suite.js';
+import { useApp, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -23,9 +23,7 @@ test('an idle editor draws no frame in 3 s, a touch wakes it and it sleeps again
   try {
     const touch = await Touch.on(page);
     await page.waitForTimeout(800);
-    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-    await tapObject(page, touch, 'GalleryButton', 0);
-    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-demand-${process.pid}.png`));
+    await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-e2e-demand-${process.pid}.png`));
     // The photo is placed and every start-up routine has finished.
     await page.waitForTimeout(2500);
 

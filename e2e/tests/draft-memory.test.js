@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject, locate, settled, pixelsIn } from '../lib/suite.js';
+import { useApp, tapObject, locate, settled, pixelsIn, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -32,9 +32,7 @@ test('the draft of a 12 MP photo, unedited, erased and left unsaved, adds no cop
     const photo = writeTestPhoto(`${tmpdir()}/studio-e2e-draft12-${process.pid}.png`, 4000, 3000);
     await page.waitForTimeout(800);
     const empty = await heapMB(page);
-    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-    await tapObject(page, touch, 'GalleryButton', 0);
-    await (await chooser).setFiles(photo);
+    await chooseFile(page, touch, 'GalleryButton', photo);
     await draftStored(page, 1);
     const placed = await heapMB(page);
 

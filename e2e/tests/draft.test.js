@@ -7,14 +7,12 @@ import { tmpdir } from 'node:os';
 import { writeFileSync } from 'node:fs';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, locate, tapObject, pixelsIn } from '../lib/suite.js';
+import { useApp, locate, tapObject, pixelsIn, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 
 async function pickAndEdit(page, touch) {
-  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-  await tapObject(page, touch, 'GalleryButton', 0);
-  await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-draft-${process.pid}.png`));
+  await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-e2e-draft-${process.pid}.png`));
   await page.waitForTimeout(1200);
   const photo = await locate(page, 'UserImageContainer');
   await touch.drag(photo.center, { x: photo.center.x + 25, y: photo.center.y - 30 }, 10);
@@ -83,14 +81,10 @@ test('a saved project file opens through the file chooser', async () => {
       const freshTouch = await Touch.on(fresh.page);
       const bad = `${tmpdir()}/studio-e2e-bad-${process.pid}.montage`;
       writeFileSync(bad, 'not a project');
-      let chooser = fresh.page.waitForEvent('filechooser', { timeout: 15000 });
-      await tapObject(fresh.page, freshTouch, 'OpenProjectButton', 0);
-      await (await chooser).setFiles(bad);
+      await chooseFile(fresh.page, freshTouch, 'OpenProjectButton', bad);
       await fresh.page.waitForTimeout(800);
       assert.ok(await locate(fresh.page, 'GalleryButton'), 'a bad file changes nothing');
-      chooser = fresh.page.waitForEvent('filechooser', { timeout: 15000 });
-      await tapObject(fresh.page, freshTouch, 'OpenProjectButton', 0);
-      await (await chooser).setFiles(saved);
+      await chooseFile(fresh.page, freshTouch, 'OpenProjectButton', saved);
       await fresh.page.waitForTimeout(1200);
       assert.equal(await locate(fresh.page, 'GalleryButton'), null, 'the project is in the editor');
       const opened = pixelsIn((await canvasShot(fresh.page)).image, await locate(fresh.page, 'Composition'));

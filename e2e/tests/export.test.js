@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { crc32, inflateSync } from 'node:zlib';
 import { openApp, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject } from '../lib/suite.js';
+import { useApp, tapObject, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -52,9 +52,7 @@ test('a Best export made band by band is one valid PNG with the pixels the brows
   try {
     await page.waitForTimeout(800);
     const touch = await Touch.on(page);
-    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-    await tapObject(page, touch, 'GalleryButton', 0);
-    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-export-${process.pid}.png`, 1500, 2000));
+    await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-e2e-export-${process.pid}.png`, 1500, 2000));
     await page.waitForTimeout(2000);
     await tapObject(page, touch, 'ExportButton', 0);
     await page.waitForFunction(() => {

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { openApp, frames, Touch } from '../lib/harness.js';
-import { useApp, locate, tapObject } from '../lib/suite.js';
+import { useApp, locate, tapObject, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 const astronaut = fileURLToPath(new URL('../../tests/scenarios/photos/astronaut.jpg', import.meta.url));
@@ -28,9 +28,7 @@ test('the face fit fetches its model and puts the face in the costume opening', 
     const detections = [];
     page.on('console', (m) => { if (m.text().includes('Face detection:')) detections.push(m.text()); });
     const touch = await Touch.on(page);
-    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-    await tapObject(page, touch, 'GalleryButton', 0);
-    await (await chooser).setFiles(astronaut);
+    await chooseFile(page, touch, 'GalleryButton', astronaut);
     await page.waitForTimeout(1200);
     assert.ok(await locate(page, 'FaceFitHint'), 'the hint is offered once the photo is placed');
     const placed = await locate(page, 'UserImageContainer');

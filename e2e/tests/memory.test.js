@@ -5,14 +5,12 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject, settled } from '../lib/suite.js';
+import { useApp, settled, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 
 async function pick(page, touch, button, file) {
-  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-  await tapObject(page, touch, button, 0);
-  await (await chooser).setFiles(file);
+  await chooseFile(page, touch, button, file);
   await page.waitForTimeout(500);
   await settled(page);
 }

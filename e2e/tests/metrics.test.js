@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { openApp, frames, Touch } from '../lib/harness.js';
-import { useApp, locate, tapObject } from '../lib/suite.js';
+import { useApp, locate, tapObject, chooseFile } from '../lib/suite.js';
 import { writeTestPhoto } from '../lib/photo.js';
 import { tmpdir } from 'node:os';
 
@@ -78,9 +78,7 @@ test('frames per second while two fingers pinch and twist a photo in the editor,
   try {
     await page.waitForTimeout(800);
     const touch = await Touch.on(page);
-    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-    await tapObject(page, touch, 'GalleryButton', 0);
-    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-metrics-photo-${process.pid}.png`));
+    await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-metrics-photo-${process.pid}.png`));
     await page.waitForTimeout(1200);
     // A sticker on top of the background, the photo and the costume frame.
     await tapObject(page, touch, 'StickerButton', 10);
@@ -142,9 +140,7 @@ test('the Best export of a 12 MP photo: its size, how long it takes and the long
   try {
     await page.waitForTimeout(800);
     const touch = await Touch.on(page);
-    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-    await tapObject(page, touch, 'GalleryButton', 0);
-    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-metrics-12mp-${process.pid}.png`, 3000, 4000));
+    await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-metrics-12mp-${process.pid}.png`, 3000, 4000));
     await page.waitForTimeout(3000);
     await tapObject(page, touch, 'StickerButton', 10);
     await tapObject(page, touch, 'StickerSelectionItem_0_0', 10);
@@ -199,9 +195,7 @@ test('a draft save of a 12 MP photo: the longest frame of the page meanwhile', a
   try {
     await page.waitForTimeout(800);
     const touch = await Touch.on(page);
-    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-    await tapObject(page, touch, 'GalleryButton', 0);
-    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-metrics-draft-12mp-${process.pid}.png`, 3000, 4000));
+    await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-metrics-draft-12mp-${process.pid}.png`, 3000, 4000));
     // The placement's own draft save goes by first.
     await page.waitForTimeout(8000);
     const storedAt = () => page.evaluate(() => new Promise((resolve) => {

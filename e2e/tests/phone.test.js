@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { writeFileSync } from 'node:fs';
 import { openApp, frames, Touch, phone, desktop } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, locate, tapObject } from '../lib/suite.js';
+import { useApp, locate, tapObject, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 const photoPath = writeTestPhoto(`${tmpdir()}/studio-e2e-phone-photo-${process.pid}.png`);
@@ -18,9 +18,7 @@ const toasts = async (page) => (await journal(page, 'toast')).map((t) => t.text)
 
 // Taps the named button and answers the file chooser it opens with `file`.
 async function pickWith(page, touch, button, file) {
-  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-  await tapObject(page, touch, button, 0);
-  await (await chooser).setFiles(file);
+  await chooseFile(page, touch, button, file);
   await page.waitForTimeout(1000);
   await frames(page, 3);
 }

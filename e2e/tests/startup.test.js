@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject, locate } from '../lib/suite.js';
+import { useApp, tapObject, locate, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -47,9 +47,7 @@ test('the text tool fetches its fonts when it first shows them', async () => {
   try {
     const touch = await Touch.on(page);
     await page.waitForTimeout(800);
-    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-    await tapObject(page, touch, 'GalleryButton', 0);
-    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-startup-${process.pid}.png`));
+    await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-e2e-startup-${process.pid}.png`));
     await page.waitForTimeout(1500);
     const textFonts = async () => (await fetched(page)).filter((e) => /Roboto-Bold\.ttf|Lato-Black\.ttf/.test(e.name));
     assert.deepEqual(await textFonts(), [], 'no text tool font before the text tool');
@@ -87,9 +85,7 @@ test('the catalogue comes after the first frame: thumbnails when a sheet opens, 
 
     const touch = await Touch.on(page);
     await page.waitForTimeout(800);
-    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-    await tapObject(page, touch, 'GalleryButton', 0);
-    await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-catalogue-${process.pid}.png`));
+    await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-e2e-catalogue-${process.pid}.png`));
     await page.waitForTimeout(1500);
     const thumbs = async () => (await catalogue()).filter((e) => e.name.endsWith('.thumb.png'));
     const pictures = async () => (await catalogue()).filter((e) => e.name.endsWith('.png') && !e.name.endsWith('.thumb.png'));

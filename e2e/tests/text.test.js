@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { openApp, frames, canvasShot, Touch } from '../lib/harness.js';
 import { decodePng } from '../lib/png.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, boundingBox, locate, tapObject } from '../lib/suite.js';
+import { useApp, boundingBox, locate, tapObject, chooseFile } from '../lib/suite.js';
 
 const app = useApp();
 // The yellow swatch's colour, which nothing else in the editor or the test photo has.
@@ -18,9 +18,7 @@ const nearBlack = (r, g, b) => r < 32 && g < 32 && b < 40;
 const keyboardFocused = (page) => page.evaluate(() => document.activeElement?.id === 'keyboard');
 
 async function pickPhoto(page, touch) {
-  const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
-  await tapObject(page, touch, 'GalleryButton', 0);
-  await (await chooser).setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-text-${process.pid}.png`));
+  await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-e2e-text-${process.pid}.png`));
   await page.waitForTimeout(1200);
 }
 
