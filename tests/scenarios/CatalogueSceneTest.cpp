@@ -22,7 +22,7 @@ using testing::Played;
 
 constexpr const char* kScene = "";
 
-float F(const json& v) { return v.get<float>(); }
+using testing::F;
 
 // The screen rectangle of a probe as (x, y, w, h).
 struct Box {

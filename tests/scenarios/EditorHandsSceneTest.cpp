@@ -11,10 +11,8 @@ namespace {
 using nlohmann::json;
 using testing::Play;
 using testing::Played;
-
-float F(const json& v) { return v.get<float>(); }
-
-bool Differ(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12; }
+using testing::F;
+using testing::Differ;
 
 TEST(EditorHands, TheBrushRingIsTheDiscAStampClears)
 {

@@ -38,7 +38,7 @@ size_t CountRecords(const Played& played, const std::string& kind, const json& f
     return n;
 }
 
-float F(const json& v) { return v.get<float>(); }
+using testing::F;
 
 TEST(EditorScenario, MainMenuToAPlacedPhotoAndAReplacement)
 {

@@ -26,7 +26,7 @@ json Find(const Played& played, const std::string& kind, const json& fields)
     return nullptr;
 }
 
-float F(const json& v) { return v.get<float>(); }
+using testing::F;
 
 TEST(ExportScenario, APlacedPhotoIsSavedShownAndSharedToWhatsApp)
 {

@@ -11,8 +11,7 @@ namespace {
 using nlohmann::json;
 using testing::Play;
 using testing::Played;
-
-float F(const json& v) { return v.get<float>(); }
+using testing::F;
 
 bool Overlap(const json& a, const json& b)
 {

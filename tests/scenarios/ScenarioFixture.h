@@ -83,4 +83,10 @@ inline Played Play(const std::string& scenarioFile, const std::string& scene = {
     return played;
 }
 
+// A probed number, as the tests compare it.
+inline float F(const nlohmann::json& v) { return v.get<float>(); }
+
+// Two captured colours a person tells apart.
+inline bool Differ(Color32 a, Color32 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12; }
+
 } // namespace studio::testing

@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 using testing::Play;
 
-float F(const json& v) { return v.get<float>(); }
+using testing::F;
 
 struct ScreenBox {
     float x, y, w, h;

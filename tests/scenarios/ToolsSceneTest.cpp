@@ -19,7 +19,7 @@ namespace {
 using nlohmann::json;
 using testing::Play;
 
-float F(const json& v) { return v.get<float>(); }
+using testing::F;
 
 
 TEST(ToolsScenario, FlipMirrorsTheUserImageAndTheTwistStillFollowsTheFingers)
