@@ -1,5 +1,6 @@
 #include "backends/desktop/DesktopClipboard.h"
 
+#include "backends/native/NativeFiles.h"
 #include "engine/core/Log.h"
 
 #include <cerrno>
@@ -8,11 +9,8 @@
 #include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace studio {
 
@@ -39,20 +37,13 @@ bool RunInto(const std::vector<std::string>& argv, const std::string& path)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const pid_t pid = Spawn(argv, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fd);
-    if (rc != 0)
+    if (pid < 0)
         return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     struct stat st {};
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+    return WaitExitedZero(pid) && ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
 } // namespace

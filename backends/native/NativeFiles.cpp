@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -42,12 +41,12 @@ std::string FromEnvOr(const char* studioVar, const char* xdgVar, const std::stri
 
 } // namespace
 
-bool SpawnDetached(const std::vector<std::string>& argv, std::string* error)
+pid_t Spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions, int* error)
 {
     if (argv.empty()) {
         if (error)
-            *error = "no program";
-        return false;
+            *error = ENOENT;
+        return -1;
     }
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -55,17 +54,41 @@ bool SpawnDetached(const std::vector<std::string>& argv, std::string* error)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    const int rc = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
     if (rc != 0) {
+        if (error)
+            *error = rc;
+        return -1;
+    }
+    return pid;
+}
+
+bool WaitExitedZero(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool SpawnDetached(const std::vector<std::string>& argv, std::string* error)
+{
+    if (argv.empty()) {
+        if (error)
+            *error = "no program";
+        return false;
+    }
+    int rc = 0;
+    const pid_t pid = Spawn(argv, nullptr, &rc);
+    if (pid < 0) {
         if (error)
             *error = std::strerror(rc);
         return false;
     }
     // Reaps the child whenever it ends, so no zombie is left.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    }).detach();
+    std::thread([pid] { WaitExitedZero(pid); }).detach();
     return true;
 }
 

@@ -11,14 +11,22 @@
 
 #include "engine/services/Files.h"
 
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace studio {
 
-// Starts a program from an argument vector (argv[0] looked up in PATH), without a shell and
-// without waiting for it. False, with the reason in *error, when it could not be started.
+// Starts a program from an argument vector (argv[0] looked up in PATH), without a shell, with
+// the given file actions (or none). Its pid, or -1 with the error number in *error.
+pid_t Spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions, int* error = nullptr);
+// Waits for a started program to end; true when it exited with 0.
+bool WaitExitedZero(pid_t pid);
+
+// Starts a program as Spawn does, without waiting for it. False, with the reason in *error, when it could not be started.
 bool SpawnDetached(const std::vector<std::string>& argv, std::string* error = nullptr);
 
 // An XDG user folder by its key ("DESKTOP", "PICTURES"): $XDG_<KEY>_DIR, else the entry of

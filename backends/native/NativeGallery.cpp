@@ -16,12 +16,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <turbojpeg.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace studio {
 
@@ -54,15 +51,10 @@ std::optional<std::string> RunAndCapture(const std::vector<std::string>& argv)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const pid_t pid = Spawn(argv, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         ::close(fds[0]);
         return std::nullopt;
     }
@@ -76,9 +68,7 @@ std::optional<std::string> RunAndCapture(const std::vector<std::string>& argv)
             break;
     }
     ::close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WaitExitedZero(pid))
         return std::nullopt;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
@@ -323,25 +313,23 @@ GallerySaveResult NativeGallery::Save(
     for (int n = 0; n < 10000; ++n) {
         const std::string name = n == 0 ? fileName : NumberedFileName(fileName, n);
         const std::string target = CombinePath(folder, name);
-        if (::link(temp.c_str(), target.c_str()) == 0) {
-            ::unlink(temp.c_str());
+        const auto named = [&] {
             SyncFolder(folder);
             result.permission = GalleryPermission::Granted;
             result.fileName = name;
             result.path = target;
             return result;
+        };
+        if (::link(temp.c_str(), target.c_str()) == 0) {
+            ::unlink(temp.c_str());
+            return named();
         }
         if (errno == EEXIST)
             continue;
         if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK) {
             // File systems without hard links: a rename that refuses to replace does the same.
-            if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-                SyncFolder(folder);
-                result.permission = GalleryPermission::Granted;
-                result.fileName = name;
-                result.path = target;
-                return result;
-            }
+            if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+                return named();
             if (errno == EEXIST)
                 continue;
         }
