@@ -20,6 +20,7 @@ import { fileURLToPath } from 'node:url';
 import { tmpdir } from 'node:os';
 import { chromium } from 'playwright-core';
 import { writeScene } from './scene.mjs';
+import { locate as whereIs } from '../../e2e/lib/locate.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
@@ -224,20 +225,9 @@ for (const lib of ['konva', 'fabric'])
   };
 
 async function locate(page, name) {
-  const text = await page.evaluate((objectName) => {
-    const bytes = new TextEncoder().encode(objectName + '\0');
-    const inPtr = Module._malloc(bytes.length), outPtr = Module._malloc(128);
-    Module.HEAPU8.set(bytes, inPtr);
-    const found = Module._studio_locate(inPtr, outPtr, 128);
-    const out = Module.HEAPU8.subarray(outPtr, outPtr + 128);
-    const result = found ? new TextDecoder().decode(out.subarray(0, out.indexOf(0))) : '';
-    Module._free(inPtr);
-    Module._free(outPtr);
-    return result;
-  }, name);
-  if (!text) throw new Error(`the editor shows no ${name}`);
-  const [x, y, width, height] = text.split(' ').map(Number);
-  return { center: { x: x + width / 2, y: y + height / 2 } };
+  const where = await whereIs(page, name);
+  if (!where) throw new Error(`the editor shows no ${name}`);
+  return where;
 }
 
 async function touch(page, type, points) {

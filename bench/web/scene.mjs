@@ -1,16 +1,7 @@
 // The scene's pictures as PNG files: a backdrop, a costume frame with a hole for the face, a
 // sticker, and a 12 MP photo (a green face on a warm backdrop), written once into a folder.
-import { deflateSync, crc32 } from 'node:zlib';
 import { writeFileSync, existsSync, mkdirSync } from 'node:fs';
-
-function chunk(type, data) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, 'latin1');
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type, 'latin1'), data])) >>> 0, 0);
-  return Buffer.concat([head, data, crc]);
-}
+import { encodePng } from '../../e2e/lib/png.js';
 
 // rgba(x, y) -> [r, g, b, a]; rows top first.
 function png(width, height, rgba, channels = 4) {
@@ -21,12 +12,7 @@ function png(width, height, rgba, channels = 4) {
       const c = rgba(x, y), i = y * stride + 1 + x * channels;
       for (let k = 0; k < channels; k++) raw[i + k] = c[k];
     }
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr[8] = 8; ihdr[9] = channels === 4 ? 6 : 2;
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr),
-    chunk('IDAT', deflateSync(raw, { level: 6 })), chunk('IEND', Buffer.alloc(0))]);
+  return encodePng(width, height, raw, channels);
 }
 
 export function writeScene(dir) {

@@ -1,5 +1,25 @@
-// A small PNG reader for screenshots: 8-bit RGB or RGBA, not interlaced (what Chromium writes).
-import { inflateSync } from 'node:zlib';
+// A small PNG reader for screenshots: 8-bit RGB or RGBA, not interlaced (what Chromium writes);
+// and the writer of the test pictures.
+import { inflateSync, deflateSync, crc32 } from 'node:zlib';
+
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, 'latin1');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type, 'latin1'), data])) >>> 0, 0);
+  return Buffer.concat([head, data, crc]);
+}
+
+// A PNG file of 8-bit RGB (channels 3) or RGBA (4) rows, each row given with its filter byte first.
+export function encodePng(width, height, filteredRows, channels = 3) {
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8; ihdr[9] = channels === 4 ? 6 : 2;
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), chunk('IHDR', ihdr),
+    chunk('IDAT', deflateSync(filteredRows)), chunk('IEND', Buffer.alloc(0))]);
+}
 
 export function decodePng(buffer) {
   const signature = '89504e470d0a1a0a';

@@ -1,6 +1,9 @@
 // One server and one browser for a whole test file.
 import { before, after } from 'node:test';
 import { startServer, launchBrowser } from './harness.js';
+import { locate } from './locate.js';
+
+export { locate };
 
 export function useApp() {
   const shared = { server: null, browser: null };
@@ -34,24 +37,6 @@ export function boundingBox(image, pick) {
       }
     }
   return { minX, minY, maxX, maxY, width: maxX - minX + 1, height: maxY - minY + 1, count: n };
-}
-
-// Where the app draws its named object, in CSS pixels from the canvas's top-left, or null.
-export async function locate(page, name) {
-  const text = await page.evaluate((objectName) => {
-    const bytes = new TextEncoder().encode(objectName + '\0');
-    const inPtr = Module._malloc(bytes.length), outPtr = Module._malloc(128);
-    Module.HEAPU8.set(bytes, inPtr);
-    const found = Module._studio_locate(inPtr, outPtr, 128);
-    const out = Module.HEAPU8.subarray(outPtr, outPtr + 128);
-    const result = found ? new TextDecoder().decode(out.subarray(0, out.indexOf(0))) : '';
-    Module._free(inPtr);
-    Module._free(outPtr);
-    return result;
-  }, name);
-  if (!text) return null;
-  const [x, y, width, height] = text.split(' ').map(Number);
-  return { x, y, width, height, center: { x: x + width / 2, y: y + height / 2 } };
 }
 
 // A quick tap with a real touch on the named object's centre.
