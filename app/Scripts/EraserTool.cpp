@@ -559,22 +559,25 @@ void EraserTool::InitializeTexture()
     // the copy changes size (they are made at the working copy's).
     if (originalSource && scaledTextureCopy && (scaledTextureCopy->Width() != w || scaledTextureCopy->Height() != h))
         OriginalTexels();
-    // A picked photo that already is the working copy's size, with its pixels on the CPU and on
-    // the GPU, becomes the working copy itself: no second copy of a 12 MP photo, and no round
-    // trip through a render target. Its GPU texels are its CPU pixels uploaded, as after a
-    // stamp.
-    if (auto adopt = std::dynamic_pointer_cast<PixelImage>(source);
-        adopt && adopt != scaledTextureCopy && adopt.use_count() <= 3 && adopt->Width() == w && adopt->Height() == h &&
-        adopt->Format() == PixelFormat::RGBA32 && adopt->HasMipChain() == (mips == MipChain::Full) &&
-        adopt->ByteSize() == static_cast<size_t>(w) * h * 4 && !adopt->GpuStale() && adopt->GpuTexture() != 0) {
-        adopt->SetReadable(Readable::Yes);
-        scaledTextureCopy = std::move(adopt);
+    GraphicsDevice* device = GraphicsDevice::Current();
+    // A new photo already the working copy's size, with its texels on the GPU: the working copy
+    // shares them until its first change, so an untouched photo costs one texture, not two, and
+    // shows without a copy being drawn. Every reader and writer goes through the copy, which
+    // takes its own texels when it is first changed (or when the eraser opens). Restore reads
+    // the photo itself.
+    if (const auto photo = std::dynamic_pointer_cast<const PixelImage>(source);
+        device && photo && source != scaledTextureCopy && photo->Width() == w && photo->Height() == h &&
+        photo->Format() == PixelFormat::RGBA32 && photo->HasMipChain() == (mips == MipChain::Full) &&
+        photo->GpuTexture() != 0 && !photo->GpuStale()) {
+        scaledTextureCopy = PixelImage::SharingTexels(photo);
+        originalTexels.reset();
+        originalSource = source;
+        image->texture = scaledTextureCopy;
         editResolution = mode;
         history.Initialize(w, h);
         return;
     }
     std::shared_ptr<PixelImage> copy;
-    GraphicsDevice* device = GraphicsDevice::Current();
     // On a GPU the copy is drawn there and stays there until a stamp (or a draft) reads it: a
     // placed photo shows without waiting for a read-back of its pixels.
     auto drawnCopy = [&](MipChain chain) -> std::unique_ptr<PixelImage> {
@@ -801,6 +804,10 @@ void EraserTool::Activate()
         else
             history.Initialize(scaledTextureCopy->Width(), scaledTextureCopy->Height());
     }
+    // Strokes change the working copy: its own texels are copied now, so the first stroke does
+    // not wait for them.
+    if (scaledTextureCopy && !isActive)
+        scaledTextureCopy->OwnTexels();
     lastErasePosition.reset();
     pathStart.reset();
     isActive = true;

@@ -265,13 +265,17 @@ async function renderCpu(browserCdp) {
     .reduce((sum, p) => sum + p.cpuTime, 0);
 }
 
-// Private memory of every process of the browser, MiB.
-async function privateMemoryMB(browserCdp) {
+// Private memory of every process of the browser, MiB; `byType`, when given, gets each kind of
+// process's share (renderer, GPU, ...), to tell where a picture's copies sit.
+async function privateMemoryMB(browserCdp, byType) {
   let kb = 0;
   for (const p of await processes(browserCdp)) {
     try {
       const text = readFileSync(`/proc/${p.id}/smaps_rollup`, 'utf8');
-      for (const m of text.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) kb += Number(m[1]);
+      let own = 0;
+      for (const m of text.matchAll(/^Private_(?:Clean|Dirty):\s+(\d+) kB/gm)) own += Number(m[1]);
+      kb += own;
+      if (byType) byType[p.type] = (byType[p.type] ?? 0) + Math.round(own / 1024);
     } catch { /* gone, or not ours to read */ }
   }
   return Math.round(kb / 1024);
@@ -286,7 +290,8 @@ async function idleAndMemory(page, t, row) {
 
   await page.benchCdp.send('HeapProfiler.collectGarbage');
   await sleep(500);
-  row.memory = await privateMemoryMB(browserCdp);
+  row.memoryByProcess = {};
+  row.memory = await privateMemoryMB(browserCdp, row.memoryByProcess);
   if (t.heapMB) {
     const first = await t.heapMB(page);
     await t.pick(page, photo, 'ReplacePhotoButton');

@@ -399,6 +399,11 @@ void GlesDevice::ForEachBand(int width, int height, F&& band)
 
 void GlesDevice::Upload(PixelImage& image)
 {
+    // Its own pixels replace the texels it shared (read back first if it has none yet).
+    if (SourceOf(image)) {
+        image.Data();
+        SourceOf(image).reset();
+    }
     const int w = image.Width(), h = image.Height();
     if (w == 0 || h == 0)
         return;
@@ -466,6 +471,9 @@ void GlesDevice::Upload(PixelImage& image)
 
 void GlesDevice::UploadRegion(PixelImage& image, RectInt region)
 {
+    // The rest of the texture must hold the shared texels: copied on the GPU first.
+    if (SourceOf(image))
+        OwnTexels(image);
     uint32_t& name = NameOf(image);
     // A picture uploaded scaled down has no texels at its own coordinates: upload it whole.
     const bool scaled = image.Width() > state->maxTextureSize || image.Height() > state->maxTextureSize;
@@ -592,6 +600,7 @@ void GlesDevice::ReadPixels(RectInt source, PixelImage& into, int destX, int des
 
 uint32_t GlesDevice::PrepareTexture(PixelImage& image, RowOrder rows)
 {
+    SourceOf(image).reset();
     const int w = image.Width(), h = image.Height();
     if (w <= 0 || h <= 0 || w > state->maxTextureSize || h > state->maxTextureSize ||
         image.Format() != PixelFormat::RGBA32)
@@ -626,9 +635,11 @@ void GlesDevice::TextureFilled(PixelImage& image)
 
 void GlesDevice::ReadTexture(PixelImage& image)
 {
-    const uint32_t name = NameOf(image);
+    // A picture sharing another's texels reads them from that one's texture.
+    const PixelImage& texels = TexelsOf(image);
+    const uint32_t name = texels.GpuTexture();
     const int w = image.Width(), h = image.Height();
-    if (!name || !Owns(EpochOf(image)) || w <= 0 || h <= 0)
+    if (!name || !Owns(EpochOf(texels)) || w <= 0 || h <= 0 || texels.Width() != w || texels.Height() != h)
         return;
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
@@ -636,7 +647,7 @@ void GlesDevice::ReadTexture(PixelImage& image)
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     const int bpp = BytesPerPixel(image.Format());
-    const bool topFirst = TopFirstOf(image);
+    const bool topFirst = texels.GpuRowsTopFirst();
     ForEachBand(w, h, [&](int y0, int rows) {
         glReadPixels(0, y0, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
         if (!topFirst) {
@@ -651,6 +662,43 @@ void GlesDevice::ReadTexture(PixelImage& image)
     });
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
+}
+
+void GlesDevice::OwnTexels(PixelImage& image)
+{
+    // Held through the copy: the picture may be the last to hold its source.
+    const std::shared_ptr<const PixelImage> source = std::move(SourceOf(image));
+    if (!source)
+        return;
+    const int w = image.Width(), h = image.Height();
+    if (!source->GpuTexture() || !Owns(EpochOf(*source)) || source->Width() != w || source->Height() != h ||
+        image.Format() != PixelFormat::RGBA32) {
+        // Nothing on the GPU to copy: its CPU pixels (from the source's) go up instead.
+        SourceOf(image) = source;
+        Upload(image);
+        return;
+    }
+    // Drawn texel for texel (level 0 only, rows turned the usual way up): the texels exactly.
+    RenderTarget copy(w, h, PixelFormat::RGBA32, DepthBuffer::None);
+    Blit(*source, &copy, nullptr);
+    if (!TextureOf(copy) || !FramebufferOf(copy)) {
+        SourceOf(image) = source;
+        Upload(image);
+        return;
+    }
+    Release(image);
+    uint32_t& name = NameOf(image);
+    name = std::exchange(TextureOf(copy), 0u);
+    EpochOf(image) = epoch;
+    glDeleteFramebuffers(1, &FramebufferOf(copy));
+    FramebufferOf(copy) = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Its chain is made when it is first drawn scaled, as a filled texture's is.
+    if (image.HasMipChain())
+        state->staleMips[name] = {{0, 0, w, h}, w, h};
+    TopFirstOf(image) = false;
 }
 
 bool GlesDevice::TakeTexture(RenderTarget& from, PixelImage& into)
@@ -682,6 +730,7 @@ bool GlesDevice::TakeTexture(RenderTarget& from, PixelImage& into)
 
 void GlesDevice::Release(PixelImage& image)
 {
+    SourceOf(image).reset();
     uint32_t& name = NameOf(image);
     if (name && Owns(EpochOf(image))) {
         state->staleMips.erase(name);
@@ -898,6 +947,8 @@ uint32_t GlesDevice::SampleName(const Texture* texture, Sampling use)
     if (!texture)
         return state->whiteTexture;
     if (auto* image = dynamic_cast<const PixelImage*>(texture)) {
+        if (const PixelImage& texels = TexelsOf(*image); &texels != image)
+            return SampleName(&texels, use);
         // First use on this device (never uploaded, or uploaded by a device now gone): upload.
         // A texture that exists but is stale waits for Apply, as the caller asked.
         const bool fromThisDevice = Owns(EpochOf(*image));

@@ -27,6 +27,7 @@ public:
     uint32_t PrepareTexture(PixelImage& image, RowOrder rows) override;
     void TextureFilled(PixelImage& image) override;
     void ReadTexture(PixelImage& image) override;
+    void OwnTexels(PixelImage& image) override;
     bool TakeTexture(RenderTarget& from, PixelImage& into) override;
     void Create(RenderTarget& target) override;
     void Release(RenderTarget& target) override;

@@ -49,6 +49,9 @@ public:
     virtual void TextureFilled(PixelImage& image) = 0;
     // The picture's texture (level 0) into its CPU pixels, straight alpha again.
     virtual void ReadTexture(PixelImage& image) = 0;
+    // A picture made SharingTexels gets a texture of its own holding the texels it showed (a copy
+    // on the GPU, rows the usual way up; its mip chain made when it is next drawn scaled).
+    virtual void OwnTexels(PixelImage& image) = 0;
     // What was drawn into the target becomes the picture (made OnGpu, the same size): its texture
     // moves over, sampled as an uploaded one is, and the target is left without one. No read-back:
     // the picture's CPU copy is made when something reads it. False (nothing moved) when it cannot.
@@ -112,8 +115,11 @@ protected:
     static bool TopFirstOf(const Texture* t)
     {
         const auto* image = dynamic_cast<const PixelImage*>(t);
-        return image && image->gpuTopFirst;
+        return image && image->GpuRowsTopFirst();
     }
+    // The picture whose texture a picture shows: itself, or the one it shares texels with.
+    static std::shared_ptr<const PixelImage>& SourceOf(PixelImage& i) { return i.texelSource; }
+    static const PixelImage& TexelsOf(const PixelImage& i) { return i.texelSource ? *i.texelSource : i; }
     static void MarkCpuChanged(PixelImage& i) { i.gpuStale = true; }
     static uint32_t EpochOf(const PixelImage& i) { return i.gpuEpoch; }
     static uint32_t& TextureOf(RenderTarget& t) { return t.gpuTexture; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace studio {
 
@@ -23,6 +24,35 @@ std::unique_ptr<PixelImage> PixelImage::OnGpu(int w, int h, MipChain mipChain, R
     return image;
 }
 
+std::shared_ptr<PixelImage> PixelImage::SharingTexels(std::shared_ptr<const PixelImage> source)
+{
+    if (!source)
+        return nullptr;
+    // Shares what its source shares: the same texels, one texture.
+    while (source->texelSource)
+        source = source->texelSource;
+    std::shared_ptr<PixelImage> image =
+        OnGpu(source->Width(), source->Height(), source->HasMipChain() ? MipChain::Full : MipChain::None, Readable::Yes);
+    image->format = source->Format();
+    image->gpuLayoutStale = false;
+    image->texelSource = std::move(source);
+    return image;
+}
+
+void PixelImage::OwnTexels()
+{
+    if (!texelSource)
+        return;
+    if (GraphicsDevice* d = GraphicsDevice::Current()) {
+        d->OwnTexels(*this);
+        return;
+    }
+    // No GPU: the CPU pixels are all there is.
+    FetchCpuPixels();
+    texelSource.reset();
+    gpuStale = true;
+}
+
 void PixelImage::FetchCpuPixels() const
 {
     if (!cpuOnGpu)
@@ -30,6 +60,15 @@ void PixelImage::FetchCpuPixels() const
     cpuOnGpu = false;
     bytes.assign(ByteSize());
     GraphicsDevice* d = GraphicsDevice::Current();
+    if (texelSource) {
+        // The GPU texels, as any picture made OnGpu reads them; a source never uploaded has only
+        // its CPU pixels.
+        if (d && texelSource->GpuTexture() && d->Owns(texelSource->gpuEpoch))
+            d->ReadTexture(const_cast<PixelImage&>(*this));
+        else if (texelSource->ByteSize() == ByteSize())
+            std::memcpy(bytes.data(), texelSource->Data(), ByteSize());
+        return;
+    }
     if (d && gpuTexture && d->Owns(gpuEpoch))
         d->ReadTexture(const_cast<PixelImage&>(*this));
 }
@@ -113,7 +152,7 @@ void PixelImage::ApplyRegion(RectInt region)
     GraphicsDevice* d = GraphicsDevice::Current();
     if (!d || cpuOnGpu)
         return;
-    if (gpuTexture && !gpuLayoutStale && d->Owns(gpuEpoch))
+    if (((gpuTexture && d->Owns(gpuEpoch)) || texelSource) && !gpuLayoutStale)
         d->UploadRegion(*this, region);
     else
         Apply();
@@ -132,6 +171,7 @@ void PixelImage::Reinitialize(int newWidth, int newHeight, PixelFormat newFormat
     height = std::max(newHeight, 0);
     format = newFormat;
     cpuOnGpu = false;
+    texelSource.reset();
     bytes.assign(ByteSize());
     gpuStale = true;
     gpuLayoutStale = true;

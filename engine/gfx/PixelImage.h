@@ -32,6 +32,17 @@ public:
     static std::unique_ptr<PixelImage> OnGpu(int width, int height, MipChain mips, Readable readable);
     // Whether the CPU pixels exist yet (always, except for a picture made OnGpu and not yet read).
     bool HasCpuPixels() const { return !cpuOnGpu; }
+    // A picture with the source's size and texels that holds none of its own until it is first
+    // changed: it draws the source's texture and reads its CPU pixels back from there, and gets a
+    // texture of its own (a copy made on the GPU) before its first upload. One picture's memory
+    // for two until then (a photo and its untouched working copy). The source is kept alive
+    // meanwhile; nothing may change it. Readable, the source's mip chain.
+    static std::shared_ptr<PixelImage> SharingTexels(std::shared_ptr<const PixelImage> source);
+    // The picture whose texels this one still shows, null once it has its own.
+    const PixelImage* TexelSource() const { return texelSource.get(); }
+    // Ends the sharing now: the texels are copied on the GPU into a texture of its own (the
+    // first change then costs no copy). Nothing happens for a picture that shares nothing.
+    void OwnTexels();
 
     bool HasMipChain() const { return mips == MipChain::Full; }
     bool IsReadable() const { return readable == Readable::Yes; }
@@ -71,12 +82,12 @@ public:
     // Changes the size; pixels are undefined (transparent black) afterwards.
     void Reinitialize(int newWidth, int newHeight, PixelFormat newFormat);
 
-    // Set by the GPU side: the texture name, 0 until uploaded.
-    uint32_t GpuTexture() const override { return gpuTexture; }
+    // Set by the GPU side: the texture name, 0 until uploaded (the source's while sharing it).
+    uint32_t GpuTexture() const override { return texelSource ? texelSource->GpuTexture() : gpuTexture; }
     // The CPU pixels changed since the last upload.
     bool GpuStale() const { return gpuStale; }
     // The texture's rows run top first (as the platform decoded them), not bottom first.
-    bool GpuRowsTopFirst() const { return gpuTopFirst; }
+    bool GpuRowsTopFirst() const { return texelSource ? texelSource->GpuRowsTopFirst() : gpuTopFirst; }
 
 private:
     friend class GraphicsDevice;
@@ -111,6 +122,8 @@ private:
     bool gpuStale = true;
     bool gpuLayoutStale = true; // size or format differs from the GPU texture's
     bool gpuTopFirst = false;   // the texture's rows run top first, as the platform decoded them
+    // Whose texture this picture shows until it has one of its own (SharingTexels).
+    std::shared_ptr<const PixelImage> texelSource;
 };
 
 } // namespace studio

@@ -268,6 +268,81 @@ TEST_F(GlesDeviceTest, APictureFilledOnTheGpuIsReadBackOnlyWhenItsPixelsAreAsked
     EXPECT_EQ(context->Device().PrepareTexture(*PixelImage::OnGpu(tooWide, 1, MipChain::None, Readable::No), RowOrder::TopFirst), 0u);
 }
 
+// A picture sharing a decoded photo's texels (the eraser's untouched working copy): it draws and
+// reads back as the photo does, holding no texture of its own and keeping the photo alive, and it
+// gets its own texels the first time it changes (by a region upload or a whole one) or when told
+// to, with the photo left as it was.
+TEST_F(GlesDeviceTest, APictureSharingAnothersTexelsTakesItsOwnOnlyWhenItChanges)
+{
+    enum class Own { ByRegionUpload, ByWholeUpload, WhenTold };
+    for (RowOrder order : {RowOrder::BottomFirst, RowOrder::TopFirst})
+        for (Own own : {Own::ByRegionUpload, Own::ByWholeUpload, Own::WhenTold}) {
+            SCOPED_TRACE(::testing::Message() << (order == RowOrder::TopFirst ? "rows top first" : "rows bottom first")
+                                              << ", own texels case " << static_cast<int>(own));
+            // Rows bottom up: red, dark blue-grey, half transparent orange, blue.
+            const Color32 rows[4] = {kRed, {10, 20, 30, 255}, {200, 100, 50, 128}, kBlue};
+            std::shared_ptr<PixelImage> photo = PixelImage::OnGpu(4, 4, MipChain::Full, Readable::No);
+            const uint32_t photoName = context->Device().PrepareTexture(*photo, order);
+            ASSERT_NE(photoName, 0u);
+            std::vector<uint8_t> texels;
+            for (int row = 0; row < 4; ++row)
+                for (int x = 0; x < 4; ++x) {
+                    Color32 c = rows[order == RowOrder::TopFirst ? 3 - row : row];
+                    c = {static_cast<uint8_t>(c.r * c.a / 255), static_cast<uint8_t>(c.g * c.a / 255),
+                         static_cast<uint8_t>(c.b * c.a / 255), c.a};
+                    texels.insert(texels.end(), {c.r, c.g, c.b, c.a});
+                }
+            glBindTexture(GL_TEXTURE_2D, photoName);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            context->Device().TextureFilled(*photo);
+
+            std::shared_ptr<PixelImage> working = PixelImage::SharingTexels(photo);
+            EXPECT_EQ(working->TexelSource(), photo.get());
+            EXPECT_EQ(working->GpuTexture(), photoName) << "no texture of its own";
+            EXPECT_TRUE(working->IsReadable());
+            const std::weak_ptr<PixelImage> photoAlive = photo;
+            photo.reset();
+            ASSERT_FALSE(photoAlive.expired()) << "the sharer keeps its source";
+
+            auto drawn = [&](const PixelImage& picture, int x, int y) {
+                context->Device().Clear(nullptr, Color::Black());
+                const DrawQuad q = Quad(&picture, {0, 0, 40, 40});
+                Renderer::Draw(std::span(&q, 1));
+                return ScreenPixel(x, y);
+            };
+            EXPECT_TRUE(Near(drawn(*working, 20, 4), kRed)) << "drawn the right way up";
+            EXPECT_TRUE(Near(drawn(*working, 20, 35), kBlue));
+            EXPECT_FALSE(working->HasCpuPixels()) << "drawing needs no CPU copy";
+            EXPECT_TRUE(Near(working->GetPixel(2, 2), rows[2])) << "read back straight, from the photo's texels";
+            EXPECT_TRUE(Near(working->GetPixel(1, 3), kBlue));
+
+            for (int x = 0; x < 4; ++x)
+                working->SetPixel(x, 0, kGreen);
+            if (own == Own::ByRegionUpload) {
+                working->ApplyRegion({0, 0, 4, 1});
+            } else if (own == Own::ByWholeUpload) {
+                working->Apply();
+            } else {
+                working->OwnTexels();
+                EXPECT_EQ(working->TexelSource(), nullptr);
+                EXPECT_TRUE(Near(drawn(*working, 20, 4), kRed)) << "its own texels are the photo's until uploaded";
+                working->ApplyRegion({0, 0, 4, 1});
+            }
+            EXPECT_EQ(working->TexelSource(), nullptr);
+            EXPECT_NE(working->GpuTexture(), 0u);
+            EXPECT_NE(working->GpuTexture(), photoName);
+            EXPECT_TRUE(photoAlive.expired()) << "the photo goes with its last holder";
+            EXPECT_TRUE(Near(drawn(*working, 20, 4), kGreen));
+            EXPECT_TRUE(Near(drawn(*working, 20, 15), {10, 20, 30, 255}, 8)) << "the rest is the photo's, upright";
+            EXPECT_TRUE(Near(drawn(*working, 20, 35), kBlue));
+            // Drawn at a quarter of its size, through the mip chain made for its own texture.
+            context->Device().Clear(nullptr, Color::Black());
+            const DrawQuad small = Quad(working.get(), {0, 0, 1, 1});
+            Renderer::Draw(std::span(&small, 1));
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        }
+}
+
 // What is drawn into a target becomes a picture without a read-back: the picture draws it, the
 // target's end leaves it alone, and its pixels read back straight when asked for.
 TEST_F(GlesDeviceTest, ATargetsTextureBecomesAPictureWithoutAReadBack)
