@@ -326,6 +326,21 @@ JpegScans CountJpegScans(std::span<const uint8_t> b, int limit)
     return r;
 }
 
+// Print-ready JPEGs hold ink (CMYK, or YCCK, which the decoder turns into CMYK) rather than light.
+// As Photoshop writes them, and as libjpeg and browsers read them, the stored values are inverted
+// (255 is no ink), so each colour is its channel's value times black's. In place: both are four
+// bytes a pixel. Colour profiles are not applied, as for RGB files.
+void InkToRgba(uint8_t* p, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; ++i, p += rgbaBytes) {
+        const uint32_t k = p[3];
+        p[0] = uint8_t((p[0] * k + 127) / 255);
+        p[1] = uint8_t((p[1] * k + 127) / 255);
+        p[2] = uint8_t((p[2] * k + 127) / 255);
+        p[3] = 255;
+    }
+}
+
 DecodedImage DecodeJpeg(
     std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
 {
@@ -362,6 +377,9 @@ DecodedImage DecodeJpeg(
     // inventing grey pixels, which must not pass for a picture. Bound progressive scans, whose
     // count an attacker picks and each of which costs a full pass.
     const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+    const bool ink = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+    const int pixelFormat = ink ? TJPF_CMYK : TJPF_RGBA;
+    const size_t decodedPixels = size_t(decoded.width) * size_t(decoded.height);
     DecodedImage r;
     r.format = format;
     r.colorSpace = options.colorSpace;
@@ -372,18 +390,22 @@ DecodedImage DecodeJpeg(
         // The common case goes straight into the picture, bottom row first.
         auto image = MakeImage(decoded, options);
         if (tjDecompress2(tj.h, data, size, image->Data(), decoded.width, decoded.width * rgbaBytes, decoded.height,
-                TJPF_RGBA, flags | TJFLAG_BOTTOMUP)
+                pixelFormat, flags | TJFLAG_BOTTOMUP)
             != 0)
             return Fail(format, fmt::format("JPEG decoding failed: {}", tjGetErrorStr2(tj.h)));
+        if (ink)
+            InkToRgba(image->Data(), decodedPixels);
         r.image = std::move(image);
         return r;
     }
     // Left uninitialised: the decoder writes every byte, and a 48 MB clear is a tenth of a decode.
-    const std::unique_ptr<uint8_t[]> rgba(new uint8_t[size_t(decoded.width) * decoded.height * rgbaBytes]);
+    const std::unique_ptr<uint8_t[]> rgba(new uint8_t[decodedPixels * rgbaBytes]);
     if (tjDecompress2(
-            tj.h, data, size, rgba.get(), decoded.width, decoded.width * rgbaBytes, decoded.height, TJPF_RGBA, flags)
+            tj.h, data, size, rgba.get(), decoded.width, decoded.width * rgbaBytes, decoded.height, pixelFormat, flags)
         != 0)
         return Fail(format, fmt::format("JPEG decoding failed: {}", tjGetErrorStr2(tj.h)));
+    if (ink)
+        InkToRgba(rgba.get(), decodedPixels);
     r.image = Finish(rgba.get(), decoded, target, orientation, options);
     return r;
 }

@@ -16,7 +16,9 @@
 // interlaced PNGs need the whole picture, so they are refused above the decoded-pixel limit).
 // Each side is at most the GPU's texture size.
 //
-// Not done: colour profiles and gamma chunks are ignored; animated WebP, CMYK JPEG and the
+// CMYK and YCCK JPEGs (print-ready files) become RGB, their ink read as Adobe's inverted values.
+//
+// Not done: colour profiles and gamma chunks are ignored; animated WebP, GIF, BMP and the
 // orientation of PNG and WebP files (rare, eXIf chunks) are not handled. Decoding may run on any
 // thread. The picture is not uploaded: the caller applies it on the main thread.
 #pragma once

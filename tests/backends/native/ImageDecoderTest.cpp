@@ -163,6 +163,69 @@ TEST(ImageDecoder, TurnsJpegUprightByEveryExifOrientation)
     }
 }
 
+// Print-ready JPEGs store ink, inverted as Adobe writes it (255: no ink); TurboJPEG stores a
+// CMYK source as YCCK. Each becomes the light its ink leaves: channel times black.
+TEST(ImageDecoder, TurnsCmykJpegsIntoTheColoursTheirInkPrints)
+{
+    struct Ink {
+        uint8_t c, m, y, k;
+        Color32 light;
+    };
+    // Quadrants of 8 x 8 blocks: red, green, blue, and orange under some black ink.
+    const Ink inks[4] = {
+        { 255, 0, 0, 255, { 255, 0, 0, 255 } },
+        { 0, 255, 0, 255, { 0, 255, 0, 255 } },
+        { 0, 0, 255, 255, { 0, 0, 255, 255 } },
+        { 255, 128, 0, 200, { 200, 100, 0, 255 } },
+    };
+    const auto quadrant = [](int x, int y) { return (y < 8 ? 0 : 2) + (x < 16 ? 0 : 1); };
+    std::vector<uint8_t> cmyk(32 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const Ink& i = inks[quadrant(x, y)];
+            uint8_t* p = &cmyk[(size_t(y) * 32 + x) * 4];
+            p[0] = i.c, p[1] = i.m, p[2] = i.y, p[3] = i.k;
+        }
+    tjhandle tj = tjInitCompress();
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, cmyk.data(), 32, 0, 16, TJPF_CMYK, &buf, &size, TJSAMP_444, 98, 0), 0)
+        << tjGetErrorStr2(tj);
+    const std::vector<uint8_t> jpeg(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(tj);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int maxSize;
+        int width, height;
+    };
+    const Case cases[] = {
+        { "straight into the picture", jpeg, -1, 32, 16 },
+        { "turned upright by Exif", WithExif(jpeg, 6), -1, 16, 32 },
+        { "decoded smaller", jpeg, 16, 16, 8 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageLoadOptions options;
+        options.maxSize = c.maxSize;
+        const auto result = ImageDecoder::DecodeMemory(c.file, options);
+        ASSERT_TRUE(result) << result.error;
+        const PixelImage& img = *result.image;
+        ASSERT_EQ(img.Width(), c.width);
+        ASSERT_EQ(img.Height(), c.height);
+        const bool turned = c.width < c.height;
+        for (int q = 0; q < 4; ++q) {
+            // Where the middle of stored quadrant q lands in the picture (GetPixel counts from the bottom).
+            const double sx = (q % 2 ? 0.75 : 0.25), sy = (q < 2 ? 0.25 : 0.75);
+            const double dx = turned ? 1 - sy : sx, dy = turned ? sx : sy;
+            ExpectNear(img.GetPixel(int(dx * img.Width()), int((1 - dy) * img.Height())), inks[q].light, 10,
+                fmt::format("quadrant {}", q).c_str());
+        }
+    }
+}
+
 TEST(ImageDecoder, JpegPixelsAreTheDecodersWithTheBottomRowFirst)
 {
     const auto jpeg = MakeJpeg(41, 23, Noise, 0, 80);
