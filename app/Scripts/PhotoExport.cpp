@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/core/Trace.h"
 #include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/Picture.h"
@@ -98,6 +99,7 @@ void PhotoExport::OnExportButtonPressed()
     // picture shows them as they are.
     if (ToolsPanel* panel = ToolsPanel::Instance.Get())
         panel->CloseEraser();
+    Trace::Mark("export: pressed");
     StartRoutine(CaptureAndSave());
 }
 
@@ -184,6 +186,7 @@ Routine PhotoExport::CaptureAndSave()
             co_await NextFrame {};
     }
     std::optional<std::vector<uint8_t>> png = job->Take();
+    Trace::Mark("export: encoded");
     ShowProgress(95);
     const std::string fileName = ExportFileNameNow();
     GallerySaveResult saved;
@@ -192,6 +195,7 @@ Routine PhotoExport::CaptureAndSave()
             *png, made.picture->Width(), made.picture->Height(), kExportAlbum, fileName);
     else
         Log::Error("The exported picture could not be encoded.");
+    Trace::Mark("export: saved");
     // Only the preview is drawn: the photo-sized picture stays on the CPU for the menu.
     made.preview->Apply();
     Finish(std::move(made.picture), std::move(made.preview), saved, fileName, png ? std::move(*png) : std::vector<uint8_t> {},
@@ -218,14 +222,17 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
         co_return;
     }
 
+    Trace::Mark("export: rendering");
     auto target = std::make_unique<RenderTarget>(size.width, size.height);
     // Its own atlas: glyphs at the export's size would crowd the screen's out.
     GlyphAtlas atlas(2048);
     CanvasRenderer renderer(atlas);
     // Collecting rasterises the text at the export's size: a frame of its own.
     co_await NextFrame {};
+    Trace::Mark("export: collecting");
     const CanvasRenderer::OffscreenPass pass
         = renderer.CollectLayers(Object().GetScene(), roots, area, size.width, size.height, leaveOut);
+    Trace::Mark("export: collected");
     auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24);
     // The encoder starts on each band as soon as it is read back, where it can.
     std::unique_ptr<BandedEncode> encode
@@ -266,6 +273,7 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
             if (pass.complete)
                 CanvasRenderer::DrawBand(pass, *target, rows);
             withTarget([&] { underWay.push_back({ rows.y, rows.height, Graphics::StartReadPixels(rows), 0 }); });
+            Trace::Mark("export: band drawn");
             next += rows.height;
         }
         co_await NextFrame {};
@@ -278,12 +286,15 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
             const Band b = underWay.front();
             underWay.erase(underWay.begin());
             withTarget([&] { Graphics::FinishReadPixels(b.read, *picture, 0, b.y); });
+            Trace::Mark("export: band read back");
             encode->RowsReady(b.y, b.rows);
+            Trace::Mark("export: band handed to the encoder");
             done = b.y + b.rows;
             ShowProgress(60 * done / size.height);
         }
     }
     target.reset();
+    Trace::Mark("export: last band in");
 
     // The export menu shows the picture at about the composition's screen size: a picture of
     // that size, not the photo-sized one with its mip chain, which would take the GPU a long

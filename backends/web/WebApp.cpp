@@ -5,6 +5,7 @@
 #include "backends/web/WebZlibCompressor.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/Trace.h"
 #include "engine/gfx/GlesDevice.h"
 #include "engine/gfx/GlyphAtlas.h"
 #include "engine/input/Input.h"
@@ -26,6 +27,7 @@
 extern "C" {
 void studio_console(int level, const char* text);
 void studio_frame_drawn();
+void studio_mark(const char* name);
 void studio_show_problem(const char* text);
 double studio_device_pixel_ratio();
 double studio_css_pixels_per_inch();
@@ -379,6 +381,7 @@ bool StartWebApp(const WebOptions& options, const std::function<void(Engine&)>& 
     // The fallback for labels that name no font the page has.
     app->text.LoadFont("DejaVu Sans", "fonts/DejaVuSans.ttf");
     TextEngine::SetCurrent(&app->text);
+    Trace::SetSink(studio_mark);
     Input::Reset();
     Input::SetMouseAsFinger(MouseAsFinger::On);
     RegisterInput();

@@ -10,6 +10,9 @@
 //
 // --export-only measures only the pick, the erasing and the export (the export rows' figures).
 // --save-exports DIR writes each page's last exported PNG there, to look at.
+// --pages ours,konva measures only the pages named.
+// --trace DIR records a Chromium trace of each page's last export there and prints, per thread,
+// how long it was busy from the press to the PNG (where the time of an export goes).
 // --quick is the smoke CI runs: one run, a small photo, short waits; its figures mean little.
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
@@ -31,6 +34,7 @@ const option = (name, fallback) => {
 const quick = args.includes('--quick');
 const exportOnly = args.includes('--export-only');
 const saveExports = option('--save-exports', '');
+const traceDir = option('--trace', '');
 const runs = Number(option('--runs', quick ? 1 : 5));
 const site = option('--site', join(here, '../../build/web/site'));
 const serve = option('--serve', '');
@@ -300,7 +304,7 @@ async function idleAndMemory(page, t, row) {
   }
 }
 
-async function measure(browser, browserCdp, name, url, photo) {
+async function measure(browser, browserCdp, name, url, photo, run) {
   const t = targets[name];
   const context = await browser.newContext(phone);
   await context.addInitScript(instrument);
@@ -359,7 +363,10 @@ async function measure(browser, browserCdp, name, url, photo) {
         await sleep(50);
       }
     })();
+    const tracing = traceDir && run === runs - 1;
+    if (tracing) await browser.startTracing(page, { categories: traceCategories });
     const exported = await t.exportPng(page, async () => { sampler.running = false; await sampling; });
+    if (tracing) threadBusy(name, await browser.stopTracing());
     row.exportPeakMB = sampler.peak - before;
     if (saveExports && exported.png) writeFileSync(join(saveExports, `${name}.png`), Buffer.from(exported.png, 'base64'));
     row.exportMs = exported.ms;
@@ -371,6 +378,39 @@ async function measure(browser, browserCdp, name, url, photo) {
     await context.close();
   }
   return row;
+}
+
+// Top-level tasks of every thread, and the page's own marks, enough to tell where time goes.
+const traceCategories = (process.env.BENCH_TRACE_CATEGORIES ?? 'toplevel,blink.user_timing,gpu,gpu.angle,disabled-by-default-gpu.service,disabled-by-default-devtools.timeline').split(',');
+// Busy time per thread (its top-level tasks' wall time) from the page's mark "export: pressed"
+// to its mark "export: saved", written out with the trace; the page's marks listed beside.
+function threadBusy(name, buffer) {
+  writeFileSync(join(traceDir, `${name}-export.json`), buffer);
+  const events = JSON.parse(buffer.toString()).traceEvents ?? [];
+  const names = new Map();
+  for (const e of events)
+    if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}.${e.tid}`, e.args.name);
+  const marks = events.filter((e) => e.cat === 'blink.user_timing').sort((a, b) => a.ts - b.ts);
+  const start = marks.find((e) => e.name === 'export: pressed')?.ts;
+  const end = marks.findLast((e) => e.name === 'export: saved')?.ts;
+  if (start === undefined || end === undefined) {
+    process.stderr.write(`${name}: the trace has no export marks\n`);
+    return;
+  }
+  const busy = new Map();
+  for (const e of events) {
+    if (e.ph !== 'X' || e.cat !== 'toplevel' || !(e.dur > 0) || e.ts + e.dur < start || e.ts > end) continue;
+    const key = `${names.get(`${e.pid}.${e.tid}`) ?? 'thread'} (${e.pid})`;
+    const b = busy.get(key) ?? { ms: 0, longest: 0, tasks: 0 };
+    const ms = (Math.min(e.ts + e.dur, end) - Math.max(e.ts, start)) / 1000;
+    b.ms += ms; b.longest = Math.max(b.longest, ms); b.tasks++;
+    busy.set(key, b);
+  }
+  process.stderr.write(`\n${name}: ${((end - start) / 1000).toFixed(0)} ms from "export: pressed" to "export: saved"\n`);
+  for (const [key, b] of [...busy].sort((a, b) => b[1].ms - a[1].ms).slice(0, 12))
+    process.stderr.write(`  ${key.padEnd(40)} busy ${b.ms.toFixed(0).padStart(5)} ms, longest task ${b.longest.toFixed(0)} ms, ${b.tasks} tasks\n`);
+  for (const m of marks.filter((e) => e.ts >= start && e.ts <= end))
+    process.stderr.write(`  mark ${((m.ts - start) / 1000).toFixed(1).padStart(7)} ms ${m.name}\n`);
 }
 
 const median = (values) => {
@@ -392,12 +432,12 @@ const browser = await chromium.launch({
     '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 const browserCdp = await browser.newBrowserCDPSession();
-const results = { ours: [], konva: [], fabric: [] };
+const results = Object.fromEntries(option('--pages', 'ours,konva,fabric').split(',').map((name) => [name, []]));
 try {
   for (let run = 0; run < runs; run++)
     for (const name of Object.keys(results)) {
       const url = name === 'ours' ? ours.url : peers.url;
-      results[name].push(await measure(browser, browserCdp, name, url, photo));
+      results[name].push(await measure(browser, browserCdp, name, url, photo, run));
       process.stderr.write(`run ${run + 1}/${runs} ${name}: ${JSON.stringify(results[name].at(-1))}\n`);
     }
 } finally {
@@ -423,8 +463,9 @@ const rows = [
   ['canvas.toBlob(\'image/png\') of the same pixels', 'toBlobMs', (v) => `${Math.round(v)} ms`],
 ];
 console.log(`\n${runs} run(s), medians; Chromium, phone viewport 412 x 915 at DPR 2.625\n`);
-console.log('| measure | ours | Konva | Fabric |');
-console.log('|---|---|---|---|');
+const titles = { ours: 'ours', konva: 'Konva', fabric: 'Fabric' };
+console.log(`| measure | ${Object.keys(results).map((name) => titles[name]).join(' | ')} |`);
+console.log(`|---|${Object.keys(results).map(() => '---|').join('')}`);
 for (const [label, key, format] of rows) {
   const cells = Object.keys(results).map((name) => {
     const v = median(results[name].map((r) => r[key]));

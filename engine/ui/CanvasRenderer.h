@@ -61,6 +61,8 @@ public:
         ScreenHold& operator=(const ScreenHold&) = delete;
     };
     static bool DrewScreenThisFrame() { return drewScreen; }
+    // Whether a long job holds the screen now; other heavy work (a draft's save) may wait for it.
+    static bool ScreenHeld() { return holds > 0; }
 
     // The quads of every active canvas of a scene, in draw order (no GPU needed).
     void Collect(const Scene& scene, std::vector<DrawQuad>& out);

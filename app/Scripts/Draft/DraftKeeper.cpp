@@ -550,8 +550,10 @@ void DraftKeeper::LateUpdate()
 
 Routine DraftKeeper::SaveWhenQuiet()
 {
-    // A routine waiting on time keeps frames coming while nothing else happens.
-    while (Time::time() - lastChange < quietSeconds || DraftStore::Current().Busy())
+    // A routine waiting on time keeps frames coming while nothing else happens. A long job that
+    // holds the screen (the Best export, which the eraser's closing often just preceded) goes
+    // first: the save's picture reads and encoding would take its GPU, cores and memory.
+    while (Time::time() - lastChange < quietSeconds || DraftStore::Current().Busy() || CanvasRenderer::ScreenHeld())
         co_await WaitForSeconds{0.1f};
     co_await WaitForEndOfFrame{};
     waiting = false;

@@ -723,6 +723,11 @@ var LibraryStudio = {
   },
 
   // Called after every drawn frame; the first one takes the loading indicator away.
+  // A moment of a long job on the page's timeline (performance.mark), for profiling.
+  studio_mark: function (name) {
+    if (performance.mark) performance.mark(UTF8ToString(name));
+  },
+
   studio_frame_drawn: function () {
     var page = Module['studioPage'];
     if (page) page.frameDrawn();

@@ -80,8 +80,10 @@
     e.preventDefault();
     e.stopPropagation();
     var t0 = performance.now();
+    performance.mark('export: pressed');
     bench.exported = null;
     window.peer.exportPng().then(function (blob) {
+      performance.mark('export: saved');
       bench.exported = { ms: performance.now() - t0, blob: blob };
     });
   }, { passive: false });

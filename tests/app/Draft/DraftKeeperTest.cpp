@@ -1,11 +1,13 @@
 // The draft keeper's answers to a store that fails: a full disk is told once however often it
-// happens, and an unreadable draft is put aside with a message while the app starts clean.
+// happens, and an unreadable draft is put aside with a message while the app starts clean. Its
+// save waits for a long job that holds the screen.
 #include "Scripts/Draft/DraftKeeper.h"
 #include "Scripts/EditHistory.h"
 #include "engine/core/MainThread.h"
 #include "engine/services/DraftStore.h"
 #include "engine/services/ServiceLog.h"
 #include "engine/services/scripted/ScriptedServices.h"
+#include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/UiFixture.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,21 @@ TEST(DraftKeeper, SavesHalfASecondAfterTheLastChangeAndTellsAFullDiskOnce)
     EXPECT_EQ(w.store->saves, 4);
     EXPECT_FALSE(w.keeper->IsDirty());
     EXPECT_EQ(w.Toasts("Your device is full"), 1u);
+}
+
+TEST(DraftKeeper, AChangeMadeAsALongJobHoldsTheScreenIsSavedOnceTheJobIsDone)
+{
+    World w;
+    w.ui.StepFrames(2);
+    w.Edit();
+    {
+        const CanvasRenderer::ScreenHold exporting;
+        w.ui.AdvanceSeconds(2.0f);
+        EXPECT_EQ(w.store->saves, 0) << "the save waits for the job";
+    }
+    w.ui.AdvanceSeconds(0.3f);
+    EXPECT_EQ(w.store->saves, 1);
+    EXPECT_FALSE(w.keeper->IsDirty());
 }
 
 TEST(DraftKeeper, AnUnreadableDraftIsPutAsideWithAMessageAndTheAppStartsClean)
