@@ -24,8 +24,26 @@ target_link_options(studio-web PRIVATE
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_studio_encode_png_for_measurement,_studio_picked,_studio_pick_buffer,_studio_pick_texture,_studio_pick_texture_filled,_studio_shared,_studio_fetched_text,_studio_fetched_image,_studio_locate,_studio_text_pens,_studio_screen_dpi,_studio_keyboard_text,_studio_keyboard_key,_studio_fonts_changed,_studio_idle,_studio_draft_saved,_studio_draft_loaded,_studio_project_opened,_studio_picture_arrived,_studio_wake
   -sEXPORTED_RUNTIME_METHODS=addRunDependency,removeRunDependency,HEAPU8
   -sFORCE_FILESYSTEM=1
+  # The module comes in two parts (below): Emscripten's loader for a second part, and the names
+  # the cut goes by (only in the .wasm.orig it keeps; the parts have none).
+  -sSPLIT_MODULE=1 -Wno-experimental --profiling-funcs
   "--js-library=${web_dir}/js/library_studio.js")
 set_property(TARGET studio-web APPEND PROPERTY LINK_DEPENDS "${web_dir}/js/library_studio.js")
+
+# The app in two parts: the functions the first screen runs (first-screen.txt, written by
+# e2e/first-screen-profile.mjs) and the rest, which the page fetches after the first frame and
+# which fills in the first part's placeholders. wasm-split is binaryen's (Debian's binaryen).
+find_program(STUDIO_PYTHON NAMES python3 REQUIRED)
+find_program(STUDIO_WASM_SPLIT wasm-split REQUIRED)
+set(app_first "${CMAKE_CURRENT_BINARY_DIR}/studio-first.wasm")
+set(app_rest "${CMAKE_CURRENT_BINARY_DIR}/studio-rest.wasm")
+add_custom_command(OUTPUT "${app_first}" "${app_rest}"
+  COMMAND "${CMAKE_COMMAND}" -E env "WASM_SPLIT=${STUDIO_WASM_SPLIT}"
+    "${STUDIO_PYTHON}" "${web_dir}/site/split_wasm.py" split "$<TARGET_FILE_DIR:studio-web>/studio-web.wasm.orig"
+    "${web_dir}/site/first-screen.txt" "${app_first}" "${app_rest}"
+  DEPENDS studio-web "${web_dir}/site/split_wasm.py" "${web_dir}/site/first-screen.txt"
+  COMMENT "Cutting the app in two: the first screen's part and the rest"
+  VERBATIM)
 
 # fflate, the page's deflate, from the npm lockfile beside this file, installed in the build tree.
 set(npm_dir "${CMAKE_BINARY_DIR}/npm")
@@ -41,7 +59,6 @@ add_custom_command(OUTPUT "${fflate_js}"
   COMMENT "Installing the site's npm packages (fflate)"
   VERBATIM)
 
-find_program(STUDIO_PYTHON NAMES python3 REQUIRED)
 set(pictures_stamp "${CMAKE_BINARY_DIR}/site-pictures/.stamp")
 add_custom_command(OUTPUT "${pictures_stamp}"
   COMMAND "${STUDIO_PYTHON}" "${web_dir}/site/make_pictures.py" "${CMAKE_BINARY_DIR}/site-pictures"
@@ -92,6 +109,8 @@ file(GLOB_RECURSE site_inputs CONFIGURE_DEPENDS "${web_dir}/site/*" "${PROJECT_S
 add_custom_target(site ALL
   COMMAND "${CMAKE_COMMAND}"
     -DAPP_JS=$<TARGET_FILE:studio-web>
+    -DAPP_WASM=${app_first}
+    -DAPP_REST_WASM=${app_rest}
     -DFFLATE_JS=${fflate_js}
     -DSOURCE_DIR=${web_dir}/site
     -DPICTURES_DIR=${CMAKE_BINARY_DIR}/site-pictures
@@ -105,7 +124,7 @@ add_custom_target(site ALL
     -DFACE_MODEL=${STUDIO_FACE_MODEL}
     -DCATALOGUE_DIR=${STUDIO_CATALOGUE_DIR}
     -P "${web_dir}/site/assemble.cmake"
-  DEPENDS studio-web "${fflate_js}" "${pictures_stamp}" "${subset_stamp}" ${site_inputs}
+  DEPENDS studio-web "${app_first}" "${app_rest}" "${fflate_js}" "${pictures_stamp}" "${subset_stamp}" ${site_inputs}
   COMMENT "Assembling the site in ${STUDIO_SITE}"
   VERBATIM)
 add_dependencies(site face_model catalogue)

@@ -1,13 +1,14 @@
-// Start-up in the browser: the first frame waits only for the app (its code sent as the build's
-// brotli) and the cut fonts of the first screen; one WebGL2 context is made, the app's own,
-// which the page starts while the code downloads; the text tool's fonts come when the text tool
-// first draws with them.
+// Start-up in the browser: the first frame waits only for the first screen's part of the app
+// (its code sent as the build's brotli) and the cut fonts of the first screen; one WebGL2
+// context is made, the app's own, which the page starts while the code downloads; the rest of
+// the app comes after the first frame; the text tool's fonts come when the text tool first draws
+// with them.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
-import { openApp, Touch } from '../lib/harness.js';
+import { openApp, Touch, phone } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject, locate, chooseFile } from '../lib/suite.js';
+import { useApp, tapObject, locate, chooseFile, settled } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -40,6 +41,61 @@ test('the first frame waits for the cut fonts only, and one WebGL2 context is ma
   } finally {
     await context.close();
   }
+});
+
+test('the rest of the app comes after the first frame, and code of it called earlier waits for it', async (t) => {
+  const manifest = await (await fetch(new URL('index.html', app.server.url))).text();
+  const rest = manifest.match(/"rest":"([^"]+)"/)[1];
+  assert.match(rest, /^studio-rest\.[0-9a-f]+\.wasm$/);
+
+  await t.test('as it comes by itself', async () => {
+    const { page, problems, context } = await openApp(app.browser, app.server.url);
+    try {
+      await page.waitForFunction(() => studioPage.restMs > 0, null, { timeout: 15000 });
+      const { first, restMs, early } = await page.evaluate(() => ({
+        first: studioPage.firstFrameMs, restMs: studioPage.restMs, early: studioPage.restEarlyCalls }));
+      const fetchedRest = (await fetched(page)).filter((e) => e.name.endsWith(`/${rest}`));
+      assert.equal(fetchedRest.length, 1);
+      assert.ok(fetchedRest[0].start >= first, `the rest was asked for at ${fetchedRest[0].start} ms, before the first frame at ${first} ms`);
+      assert.ok(restMs > first);
+      assert.equal(await page.evaluate((name) => fetch(name).then((r) => r.headers.get('content-encoding')), rest), 'br');
+      // Code of the rest that the start screen runs costs a wait on the spot; the list of the
+      // first screen's functions wants writing again then (e2e/first-screen-profile.mjs).
+      if (early > 0) console.log(`note: the start screen called code of the rest ${early} time(s) before it came`);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  await t.test('held back: the app fetches it on the spot, and the editor opens', async () => {
+    const context = await app.browser.newContext({ ...phone });
+    try {
+      // The page's own request (after the first frame) gets no answer; the one the app makes on
+      // the spot goes through.
+      let asked = 0;
+      await context.route(/studio-rest\.[0-9a-f]+\.wasm/, (route) => (asked++ === 0 ? undefined : route.continue()));
+      const page = await context.newPage();
+      const problems = [];
+      page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+      page.on('pageerror', (e) => problems.push(e.message));
+      // Without the service worker, whose own download of the site would ask for the rest too.
+      await page.goto(`${app.server.url}?nosw`);
+      await page.waitForFunction(() => document.body.dataset.ready === '1', null, { timeout: 30000 });
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => studioPage.restMs), -1, 'the rest is held back');
+      const touch = await Touch.on(page);
+      await chooseFile(page, touch, 'GalleryButton', writeTestPhoto(`${tmpdir()}/studio-e2e-rest-${process.pid}.png`));
+      assert.ok(await page.evaluate(() => studioPage.restMs) > 0, 'the rest came when its code was called');
+      assert.ok(await page.evaluate(() => studioPage.restEarlyCalls) >= 1);
+      assert.equal(asked, 2);
+      await settled(page);
+      assert.ok(await locate(page, 'UserImageContainer'), 'the editor shows the photo');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 test('the text tool fetches its fonts when it first shows them', async () => {

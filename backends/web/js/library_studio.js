@@ -1325,6 +1325,10 @@ var LibraryStudio = {
         return response;
       }, fromCache);
     }
+    // An answer that comes before the rest of the app waits for it: handling it runs code the
+    // first screen's part does not have.
+    var page = Module.studioPage;
+    if (page && page.restReady) answer = answer.then(function (response) { return page.restReady.then(function () { return response; }); });
     answer.then(function (response) {
       if (!response.ok) { fail(response.status, ''); return; }
       if (!asImage) {

@@ -33,16 +33,27 @@ function(copy_hashed source stem ext out)
   set(all_hashes "${all_hashes}${short}" PARENT_SCOPE)
 endfunction()
 
-string(REGEX REPLACE "\\.js$" ".wasm" app_wasm "${APP_JS}")
+# APP_WASM is the first screen's part of the app and APP_REST_WASM the rest (split_wasm.py);
+# without them the linked wasm beside APP_JS is the whole app.
+if(DEFINED APP_WASM)
+  set(app_wasm "${APP_WASM}")
+else()
+  string(REGEX REPLACE "\\.js$" ".wasm" app_wasm "${APP_JS}")
+endif()
 copy_hashed("${APP_JS}" studio js js_name)
 copy_hashed("${app_wasm}" studio wasm wasm_name)
+set(rest_name "")
+if(DEFINED APP_REST_WASM)
+  copy_hashed("${APP_REST_WASM}" studio-rest wasm rest_name)
+  list(APPEND precache "${rest_name}")
+endif()
 copy_hashed("${FFLATE_JS}" fflate js fflate_name)
 copy_hashed("${SOURCE_DIR}/boot.js" boot js boot_name)
 list(APPEND precache "${js_name}" "${wasm_name}" "${fflate_name}" "${boot_name}")
 # Brotli of the code the first screen waits for, beside each file (studio-serve sends it).
 if(DEFINED PYTHON AND DEFINED BROTLI_CACHE)
   execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/precompress.py" "${BROTLI_CACHE}" "${SITE_DIR}"
-      "${js_name}" "${wasm_name}" "${fflate_name}" "${boot_name}"
+      "${js_name}" "${wasm_name}" ${rest_name} "${fflate_name}" "${boot_name}"
     RESULT_VARIABLE precompressed)
   if(NOT precompressed EQUAL 0)
     message(FATAL_ERROR "precompress.py failed: install python3-brotli (./studio lists it).")
@@ -121,7 +132,7 @@ if(FACE_MODEL AND EXISTS "${FACE_MODEL}")
   file(COPY_FILE "${FACE_MODEL}" "${SITE_DIR}/assets/models/face_detection_back_256x256.onnx" ONLY_IF_DIFFERENT)
 endif()
 
-set(STUDIO_BUILD_JSON "{\"js\":\"${js_name}\",\"wasm\":\"${wasm_name}\",\"fflate\":\"${fflate_name}\",\"fonts\":[${font_json}]}")
+set(STUDIO_BUILD_JSON "{\"js\":\"${js_name}\",\"wasm\":\"${wasm_name}\",\"rest\":\"${rest_name}\",\"fflate\":\"${fflate_name}\",\"fonts\":[${font_json}]}")
 set(STUDIO_BOOT "${boot_name}")
 set(STUDIO_WASM "${wasm_name}")
 set(STUDIO_JS "${js_name}")

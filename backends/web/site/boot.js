@@ -1,8 +1,9 @@
 // Starts the editor: checks for WebGL2, loads the fonts the first screen draws with (the text
 // tool's wait until text uses them), hands the engine its page (loading indicator, problems,
-// toasts), compiles the WebAssembly app while it makes the app's graphics context, and starts
-// the app; the deflate script and the service worker come after the first frame. The build fills window.studioBuild
-// with the content-hashed names of what it loads.
+// toasts), compiles the first screen's part of the WebAssembly app while it makes the app's
+// graphics context, and starts the app; the rest of the app, the deflate script and the service
+// worker come after the first frame. The build fills window.studioBuild with the content-hashed
+// names of what it loads.
 (function () {
   'use strict';
   var build = window.studioBuild;
@@ -23,8 +24,10 @@
         status.style.display = 'none';
         document.body.dataset.ready = '1';
         if (performance.mark) performance.mark('studio-first-frame');
+        loadRest();
         loadDeflate();
-        registerServiceWorker();
+        // Once the rest is in, so its download of the whole site does not fetch the rest twice.
+        page.restReady.then(registerServiceWorker);
       }
     },
     showProblem: function (text) {
@@ -138,6 +141,64 @@
     preserveDrawingBuffer: false, powerPreference: 'default', failIfMajorPerformanceCaveat: false,
   });
   if (gl) window.Module.preinitializedWebGLContext = gl;
+
+  // The rest of the app: the functions the first screen does not run, in a second module that
+  // fills in the first one's placeholders once it is instantiated. It is fetched and compiled
+  // after the first frame; page.restReady settles when it is in (or failed to come), and
+  // page.restMs says when. Should a placeholder run before then (a tap in the first moment),
+  // Emscripten's loader asks loadSplitModule, which fetches and compiles it there and then.
+  var rest = { module: null, instance: null };
+  var restArrived;
+  page.restReady = new Promise(function (resolve) { restArrived = resolve; });
+  page.restMs = -1;
+  page.restEarlyCalls = 0;
+  function takeRest(module) {
+    if (!rest.instance) {
+      rest.instance = new WebAssembly.Instance(module, { primary: window.Module.asm });
+      page.restMs = performance.now();
+      if (performance.mark) performance.mark('studio-rest-in');
+      restArrived();
+    }
+    return [rest.instance, module];
+  }
+  function loadRest() {
+    if (!build.rest) { restArrived(); return; }
+    var streamed = WebAssembly.compileStreaming
+      ? WebAssembly.compileStreaming(fetch(build.rest, { credentials: 'same-origin' }))
+      : Promise.reject(new Error('no streaming compilation'));
+    streamed.catch(function () {
+      return fetch(build.rest, { credentials: 'same-origin' }).then(function (r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.arrayBuffer();
+      }).then(function (bytes) { return WebAssembly.compile(bytes); });
+    }).then(function (module) {
+      rest.module = rest.module || module;
+      takeRest(rest.module);
+    }, function (e) {
+      console.warn('The rest of the editor did not arrive (' + e + '); it is fetched again when first needed.');
+      restArrived();
+    });
+  }
+  window.Module.loadSplitModule = function () {
+    page.restEarlyCalls++;
+    if (!rest.module) {
+      // Synchronous, as the call waiting for it is: a document's synchronous request cannot ask
+      // for bytes, so they come as a binary string.
+      var request = new XMLHttpRequest();
+      request.open('GET', build.rest, false);
+      request.overrideMimeType('text/plain; charset=x-user-defined');
+      try { request.send(); } catch (e) { /* told below */ }
+      if (request.status !== 200) {
+        page.showProblem('The editor could not be downloaded. Check the connection and reload.');
+        throw new Error('the rest of the app did not arrive (HTTP ' + request.status + ')');
+      }
+      var text = request.responseText;
+      var bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i) & 0xff;
+      rest.module = new WebAssembly.Module(bytes);
+    }
+    return takeRest(rest.module);
+  };
 
   // The page's deflate (fflate): PNG writing and reading, which the first screen never needs, so
   // it is fetched after the first frame. Whatever inflates or deflates asynchronously waits for
