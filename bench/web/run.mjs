@@ -6,9 +6,10 @@
 // output is the composition at the photo's density with its long side capped at 4096 px).
 // Prints one table of medians.
 //
-//   node run.mjs --site DIR --serve STUDIO_SERVE [--runs N] [--quick] [--export-only]
+//   node run.mjs --site DIR --serve STUDIO_SERVE [--runs N] [--quick] [--export-only] [--startup-only]
 //
 // --export-only measures only the pick, the erasing and the export (the export rows' figures).
+// --startup-only measures only the first frame, the bytes before it and our app's second part.
 // --save-exports DIR writes each page's last exported PNG there, to look at.
 // --pages ours,konva measures only the pages named.
 // --trace DIR records a Chromium trace of each page's last export there and prints, per thread,
@@ -33,6 +34,7 @@ const option = (name, fallback) => {
 };
 const quick = args.includes('--quick');
 const exportOnly = args.includes('--export-only');
+const startupOnly = args.includes('--startup-only');
 const saveExports = option('--save-exports', '');
 const traceDir = option('--trace', '');
 const runs = Number(option('--runs', quick ? 1 : 5));
@@ -139,6 +141,12 @@ const targets = {
         studioPage.frameDrawn = function () { drawn(); window.benchFrameTimes.push(performance.now()); };
       });
       return page.evaluate(() => studioPage.firstFrameMs);
+    },
+    // The app's second part, fetched after the first frame: when it was in, and how often code of
+    // it was called before that (each call waits for it on the spot).
+    rest: async (page) => {
+      await page.waitForFunction(() => studioPage.restMs > 0, null, { timeout: 60000 });
+      return page.evaluate(() => ({ restMs: studioPage.restMs, restEarly: studioPage.restEarlyCalls }));
     },
     pick: async (page, photo, button = 'GalleryButton') => {
       const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
@@ -327,6 +335,8 @@ async function measure(browser, browserCdp, name, url, photo, run) {
       }
       return bytes;
     }, row.firstFrame);
+    if (t.rest) Object.assign(row, await t.rest(page));
+    if (startupOnly) return row;
 
     // The editor with the photo placed, left alone.
     await sleep(quick ? 500 : 1500);
@@ -449,6 +459,8 @@ try {
 const rows = [
   ['navigation to first drawn frame', 'firstFrame', (v) => `${Math.round(v)} ms`],
   ['bytes before the first frame (compressed, scene pictures left out)', 'bytes', (v) => `${Math.round(v / 1024)} KB`],
+  ['navigation to the rest of the app in (ours: its second part, after the first frame)', 'restMs', (v) => `${Math.round(v)} ms`],
+  ['calls into the rest before it came (each waits for it)', 'restEarly', (v) => `${v}`],
   [`idle editor: frames drawn per second (${idleSeconds} s)`, 'idleFps', (v) => `${+v.toFixed(1)}`],
   ['idle editor: renderer + GPU CPU', 'idleCpu', (v) => `${v.toFixed(3)} cores`],
   [`${quick ? 'small' : '12 MP'} photo: file picked to first frame showing it`, 'pickToShown', (v) => `${Math.round(v)} ms`],
