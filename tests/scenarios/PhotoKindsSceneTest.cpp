@@ -272,7 +272,10 @@ TEST_P(PhotoRoundTrip, OpensExportsAndComesBackFromTheDraft)
     const int w = loads[0]["width"], h = loads[0]["height"];
     EXPECT_LE(std::max(w, h), ImageDecoder::DeviceTextureLimit());
     EXPECT_LE(static_cast<uint64_t>(w) * h, kPicturePixelBudget);
-    EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(c.width) / c.height, 0.01 * c.width / c.height);
+    // The shape kept as closely as whole pixels allow.
+    EXPECT_TRUE(std::abs(h - static_cast<double>(w) * c.height / c.width) <= 1
+                || std::abs(w - static_cast<double>(h) * c.width / c.height) <= 1)
+        << w << " x " << h;
     const json probe = placed.Probes("UserImageContainer").at(0);
     const auto shot = placed.Capture("placed");
     ASSERT_TRUE(shot);
