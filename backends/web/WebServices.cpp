@@ -497,6 +497,15 @@ EMSCRIPTEN_KEEPALIVE uint8_t* studio_pick_buffer(int width, int height)
     return studio::gGallery ? studio::gGallery->PickBuffer(width, height) : nullptr;
 }
 
+// The size the page decodes a picked picture of width x height to: the size the app keeps it at
+// (within the GPU's largest texture and the pixel budget), so it is never held larger.
+EMSCRIPTEN_KEEPALIVE void studio_pick_fit(int width, int height, int* fitted)
+{
+    const studio::PictureSize size = studio::FitPictureSize(width, height, studio::DevicePictureLimits());
+    fitted[0] = size.width;
+    fitted[1] = size.height;
+}
+
 // The same for the texture the page uploads a decoded picture into; 0: use the buffer instead.
 EMSCRIPTEN_KEEPALIVE uint32_t studio_pick_texture(int width, int height)
 {

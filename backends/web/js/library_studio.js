@@ -883,15 +883,22 @@ var LibraryStudio = {
       });
     },
     // Decodes straight into the app's buffer, bottom row first (the canvas draws it upside
-    // down), so the picture is copied once on its way to the GPU.
+    // down), so the picture is copied once on its way to the GPU. A picture larger than the
+    // device takes is drawn at once at the size the app keeps it at: a canvas of a 48 MP photo
+    // is more than a phone's browser gives one (it stays blank), and the heap would have to
+    // hold the whole picture before it was shrunk.
     decodeIntoBuffer: function (blob) {
       return createImageBitmap(blob, { imageOrientation: 'from-image', premultiplyAlpha: 'none' }).then(function (b) {
-        var w = b.width, h = b.height;
+        var fitted = _malloc(8);
+        _studio_pick_fit(b.width, b.height, fitted);
+        var w = HEAP32[fitted >> 2], h = HEAP32[(fitted >> 2) + 1];
+        _free(fitted);
         var canvas = document.createElement('canvas');
         canvas.width = w; canvas.height = h;
         var ctx = canvas.getContext('2d', { willReadFrequently: true });
+        ctx.imageSmoothingQuality = 'high';
         ctx.setTransform(1, 0, 0, -1, 0, h);
-        ctx.drawImage(b, 0, 0);
+        ctx.drawImage(b, 0, 0, w, h);
         b.close();
         var ptr = _studio_pick_buffer(w, h);
         if (ptr) {
