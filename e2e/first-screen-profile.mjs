@@ -3,7 +3,8 @@
 // Chromium at phone, tablet, landscape and desktop sizes, and the functions any of them ran are
 // listed (split_wasm.py list). Each count is read a second after the first frame, with the rest
 // of the app held back as a slow network would, so the frames the start screen draws while the
-// rest is on its way are in the list too. Run it after a web build whenever the first screen
+// rest is on its way are in the list too, and after a resize, a mouse move and a key press,
+// which may come before the first frame. Run it after a web build whenever the first screen
 // runs new code; the next build cuts the app by the new list.
 //
 //   node e2e/first-screen-profile.mjs [BUILD_DIR]     (default build/web; STUDIO_SERVE as for e2e/run)
@@ -64,6 +65,13 @@ try {
     const page = await context.newPage();
     await page.goto(`${server.url}?nosw`);
     await page.waitForFunction(() => window.studioPage && studioPage.firstFrameMs > 0, null, { timeout: 60000 });
+    // What the browser may send before the first frame too: a new size, a pointer moving, a key
+    // (each with what the app does on it, which is in the list then).
+    await page.setViewportSize({ width: device.viewport.width + 8, height: device.viewport.height });
+    await page.waitForTimeout(200);
+    await page.setViewportSize(device.viewport);
+    await page.mouse.move(device.viewport.width / 2, device.viewport.height / 2);
+    await page.keyboard.press('Shift');
     await page.waitForTimeout(1000);
     const file = join(work, `${name}.profile`);
     writeFileSync(file, Buffer.from(await page.evaluate(readCount)));

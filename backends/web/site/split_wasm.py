@@ -10,7 +10,8 @@ ORIG is the linked app with its function names (the link's .wasm.orig, linked wi
 functions the first screen runs, one per line as the first 12 hex digits of the SHA-1 of the
 function's name, so the list stays small and does not move with code that is not in it.
 
-split       FIRST: the listed functions, every other function replaced by a placeholder, and all
+split       FIRST: the listed functions and the browser's event callbacks, every other function
+            replaced by a placeholder, and all
             the data; REST: the other functions, which fill in the placeholders' table slots when
             the page instantiates it (binaryen's wasm-split does the cut). A function missing
             from the list (new code) is simply in REST: it works, and costs a wait the first
@@ -27,6 +28,10 @@ import sys
 import tempfile
 
 WASM_SPLIT = os.environ.get("WASM_SPLIT", "wasm-split")
+# The browser's event callbacks (resize, touch, keys...) run whenever the browser sends an event,
+# also before the first frame, whatever the profile saw: always in the first part. They only
+# queue the event and wake the app.
+EVENT_CALLBACK = re.compile(rb"\(int, Emscripten\w+ const\*, void\*\)")
 # What Emscripten's output uses beyond the first version of WebAssembly.
 FEATURES = ["--enable-mutable-globals"]
 
@@ -138,7 +143,7 @@ def split(orig, listed, first, rest):
     with tempfile.TemporaryDirectory() as folder:
         data, whole = stripped_copy(orig, folder)
         names = function_names(data)
-        keep = sorted(index for index, name in names.items() if key(name) in keys)
+        keep = sorted(index for index, name in names.items() if key(name) in keys or EVENT_CALLBACK.search(name))
         if not keep:
             raise SystemExit(f"none of the functions in {listed} is in the app")
         keep_file = os.path.join(folder, "keep.txt")
@@ -147,8 +152,9 @@ def split(orig, listed, first, rest):
         run([whole, "--export-prefix=%", "--keep-funcs=@" + keep_file, "-o1", first + ".part", "-o2", rest + ".part"])
     os.replace(first + ".part", first)
     os.replace(rest + ".part", rest)
-    print(f"split_wasm: {len(keep)} of {len(names)} functions in the first part "
-          f"({len(keys) - len(keep)} listed ones are gone), {os.path.getsize(first)} + {os.path.getsize(rest)} bytes")
+    gone = len(keys - {key(names[i]) for i in keep})
+    print(f"split_wasm: {len(keep)} of {len(names)} functions in the first part, {os.path.getsize(first)} + "
+          f"{os.path.getsize(rest)} bytes; {gone} listed function(s) no longer in the app")
 
 
 def instrument(orig, out):
