@@ -15,6 +15,7 @@
 #include <png.h>
 #include <turbojpeg.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 namespace studio {
 
@@ -616,6 +617,39 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
 
 // ---- WebP
 
+// The first frame of an animated WebP, whole (frames may cover only part of the canvas): the
+// still a browser shows of it.
+DecodedImage DecodeWebPFirstFrame(
+    std::span<const uint8_t> bytes, Size source, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
+{
+    constexpr ImageFormat format = ImageFormat::WebP;
+    WebPAnimDecoderOptions decoderOptions;
+    if (!WebPAnimDecoderOptionsInit(&decoderOptions))
+        return Fail(format, "WebP decoder unavailable");
+    decoderOptions.color_mode = MODE_RGBA;
+    decoderOptions.use_threads = 0;
+    const WebPData data { bytes.data(), bytes.size() };
+    const std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> decoder(
+        WebPAnimDecoderNew(&data, &decoderOptions), WebPAnimDecoderDelete);
+    WebPAnimInfo info {};
+    if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info) || info.frame_count < 1)
+        return Fail(format, "not a valid animated WebP");
+    if (Size { int(info.canvas_width), int(info.canvas_height) } != source)
+        return Fail(format, "animated WebP whose canvas is not the size its header declares");
+    uint8_t* frame = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp) || !frame)
+        return Fail(format, "animated WebP decoding failed");
+    DecodedImage r;
+    r.format = format;
+    r.colorSpace = options.colorSpace;
+    r.sourceWidth = source.width;
+    r.sourceHeight = source.height;
+    r.image = Finish(frame, source, TargetSize(source, options.maxSize, limits.maxDecodedPixels, SideLimit(limits)), 1,
+        options);
+    return r;
+}
+
 DecodedImage DecodeWebP(
     std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
 {
@@ -625,13 +659,13 @@ DecodedImage DecodeWebP(
         return Fail(format, "WebP decoder unavailable");
     if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK)
         return Fail(format, "not a valid WebP");
-    if (config.input.has_animation)
-        return Fail(format, "animated WebP is not supported");
     const Size source { config.input.width, config.input.height };
     if (source.width <= 0 || source.height <= 0)
         return Fail(format, "WebP without pixels");
     if (Pixels(source) > limits.maxDeclaredPixels)
         return Fail(format, TooLarge(source, limits));
+    if (config.input.has_animation)
+        return DecodeWebPFirstFrame(bytes, source, options, limits);
     const Size target = TargetSize(source, options.maxSize, limits.maxDecodedPixels, SideLimit(limits));
 
     auto image = MakeImage(target, options);

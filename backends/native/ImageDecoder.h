@@ -18,8 +18,10 @@
 //
 // CMYK and YCCK JPEGs (print-ready files) become RGB, their ink read as Adobe's inverted values.
 //
-// Not done: colour profiles and gamma chunks are ignored; animated WebP, GIF, BMP and the
-// orientation of PNG and WebP files (rare, eXIf chunks) are not handled. Decoding may run on any
+// An animated WebP gives its first frame, as a browser's still of it does.
+//
+// Not done: colour profiles and gamma chunks are ignored; GIF, BMP and the orientation of PNG and
+// WebP files (rare, eXIf chunks) are not handled. Decoding may run on any
 // thread. The picture is not uploaded: the caller applies it on the main thread.
 #pragma once
 

@@ -96,7 +96,7 @@ test('every picture format the browser decodes opens in its own colours and shap
     const cases = [
       ['progressive.jpg'], ['grey.jpg', { isGrey: true }], ['cmyk.jpg'], ['rgb16.png', { tolerance: 8 }],
       ['palette.png'], ['grey-alpha.png', { isGrey: true, tolerance: 4 }], ['interlaced.png', { tolerance: 8 }],
-      ['transparent.png', { tolerance: 4 }], ['photo.webp', { tolerance: 4 }], ['photo.gif'],
+      ['transparent.png', { tolerance: 4 }], ['photo.webp', { tolerance: 4 }], ['animated.webp', { tolerance: 4 }], ['photo.gif'],
       ['photo.bmp', { tolerance: 4 }],
     ];
     for (const [n, [file, look]] of cases.entries()) {

@@ -118,7 +118,8 @@ TEST(PhotoKindsScenario, EveryKindOpensUprightInItsOwnColours)
         { "exif-1.jpg" }, { "exif-2.jpg" }, { "exif-3.jpg" }, { "exif-4.jpg" }, { "exif-5.jpg" }, { "exif-6.jpg" },
         { "exif-7.jpg" }, { "exif-8.jpg" }, { "progressive.jpg" }, { "grey.jpg", true }, { "cmyk.jpg" },
         { "rgb16.png", false, 4 }, { "palette.png" }, { "grey-alpha.png", true, 4 }, { "interlaced.png", false, 4 },
-        { "transparent.png", false, 4 }, { "photo.webp", false, 4 }, { "one-pixel.png", false, 4, 1, 1 },
+        { "transparent.png", false, 4 }, { "photo.webp", false, 4 }, { "animated.webp", false, 4 },
+        { "one-pixel.png", false, 4, 1, 1 },
     };
     json gallery = json::array(), steps = json::array({ { { "frames", 2 } } });
     for (size_t i = 0; i < std::size(kindsToOpen); ++i) {

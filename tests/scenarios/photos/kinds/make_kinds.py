@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Writes one small photo of each file kind a person may pick: every Exif orientation, JPEG
 variants (progressive, grey, CMYK), PNG variants (16-bit, palette, grey with alpha, interlaced,
-transparent), WebP, GIF, BMP, a single pixel, a 20000 x 50 strip, and broken files. Each shows the
-same upright picture: a red band along the top, a blue band down the left under it, green
-elsewhere (the transparent one has a clear hole at 75 % across, 27 % down). Needs Debian's
-python3-pil and imagemagick; run from this folder."""
+transparent), WebP (still and animated), GIF, BMP, a single pixel, a 20000 x 50 strip, and
+broken files. Each shows the same upright picture: a red band along the top, a blue band down
+the left under it, green elsewhere (the transparent one has a clear hole at 75 % across, 27 %
+down). Needs Debian's python3-pil and imagemagick; run from this folder: the same files again."""
 import subprocess
 from PIL import Image, ImageDraw
 
@@ -32,14 +32,17 @@ def main():
     u.convert("L").save("grey.jpg", quality=95)
     u.convert("CMYK").save("cmyk.jpg", quality=95)
     u.save("rgb8.png")
-    subprocess.run(["convert", "rgb8.png", "-depth", "16", "png48:rgb16.png"], check=True)
-    subprocess.run(["convert", "rgb8.png", "-interlace", "PNG", "interlaced.png"], check=True)
+    subprocess.run(["convert", "rgb8.png", "-define", "png:exclude-chunk=date,time", "-depth", "16", "png48:rgb16.png"], check=True)
+    subprocess.run(["convert", "rgb8.png", "-define", "png:exclude-chunk=date,time", "-interlace", "PNG", "interlaced.png"], check=True)
     u.convert("P", palette=Image.ADAPTIVE, colors=8).save("palette.png")
     u.convert("LA").save("grey-alpha.png")
     t = upright(mode="RGBA")
     ImageDraw.Draw(t).ellipse([31, 12, 41, 22], fill=(0, 0, 0, 0))
     t.save("transparent.png")
     u.save("photo.webp", lossless=True)
+    # Its second frame is all blue: only the first is the picture.
+    u.save("animated.webp", save_all=True, append_images=[Image.new("RGB", u.size, BLUE)], duration=500, loop=0,
+           lossless=True)
     u.save("photo.gif")
     u.save("photo.bmp")
     Image.new("RGB", (1, 1), GREEN).save("one-pixel.png")
