@@ -11,10 +11,17 @@ namespace studio {
 std::optional<std::vector<uint8_t>> WebZlibCompressor::Compress(std::span<const uint8_t> input)
 {
     uint8_t* compressed = nullptr;
-    const int n = studio_zlib_compress(input.data(), static_cast<int>(input.size()), level, &compressed);
+    const int n = input.size() > 0x7FFFFFFF ? -1
+                                            : studio_zlib_compress(input.data(), static_cast<int>(input.size()), level, &compressed);
     if (n < 0 || !compressed) {
-        Log::Error("PNG: the page's deflate (fflate) is missing or failed; the picture was not encoded.");
-        return std::nullopt;
+        // Stored blocks need no script: the file is larger, but the save goes on.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            Log::Warning("PNG: the page's deflate (fflate) is missing or failed; pictures are written uncompressed.");
+        }
+        std::free(compressed);
+        return StoredZlibCompressor().Compress(input);
     }
     std::vector<uint8_t> out(compressed, compressed + n);
     std::free(compressed);

@@ -1,5 +1,7 @@
-// Deflate for the PNG writer on the web: fflate's synchronous zlib (loaded by the page before
-// the app), fast at its low levels and well kept. Level 1 matches the native default.
+// Deflate for the PNG writer on the web: fflate's synchronous zlib (loaded by the page after its
+// first frame), fast at its low levels and well kept. Level 1 matches the native default. Until
+// the script is there, or if it never comes or fails, the stream is made of stored blocks: a
+// larger file, never a failed save.
 #pragma once
 
 #include "engine/gfx/PngEncoder.h"

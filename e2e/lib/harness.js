@@ -56,10 +56,12 @@ export const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor:
 export const desktop = { viewport: { width: 800, height: 600 }, deviceScaleFactor: 1 };
 
 // Opens the editor and waits for its first drawn frame. Console errors and page errors are
-// collected in `problems`; tests assert it stays empty.
-export async function openApp(browser, baseUrl, { device = phone, scene, query = '', init } = {}) {
+// collected in `problems`; tests assert it stays empty. Requests whose URL matches a pattern of
+// `blocked` fail as a network error would.
+export async function openApp(browser, baseUrl, { device = phone, scene, query = '', init, blocked = [] } = {}) {
   const context = await browser.newContext({ ...device });
   if (init) await context.addInitScript(init);
+  for (const pattern of blocked) await context.route(pattern, (route) => route.abort('failed'));
   const page = await context.newPage();
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });

@@ -226,9 +226,50 @@ var LibraryStudio = {
 
   // The page loads fflate after the first frame; answers that may need it wait for it.
   $StudioDeflate: {
+    // Settles once the script ran or failed to load, or once the page has waited eight seconds
+    // for it: a script that never arrives must not hold a save up for ever.
     ready: function () {
       var page = Module.studioPage;
-      return (page && page.deflateReady) || Promise.resolve();
+      if (!page || !page.deflateReady) return Promise.resolve();
+      var left = Math.max(0, 8000 - performance.now());
+      return Promise.race([page.deflateReady, new Promise(function (resolve) { setTimeout(resolve, left); })]);
+    },
+    // A zlib stream of stored (uncompressed) deflate blocks: larger, but it needs no fflate, so
+    // a save goes on when the script never came or failed.
+    stored: function (bytes) {
+      var n = bytes.length, blocks = Math.max(1, Math.ceil(n / 65535));
+      var out = new Uint8Array(2 + blocks * 5 + n + 4), at = 2, from = 0;
+      out[0] = 0x78; out[1] = 0x01;
+      do {
+        var len = Math.min(65535, n - from);
+        out[at++] = from + len === n ? 1 : 0;
+        out[at++] = len & 255; out[at++] = len >> 8;
+        out[at++] = ~len & 255; out[at++] = (~len >> 8) & 255;
+        out.set(bytes.subarray(from, from + len), at);
+        at += len; from += len;
+      } while (from < n);
+      var a = 1, b = 0;
+      for (var i = 0; i < n;) {
+        for (var e = Math.min(i + 3800, n); i < e; i++) { a += bytes[i]; b += a; }
+        a %= 65521; b %= 65521;
+      }
+      out[at] = b >> 8; out[at + 1] = b & 255; out[at + 2] = a >> 8; out[at + 3] = a & 255;
+      return out;
+    },
+    // fflate's asynchronous zlib (in its own worker), or stored blocks at once without it.
+    zlib: function (bytes, level, done) {
+      if (typeof fflate === 'undefined' || !fflate.zlib) {
+        console.warn('PNG: the page\'s deflate is missing; the picture is written uncompressed.');
+        done(null, StudioDeflate.stored(bytes));
+        return;
+      }
+      // The input moves to fflate's worker (no copy), so a failure there cannot fall back.
+      try {
+        fflate.zlib(bytes, { level: level, consume: true }, done);
+      } catch (e) {
+        console.warn('PNG: deflate failed (' + e + '); the picture is written uncompressed.');
+        done(null, StudioDeflate.stored(bytes));
+      }
     },
   },
 
@@ -247,14 +288,7 @@ var LibraryStudio = {
       _studio_zlib_done(job, p, n);
     };
     var bytes = HEAPU8.slice(input, input + length);
-    StudioDeflate.ready().then(function () {
-      if (typeof fflate === 'undefined' || !fflate.zlib) { finish('fflate is missing'); return; }
-      try {
-        fflate.zlib(bytes, { level: level, consume: true }, finish);
-      } catch (e) {
-        finish(e);
-      }
-    });
+    StudioDeflate.ready().then(function () { StudioDeflate.zlib(bytes, level, finish); });
   },
 
   // The browser's own PNG and JPEG encoders in a Web Worker, on an OffscreenCanvas there, so a
@@ -262,6 +296,7 @@ var LibraryStudio = {
   // The rows (bottom row first, RGB or RGBA) are copied out at once and moved to the worker;
   // each file comes back through studio_canvas_encoded(job, kind: 0 PNG, 1 JPEG, -1 both,
   // bytes, length), malloc'ed for the app to free, length -1 for one not made.
+  $StudioEncoder__deps: ['$StudioDeflate'],
   $StudioEncoder: {
     worker: null,
     unavailable: false,
@@ -373,11 +408,8 @@ var LibraryStudio = {
           _studio_zlib_done(m.job, p, n);
         };
         if (m.error || !m.bytes) { done(m.error || 'no rows'); return; }
-        try {
-          fflate.zlib(new Uint8Array(m.bytes), { level: 1, consume: true }, done);
-        } catch (err) {
-          done(err);
-        }
+        var rows = new Uint8Array(m.bytes);
+        StudioDeflate.ready().then(function () { StudioDeflate.zlib(rows, 1, done); });
         return;
       }
       var kind = m.kind === 'png' ? 0 : m.kind === 'jpeg' ? 1 : -1;

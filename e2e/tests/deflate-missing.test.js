@@ -1,0 +1,107 @@
+// Saving never depends on the page's deflate script (fflate, fetched after the first frame): when
+// it never arrives, the draft and a project file are still written, as valid PNGs of stored
+// deflate blocks, holding exactly the photo that was placed.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
+import { openApp, Touch } from '../lib/harness.js';
+import { writeTestPhoto } from '../lib/photo.js';
+import { decodePng } from '../lib/png.js';
+import { readZip } from '../lib/zip.js';
+import { useApp, tapObject, locate, settled } from '../lib/suite.js';
+
+const app = useApp();
+
+const storedSaves = (page) => page.evaluate(() =>
+  (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length);
+
+async function draftStored(page, count) {
+  await page.waitForFunction((n) =>
+    (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length >= n,
+  count, { timeout: 30000 });
+  await settled(page);
+}
+
+// The stored draft's bytes, read from the page's IndexedDB.
+const storedDraft = async (page) => Buffer.from(await page.evaluate(() => new Promise((resolve, reject) => {
+  const open = indexedDB.open('MontageStudioDrafts', 1);
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const get = open.result.transaction('drafts', 'readonly').objectStore('drafts').get('current');
+    get.onsuccess = () => {
+      const bytes = get.result.bytes;
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+      open.result.close();
+      resolve(btoa(text));
+    };
+    get.onerror = () => reject(get.error);
+  };
+})), 'base64');
+
+// Every PNG of a montage file decodes (node checks each zlib stream's Adler-32, the reader each
+// entry's CRC); the placed photo is the picked one, pixel for pixel.
+function checkMontage(file, photo, what) {
+  const entries = readZip(file);
+  const manifest = JSON.parse(entries.get('montage.json').toString('utf8'));
+  assert.equal(manifest.format, 'montage-studio', `${what}: a montage file`);
+  const pngs = [...entries.keys()].filter((name) => name.endsWith('.png'));
+  assert.ok(pngs.includes('photo/placed.png') && pngs.includes('photo/working.png'), `${what}: ${pngs.join(', ')}`);
+  const decoded = new Map(pngs.map((name) => [name, decodePng(entries.get(name))]));
+  const placed = decoded.get('photo/placed.png');
+  assert.equal(`${placed.width}x${placed.height}`, `${photo.width}x${photo.height}`, `${what}: the placed photo's size`);
+  assert.ok(Buffer.from(placed.data).equals(Buffer.from(photo.data)), `${what}: the placed photo, pixel for pixel`);
+  return decoded;
+}
+
+test('without the deflate script the draft and a project file are still saved, as valid files', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url, { blocked: [/fflate/] });
+  try {
+    const touch = await Touch.on(page);
+    const path = writeTestPhoto(`${tmpdir()}/studio-e2e-nodeflate-${process.pid}.png`, 600, 800);
+    const photo = decodePng(readFileSync(path));
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => typeof fflate), 'undefined', 'the script was kept away');
+
+    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+    await tapObject(page, touch, 'GalleryButton', 0);
+    await (await chooser).setFiles(path);
+    await draftStored(page, 1);
+    // A stroke gives the working copy pixels of its own, read from its texture and deflated
+    // through the page's worker road.
+    const saved = await storedSaves(page);
+    await tapObject(page, touch, 'EraserButton', 3);
+    await page.waitForTimeout(500);
+    const area = await locate(page, 'UserImageContainer');
+    await touch.drag(area.center, { x: area.center.x + 60, y: area.center.y + 40 }, 12);
+    await tapObject(page, touch, 'CloseEraserButton', 2);
+    await draftStored(page, saved + 1);
+    const draft = checkMontage(await storedDraft(page), photo, 'the draft');
+    const working = draft.get('photo/working.png');
+    let cleared = 0;
+    for (let i = 3; i < working.data.length; i += 4) if (working.data[i] === 0) cleared++;
+    assert.ok(cleared > 100, `the stroke is in the draft's working copy (${cleared} texels cleared)`);
+
+    const downloads = [];
+    page.on('download', (d) => downloads.push(d));
+    await tapObject(page, touch, 'ExportButton', 3);
+    await page.waitForTimeout(2500);
+    for (let i = 0; i < 10 && (await locate(page, 'AdvertClose')); i++) {
+      await tapObject(page, touch, 'AdvertClose', 3);
+      await page.waitForTimeout(500);
+    }
+    await tapObject(page, touch, 'SaveProjectButton', 3);
+    for (let i = 0; i < 80 && !downloads.some((d) => d.suggestedFilename().endsWith('.montage')); i++)
+      await page.waitForTimeout(250);
+    const download = downloads.find((d) => d.suggestedFilename().endsWith('.montage'));
+    assert.ok(download, 'a project file was downloaded');
+    const file = `${tmpdir()}/studio-e2e-nodeflate-${process.pid}.montage`;
+    await download.saveAs(file);
+    checkMontage(readFileSync(file), photo, 'the project');
+    // The blocked script's own failure is the only complaint.
+    assert.deepEqual(problems.filter((p) => !/Failed to load resource/.test(p)), []);
+  } finally {
+    await context.close();
+  }
+});
