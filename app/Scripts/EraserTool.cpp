@@ -572,6 +572,7 @@ void EraserTool::InitializeTexture()
         scaledTextureCopy = PixelImage::SharingTexels(photo);
         originalTexels.reset();
         originalSource = source;
+        uneditedFrom = source;
         image->texture = scaledTextureCopy;
         editResolution = mode;
         history.Initialize(w, h);
@@ -613,12 +614,14 @@ void EraserTool::InitializeTexture()
     const bool newPicture = source.get() != scaledTextureCopy.get();
     const bool noOriginal = !originalTexels && !originalSource;
     const auto* photo = dynamic_cast<const PixelImage*>(source.get());
+    uneditedFrom.reset();
     if (newPicture && device && !copy->HasCpuPixels() && photo && photo->Width() == w && photo->Height() == h &&
         photo->Format() == PixelFormat::RGBA32) {
         // At its own size the copy holds the photo's texels exactly: Restore reads them from the
         // photo itself, when it first paints, rather than from a second copy drawn now.
         originalTexels.reset();
         originalSource = source;
+        uneditedFrom = source;
     } else if ((newPicture || noOriginal) && device && !copy->HasCpuPixels()) {
         // Its own texture, drawn the same way; read back only when the Restore brush first paints.
         originalSource.reset();
@@ -707,6 +710,7 @@ void EraserTool::AdoptWorkingImage(std::shared_ptr<PixelImage> image, std::share
         element->texture = image;
     scaledTextureCopy = std::move(image);
     originalSource.reset();
+    uneditedFrom.reset();
     if (!scaledTextureCopy) {
         history.Initialize(0, 0);
         return;

@@ -295,6 +295,13 @@ public:
     // The working copy as first made from the placed photo, before any stroke: what Restore
     // paints back (CPU only).
     const PixelImage* OriginalTexels() const;
+    // The picture the working copy was drawn from at that picture's own size, while nothing has
+    // changed the copy since (it has no CPU pixels yet, and every change starts by fetching
+    // them): its texels are then exactly that picture's. Null otherwise.
+    std::shared_ptr<const Texture> UneditedCopyOf() const
+    {
+        return scaledTextureCopy && !scaledTextureCopy->HasCpuPixels() ? uneditedFrom.lock() : nullptr;
+    }
     size_t UndoCount() const { return history.UndoCount(); }
     size_t RedoCount() const { return history.RedoCount(); }
     size_t HistoryBytes() const { return history.Bytes(); }
@@ -326,6 +333,8 @@ private:
     // hands the placed photo over, and copying 12 MP then would hold up the step.
     mutable std::unique_ptr<PixelImage> originalTexels;
     mutable std::shared_ptr<const Texture> originalSource;
+    // Set only where a copy is drawn from a picture of its own size (see UneditedCopyOf).
+    std::weak_ptr<const Texture> uneditedFrom;
     // A second finger turned the press into a view gesture: nothing is erased until every
     // finger has lifted.
     bool waitForRelease = false;

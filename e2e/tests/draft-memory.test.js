@@ -35,6 +35,8 @@ test('the draft of a 12 MP photo, unedited, erased and left unsaved, adds no cop
     await chooseFile(page, touch, 'GalleryButton', photo);
     await draftStored(page, 1);
     const placed = await heapMB(page);
+    // The working copy the eraser drew from the photo has its texels: the file holds it once.
+    assert.equal(await textureReads(page), 4000 * 3000, 'the first draft reads the unedited photo once');
 
     const savedBefore = await saves(page);
     await tapObject(page, touch, 'EraserButton', 3);

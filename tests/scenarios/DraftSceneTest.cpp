@@ -116,6 +116,17 @@ TEST(DraftScenario, AnEditJustBeforeBackIsInTheDraft)
         played.records.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(played.exitCode, 0);
     ASSERT_TRUE(played.Probes("ContinueCard").at(0)["activeSelf"]) << "the montage just left is offered";
+    {
+        // The photo was never erased: the draft holds it once, as placed photo and working copy.
+        std::ifstream in(dir / "draft" / "draft.montage", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const ZipReadResult zip = ReadZip(bytes);
+        ASSERT_TRUE(zip.ok()) << zip.error;
+        const auto& text = zip.entries.at("montage.json");
+        const auto manifest = nlohmann::json::parse(text.begin(), text.end());
+        EXPECT_EQ(manifest["photo"].value("working", ""), "photo/placed.png");
+        EXPECT_EQ(zip.entries.count("photo/working.png"), 0u);
+    }
     const auto edited = played.Capture("edited");
     const auto continued = played.Capture("continued");
     ASSERT_TRUE(edited && continued);

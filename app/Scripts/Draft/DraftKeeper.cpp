@@ -238,9 +238,15 @@ MontageDocument DraftKeeper::Capture(bool shareWorkingCopy) const
             d.placedPhoto.reset(); // no CPU pixels to keep
         // The working copy changes in place; the others never do, so they are shared. A placed
         // photo that is its own working copy and still only on the GPU was never edited (a
-        // stroke brings its pixels to the CPU): it is kept once, as both.
-        if (state.workingCopy && shareWorkingCopy && d.placedPhoto && state.workingCopy == state.placed &&
-            !state.workingCopy->HasCpuPixels()) {
+        // stroke brings its pixels to the CPU): it is kept once, as both. So is a working copy
+        // the eraser drew from the placed photo at its size and nothing changed since: the
+        // same texels, and the placed photo never changes.
+        const EraserTool* e = eraser.Get();
+        const bool drawnFromPlaced = e && state.placed && e->WorkingImage() == state.workingCopy &&
+                                     e->UneditedCopyOf() == state.placed;
+        if (state.workingCopy && d.placedPhoto &&
+            ((shareWorkingCopy && state.workingCopy == state.placed && !state.workingCopy->HasCpuPixels()) ||
+             drawnFromPlaced)) {
             d.workingCopy = d.placedPhoto;
             d.workingIsPlaced = true;
         } else if (state.workingCopy) {
@@ -452,10 +458,10 @@ std::optional<std::string> DraftKeeper::RestoreNow(const MontageDocument& d, con
                 working = CopyOf(*d.workingCopy, best ? MipChain::Full : MipChain::None);
                 working->Apply();
             }
+            // A photo kept once in the file (never edited) still becomes two pictures: the
+            // working copy changes in place, and Restore paints back from the placed photo.
             std::shared_ptr<PixelImage> placed;
-            if (d.workingIsPlaced && working) {
-                placed = working; // as it was: the placed photo was its own working copy
-            } else if (d.placedPhoto) {
+            if (d.placedPhoto) {
                 placed = CopyOf(*d.placedPhoto);
                 placed->Apply();
             }
