@@ -10,6 +10,8 @@
 #include "Scripts/ToolsPanel.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/gfx/Graphics.h"
+#include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/RenderTarget.h"
 #include "engine/services/Services.h"
 #include "engine/ui/AspectRatioFitter.h"
@@ -24,6 +26,99 @@ namespace {
 
 constexpr const char* kSoftEraseOff = "Soft erase";
 constexpr const char* kSoftEraseOn = "Erasing";
+
+// The source drawn at out's size as the eraser draws its working copies, read back into its CPU pixels
+// (straight alpha); without a GPU, the texels at the centres. The same inputs always give the
+// same texels, which is what lets a crop step rebuild what it let go.
+bool DrawInto(const Texture& source, PixelImage& out)
+{
+    const int w = out.Width(), h = out.Height();
+    if (GraphicsDevice::Current()) {
+        RenderTarget target(w, h, PixelFormat::RGBA32, DepthBuffer::None);
+        Graphics::Blit(source, &target);
+        RenderTarget* previous = RenderTarget::Active();
+        RenderTarget::SetActive(&target);
+        out.ReadPixels({0, 0, w, h}, 0, 0);
+        RenderTarget::SetActive(previous);
+        return true;
+    }
+    const auto* pixels = dynamic_cast<const PixelImage*>(&source);
+    if (!pixels || pixels->Width() <= 0 || pixels->Height() <= 0)
+        return false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.SetPixel(x, y, pixels->GetPixel(static_cast<int>(int64_t(x) * pixels->Width() / w),
+                                               static_cast<int>(int64_t(y) * pixels->Height() / h)));
+    return true;
+}
+
+std::unique_ptr<PixelImage> DrawnAt(const Texture& source, int w, int h)
+{
+    auto out = std::make_unique<PixelImage>(w, h, PixelFormat::RGBA32, MipChain::None, Readable::Yes);
+    return DrawInto(source, *out) ? std::move(out) : nullptr;
+}
+
+// A crop as an undoable step that does not keep the old working copy whole while the crop is
+// done. The old copy is the placed photo drawn at the copy's size plus what erasing changed:
+// the step keeps only the 16 x 16 tiles where the two differ (none for a photo never erased)
+// and lets the copy's pixels go, on the CPU and the GPU. The picture object itself stays, empty,
+// because the erase steps before the crop swap tiles on that very object; undoing the crop
+// draws the photo again, puts the tiles back and so makes it exactly what it was.
+class CropStep final : public EditStep {
+public:
+    CropStep(SetUserImage& placer, UserPhotoState before, UserPhotoState after, std::shared_ptr<PixelImage> old,
+        std::shared_ptr<const Texture> from, TileDelta tiles)
+        : EditStep("Crop"), owner(&placer), was(std::move(before)), now(std::move(after)), parked(std::move(old)),
+          source(std::move(from)), delta(std::move(tiles)), width(parked->Width()), height(parked->Height())
+    {
+        Park();
+    }
+    void Undo() override
+    {
+        Unpark();
+        if (SetUserImage* placer = owner.Get())
+            placer->ApplyState(was);
+    }
+    void Redo() override
+    {
+        if (SetUserImage* placer = owner.Get())
+            placer->ApplyState(now);
+        Park();
+    }
+    size_t Bytes() const override { return sizeof(*this) + delta.Bytes(); }
+
+private:
+    void Park()
+    {
+        // Every redo comes back to the state the crop was made in, so the copy holds the same
+        // texels as when the tiles were first taken.
+        if (!tilesHoldCopy) {
+            delta.Swap(*parked);
+            tilesHoldCopy = true;
+        }
+        parked->Reinitialize(0, 0, PixelFormat::RGBA32);
+        if (GraphicsDevice* device = GraphicsDevice::Current())
+            device->Release(*parked);
+    }
+    void Unpark()
+    {
+        parked->Reinitialize(width, height, PixelFormat::RGBA32);
+        DrawInto(*source, *parked);
+        delta.Swap(*parked);
+        tilesHoldCopy = false;
+        parked->Apply();
+    }
+
+    Ref<SetUserImage> owner;
+    UserPhotoState was, now;
+    std::shared_ptr<PixelImage> parked;
+    std::shared_ptr<const Texture> source;
+    TileDelta delta;
+    int width, height;
+    // Whether the tiles hold the working copy's texels (so far parked) or the drawn photo's (the
+    // copy is back, and they are what a later park swaps out again).
+    bool tilesHoldCopy = true;
+};
 
 } // namespace
 
@@ -48,9 +143,16 @@ void CropPanel::Open()
     // The crop works on the photo as it looks now; erasing pauses while the sheet is open.
     if (ToolsPanel* tools = ToolsPanel::Instance.Get())
         tools->CloseEraser();
-    auto copy = std::make_shared<PixelImage>(working->Width(), working->Height(), PixelFormat::RGBA32, MipChain::None,
-                                             Readable::Yes);
-    std::memcpy(copy->Data(), working->Data(), copy->ByteSize());
+    // A copy never erased is still only on the GPU: it is drawn into the sheet's picture there,
+    // so it gets no CPU pixels of its own (and stays known as the photo, texel for texel).
+    std::shared_ptr<PixelImage> copy;
+    if (!working->HasCpuPixels() && GraphicsDevice::Current())
+        copy = DrawnAt(*working, working->Width(), working->Height());
+    if (!copy) {
+        copy = std::make_shared<PixelImage>(working->Width(), working->Height(), PixelFormat::RGBA32, MipChain::None,
+                                            Readable::Yes);
+        std::memcpy(copy->Data(), working->Data(), copy->ByteSize());
+    }
     copy->Apply();
     if (SceneObject* sheet = panel.Get())
         sheet->SetActive(true);
@@ -83,6 +185,9 @@ void CropPanel::Show(std::shared_ptr<PixelImage> picture, bool resetBox)
 void CropPanel::Cancel()
 {
     EndSoftErase(false);
+    // The sheet's picture is a whole copy of the photo: it goes with the sheet.
+    if (ImageCropper* crop = cropper.Get())
+        crop->SetImage(nullptr);
     if (SceneObject* sheet = panel.Get())
         sheet->SetActive(false);
 }
@@ -104,15 +209,48 @@ void CropPanel::Apply()
     EraserTool* eraser = eraserTool.Get();
     SetUserImage* placer = eraser ? eraser->GetComponent<SetUserImage>() : nullptr;
     const UserPhotoState before = placer ? placer->CaptureState() : UserPhotoState{};
+    const std::shared_ptr<const Texture> untouchedFrom = eraser ? eraser->UneditedCopyOf() : nullptr;
     photo->texture = std::move(cut);
     SetUserImage::UpdateAspectRatioFitter(*photo);
     if (eraser)
         eraser->InitializeTexture();
-    if (placer)
-        placer->RecordChange("Crop", before);
     crop->rawImage->texture.reset();
+    crop->SetImage(nullptr);
+    if (placer)
+        RecordCrop(*placer, before, untouchedFrom);
     if (SceneObject* sheet = panel.Get())
         sheet->SetActive(false);
+}
+
+void CropPanel::RecordCrop(SetUserImage& placer, const UserPhotoState& before, const std::shared_ptr<const Texture>& untouchedFrom)
+{
+    EditHistory* history = EditHistory::Current();
+    if (!history || !history->IsRecording())
+        return;
+    const std::shared_ptr<PixelImage>& old = before.workingCopy;
+    const std::shared_ptr<const Texture> photo = before.placed;
+    const UserPhotoState after = placer.CaptureState();
+    // The old working copy is kept whole where it cannot be rebuilt from the placed photo: no
+    // placed photo, the copy is the photo itself (it stays anyway), or still shown.
+    const bool rebuildable = old && photo && old != photo && old->Format() == PixelFormat::RGBA32 &&
+                             old->Width() > 0 && old->Height() > 0 && after.workingCopy != old && after.shown != old;
+    if (rebuildable) {
+        TileDelta tiles(old->Width(), old->Height());
+        bool worth = untouchedFrom == photo; // drawn from it and never changed: no tiles at all
+        if (!worth) {
+            if (std::unique_ptr<PixelImage> base = DrawnAt(*photo, old->Width(), old->Height())) {
+                tiles = TileDelta::Between(*old, *base);
+                tiles.Compact();
+                // Past half the copy, the tiles save too little to be worth the rebuild.
+                worth = tiles.Bytes() <= old->ByteSize() / 2;
+            }
+        }
+        if (worth) {
+            history->Record(std::make_unique<CropStep>(placer, before, after, old, photo, std::move(tiles)));
+            return;
+        }
+    }
+    placer.RecordChange("Crop", before);
 }
 
 void CropPanel::MirrorHorizontal()

@@ -7,6 +7,8 @@
 #include "Scripts/Eraser/EraserTool2.h"
 #include "engine/core/Component.h"
 
+#include <memory>
+
 namespace studio {
 
 class CropSelection;
@@ -15,7 +17,10 @@ class EraserTool;
 class ImageCropper;
 class ImageFlipperWithPixels;
 class RawImage;
+class SetUserImage;
 class TextLabel;
+class Texture;
+struct UserPhotoState;
 
 class CropPanel : public Component {
 public:
@@ -48,6 +53,9 @@ private:
     void Show(std::shared_ptr<class PixelImage> picture, bool resetBox);
     // Ends soft erasing; the erased picture is kept when `keep` is set.
     void EndSoftErase(bool keep);
+    // The crop as a history step from `before`; `untouchedFrom` is the picture the old working
+    // copy held texel for texel, if the eraser knew one.
+    void RecordCrop(SetUserImage& placer, const UserPhotoState& before, const std::shared_ptr<const Texture>& untouchedFrom);
     Ref<EraserTool2> softEraser;
 };
 

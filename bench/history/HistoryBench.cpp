@@ -7,8 +7,13 @@
 // state after every step (photo as placed, working copy, layer transforms); then every step is
 // undone and redone, the slowest of each reported, against restoring one full copy (copy the
 // working image back and upload it).
+//
+// A crop of the same photo after erasing: what its undo step holds, against keeping the old
+// working copy whole, and how long the crop, its undo and its redo take.
+#include "Scene/CropPanel.h"
 #include "Scripts/EditHistory.h"
 #include "Scripts/EraserTool.h"
+#include "Scripts/ImageCrop/ImageCropper.h"
 #include "Scripts/ImageFlip.h"
 #include "Scripts/SetUserImage.h"
 #include "backends/headless/HeadlessContext.h"
@@ -175,8 +180,85 @@ void MixedSteps(benchmark::State& state)
     state.SetLabel("slowest undo: " + slowestUndoName + ", slowest redo: " + slowestRedoName);
 }
 
+void CropAfterErasing(benchmark::State& state)
+{
+    if (!Context()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    constexpr int kW = 4000, kH = 3000;
+    Engine engine;
+    Scene& scene = engine.GetScene();
+    auto& history = scene.CreateObject("EditHistory").AddComponent<EditHistory>();
+    history.maxBytes = size_t{4} << 30;
+    SceneObject& user = scene.CreateObject("UserImageContainer");
+    user.Rect().sizeDelta = {kW, kH};
+    auto& photo = user.AddComponent<RawImage>();
+    SceneObject& controller = scene.CreateObject("UserImageController");
+    auto& placer = controller.AddComponent<SetUserImage>();
+    placer.userImage = &photo;
+    auto& eraser = controller.AddComponent<EraserTool>();
+    eraser.imageToErase = &photo;
+    eraser.scaleFactor = 1;
+    history.eraserTool = &eraser;
+    // The sheet: a preview and a box over its middle quarter.
+    SceneObject& sheet = scene.CreateObject("CropSheet");
+    SceneObject& previewObject = scene.CreateObject("CropPreview");
+    previewObject.Rect().sizeDelta = {400, 300};
+    auto& preview = previewObject.AddComponent<RawImage>();
+    auto& result = scene.CreateObject("CropResult").AddComponent<RawImage>();
+    SceneObject& box = scene.CreateObject("CropBox");
+    box.Rect().sizeDelta = {200, 150};
+    auto& cropper = scene.CreateObject("Cropper").AddComponent<ImageCropper>();
+    cropper.previewImage = &preview;
+    cropper.rawImage = &result;
+    cropper.cropArea = &box.Rect();
+    auto& panel = sheet.AddComponent<CropPanel>();
+    panel.panel = &sheet;
+    panel.eraserTool = &eraser;
+    panel.userImage = &photo;
+    panel.preview = &preview;
+    panel.cropper = &cropper;
+    engine.Frame(1.0f / 60);
+    placer.SetImage(Photo(kW, kH, 0));
+    eraser.Activate();
+    for (int s = 0; s < 5; ++s) {
+        eraser.SaveCurrentState();
+        for (int i = 0; i < 20; ++i)
+            eraser.EraseAt(300 + 600 * s + i * 15, 400 + 400 * s, 50);
+    }
+    eraser.Deactivate();
+    engine.Frame(1.0f / 60);
+    const size_t oldCopy = eraser.WorkingImage()->ByteSize();
+    const size_t before = history.Bytes();
+
+    double cropMs = 0, undoMs = 0, redoMs = 0;
+    for (auto _ : state) {
+        panel.Open();
+        auto t0 = Clock::now();
+        panel.Apply();
+        Context()->Device().Finish();
+        cropMs = Ms(Clock::now() - t0);
+        t0 = Clock::now();
+        history.Undo();
+        Context()->Device().Finish();
+        undoMs = Ms(Clock::now() - t0);
+        t0 = Clock::now();
+        history.Redo();
+        Context()->Device().Finish();
+        redoMs = Ms(Clock::now() - t0);
+    }
+    state.counters["crop_step_bytes"] = static_cast<double>(history.Bytes() - before);
+    state.counters["old_copy_bytes"] = static_cast<double>(oldCopy);
+    state.counters["crop_ms"] = cropMs;
+    state.counters["undo_ms"] = undoMs;
+    state.counters["redo_ms"] = redoMs;
+    state.SetLabel("the crop step's bytes against keeping the old working copy whole");
+}
+
 } // namespace
 
 BENCHMARK(MixedSteps)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CropAfterErasing)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

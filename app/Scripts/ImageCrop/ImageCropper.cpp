@@ -4,6 +4,7 @@
 #include "engine/ui/RawImage.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace studio {
@@ -54,14 +55,18 @@ std::optional<RectInt> ImageCropper::CropBlock(Vector2 a, Vector2 b, studio::Rec
 
 std::unique_ptr<PixelImage> ImageCropper::CopyBlock(const PixelImage& source, RectInt block)
 {
-    const std::vector<Color32> src = source.GetPixels();
-    std::vector<Color32> out(static_cast<size_t>(block.width) * block.height);
+    auto picture = std::make_unique<PixelImage>(block.width, block.height, PixelFormat::RGBA32);
+    if (source.Format() == PixelFormat::RGBA32) {
+        // Row by row from the picture's own bytes: no whole copy of a 12 MP photo on the way.
+        const size_t row = static_cast<size_t>(block.width) * 4;
+        for (int j = 0; j < block.height; ++j)
+            std::memcpy(picture->Data() + static_cast<size_t>(j) * row,
+                source.Data() + (static_cast<size_t>(block.y + j) * source.Width() + block.x) * 4, row);
+        return picture;
+    }
     for (int j = 0; j < block.height; ++j)
         for (int i = 0; i < block.width; ++i)
-            out[static_cast<size_t>(i) + static_cast<size_t>(j) * block.width] =
-                src[static_cast<size_t>(block.x + i) + static_cast<size_t>(block.y + j) * source.Width()];
-    auto picture = std::make_unique<PixelImage>(block.width, block.height, PixelFormat::RGBA32);
-    picture->SetPixels(out);
+            picture->SetPixel(i, j, source.GetPixel(block.x + i, block.y + j));
     return picture;
 }
 
