@@ -695,9 +695,12 @@ void BuildEditorScene(Scene& scene)
         pill.captionSize = 34;
         pill.captionColor = palette::kText;
         pill.captionBeside = true;
-        ButtonOf(IconButton(scene, exportBar, "SaveProjectButton",
-            Placement::At({1, 0.5f}, {-(kMargin + 240 + 16 + 250 + 16), 0}, pill.size, {1, 0.5f}), glyph::kContentSave, "Project", pill))
-            .onClick.AddPersistentCall(&keeper, "SaveProject");
+        SceneObject& saveProject = IconButton(scene, exportBar, "SaveProjectButton",
+            Placement::At({1, 0.5f}, {-(kMargin + 240 + 16 + 250 + 16), 0}, pill.size, {1, 0.5f}), glyph::kContentSave, "Project", pill);
+        ButtonOf(saveProject).onClick.AddPersistentCall(&keeper, "SaveProject");
+        // The caption says "Saving…" while the file is made.
+        if (SceneObject* caption = saveProject.FindInChildren("SaveProjectButtonCaption"))
+            keeper.projectCaption = caption->GetComponent<TextLabel>();
     }
 
     // The promotion boxes: one on the main menu, one under the credits.

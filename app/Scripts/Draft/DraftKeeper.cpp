@@ -129,6 +129,12 @@ void DraftKeeper::Start()
             if (const Engine* e = Engine::Current(); e && e->LoadPending())
                 SaveNow();
         });
+    // Sent to the background (a hidden page gets no more frames, and a phone may end it there
+    // without another word): what is unsaved is saved now, not after the quiet time.
+    appStateHook = Services::Ads().SubscribeAppState([self = Ref<DraftKeeper>(this)](AppState state) {
+        if (DraftKeeper* keeper = self.Get(); keeper && state == AppState::Background)
+            keeper->SaveNow();
+    });
     if (EditHistory* history = EditHistory::Current())
         seenRevision = savedRevision = history->Revision();
     const Ref<DraftKeeper> self(this);
@@ -575,12 +581,17 @@ void DraftKeeper::SaveAhead()
     auto save = std::make_shared<AheadSave>();
     save->revision = aheadRevision = history->Revision();
     save->serial = ++saveSerial;
+    ++savesStarted;
+    ++aheadSaves;
+    BeginAhead(std::move(save));
+}
+
+void DraftKeeper::BeginAhead(std::shared_ptr<AheadSave> save)
+{
     save->keeper = Ref<DraftKeeper>(this);
     save->cache = pngCache;
     save->thisSave = std::make_shared<PngCache>();
     save->document = Capture(true);
-    ++savesStarted;
-    ++aheadSaves;
     pngCache->Prune();
     MontageDocument& d = save->document;
     // The working copy first, at once: the next stroke changes it in place. The encoder reads
@@ -645,6 +656,14 @@ void DraftKeeper::AheadPartDone(const std::shared_ptr<AheadSave>& save)
 {
     if (--save->outstanding > 0)
         return;
+    if (!save->projectName.empty()) {
+        StoreProject(save->keeper, save->projectName,
+            [document = std::make_shared<const MontageDocument>(std::move(save->document)), cache = save->cache,
+                thisSave = std::move(save->thisSave)](ZlibCompressor& compressor) {
+                return EncodeMontage(*document, compressor, cache.get(), thisSave.get());
+            });
+        return;
+    }
     --aheadSaves;
     // A later save (leaving the editor, a newer autosave) holds at least as much.
     if (save->serial == saveSerial) {
@@ -743,6 +762,9 @@ void DraftKeeper::OnDestroy()
     if (Engine* engine = Engine::Current(); engine && leavingHook)
         engine->RemoveHook(FramePhase::EndOfFrame, leavingHook);
     leavingHook = 0;
+    if (appStateHook != 0)
+        Services::Ads().UnsubscribeAppState(appStateHook);
+    appStateHook = 0;
     // Quitting: what is unsaved goes to the draft now (back and "Done" saved it as the load
     // began; by now the history is gone with the editor, and nothing is saved from a half
     // taken-apart scene), and the next start screen says the montage is kept.
@@ -760,20 +782,48 @@ void DraftKeeper::SaveProject()
         Services::Dialogs().ShowToastMessage("You have not selected any image yet", false);
         return;
     }
-    // The export menu covers the composition now: the thumbnail is the last autosave's.
+    // One at a time: the button says it is saving until the file is made.
+    if (projectSaving)
+        return;
+    ShowProjectSaving(true);
+    // The export menu covers the composition now: the thumbnail is the last autosave's. Where the
+    // store would encode on the page's thread, the pictures go ahead through the background
+    // encoder, as a draft's do, and the store only packs them.
+    if (DraftStore::Current().EncodesPicturesAhead()) {
+        auto save = std::make_shared<AheadSave>();
+        save->projectName = ProjectFileName();
+        BeginAhead(std::move(save));
+        return;
+    }
     auto shared = std::make_shared<const MontageDocument>(Capture());
     std::shared_ptr<PngCache> cache = pngCache;
-    DraftStore::Current().SaveProject(ProjectFileName(),
-        [shared, cache](ZlibCompressor& compressor) { return EncodeMontage(*shared, compressor, cache.get()); },
-        [](bool ok, const std::string& whereOrError) {
-            if (ok) {
-                Log::Info("Project saved to {}", whereOrError);
-                Services::Dialogs().ShowToastMessage("Project saved", false);
-            } else {
-                Log::Error("The project could not be saved: {}", whereOrError);
-                Services::Dialogs().ShowToastMessage("The project could not be saved", false);
-            }
-        });
+    StoreProject(Ref<DraftKeeper>(this), ProjectFileName(),
+        [shared, cache](ZlibCompressor& compressor) { return EncodeMontage(*shared, compressor, cache.get()); });
+}
+
+void DraftKeeper::StoreProject(Ref<DraftKeeper> keeper, const std::string& name, DraftStore::Encoder encode)
+{
+    DraftStore::Current().SaveProject(name, std::move(encode), [keeper](bool ok, const std::string& whereOrError) {
+        if (DraftKeeper* k = keeper.Get())
+            k->ShowProjectSaving(false);
+        if (ok) {
+            Log::Info("Project saved to {}", whereOrError);
+            Services::Dialogs().ShowToastMessage("Project saved", false);
+        } else {
+            Log::Error("The project could not be saved: {}", whereOrError);
+            Services::Dialogs().ShowToastMessage("The project could not be saved", false);
+        }
+    });
+}
+
+void DraftKeeper::ShowProjectSaving(bool saving)
+{
+    projectSaving = saving;
+    if (TextLabel* caption = projectCaption.Get()) {
+        if (saving && projectIdleCaption.empty())
+            projectIdleCaption = caption->text;
+        caption->text = saving ? kProjectSavingCaption : projectIdleCaption;
+    }
 }
 
 void DraftKeeper::OpenProject()

@@ -20,6 +20,7 @@
 #include "Scripts/Draft/MontageFile.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "engine/services/DraftStore.h"
 
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@ class ImageSelectManager;
 class RawImage;
 class SetUserImage;
 class StickerInstantiate;
+class TextLabel;
 class TextTool;
 
 // A catalogue item as a montage names it.
@@ -56,6 +58,7 @@ public:
     Ref<RawImage> continueThumbnail; // shows the draft's thumbnail
     Ref<SceneObject> menuPreview;    // the start screen's sample picture, hidden behind the card
     UiRectRef composition;           // the montage's area on screen, for thumbnails
+    Ref<TextLabel> projectCaption;   // the caption of the button that saves a project
     // Seconds without a change before the draft is saved.
     float quietSeconds = 0.5f;
     // The catalogue, as the scene connects it: the item a layer's picture (or a sticker's
@@ -70,6 +73,7 @@ public:
         "Your device is full: the latest changes to your montage are not saved. Free some space to keep them.";
     static constexpr const char* kPutAsideMessage = "Your last montage could not be opened and was put aside";
     static constexpr const char* kKeptMessage = "Your montage is kept: tap Continue to go on with it";
+    static constexpr const char* kProjectSavingCaption = "Saving\u2026";
 
     // The start screen's Continue: the draft back in the editor.
     void Continue();
@@ -116,8 +120,14 @@ private:
         Ref<DraftKeeper> keeper;
         std::shared_ptr<PngCache> cache;
         std::shared_ptr<PngCache> thisSave; // PNGs of pictures that change in place
+        // A project file of this name rather than the draft.
+        std::string projectName;
     };
     void SaveAhead();
+    // Captures the montage into the save and encodes its pictures ahead.
+    void BeginAhead(std::shared_ptr<AheadSave> save);
+    static void StoreProject(Ref<DraftKeeper> keeper, const std::string& name, DraftStore::Encoder encode);
+    void ShowProjectSaving(bool saving);
     static void EncodeAhead(std::shared_ptr<AheadSave> save);
     static void AheadPartDone(const std::shared_ptr<AheadSave>& save);
     void TakeThumbnail();
@@ -157,6 +167,9 @@ private:
     // began does not begin the same one again.
     uint64_t aheadRevision = 0;
     SubscriptionId leavingHook = 0;
+    SubscriptionId appStateHook = 0;
+    bool projectSaving = false;
+    std::string projectIdleCaption;
     // Bumped by every save begun; a save whose pictures are still being encoded ahead gives way
     // to a later one.
     static inline uint64_t saveSerial = 0;

@@ -675,20 +675,23 @@ var LibraryStudio = {
     if (width > largest || height > largest) return 0;
     var read = gl.getParameter(gl.READ_FRAMEBUFFER_BINDING), pack = gl.getParameter(gl.PIXEL_PACK_BUFFER_BINDING);
     var align = gl.getParameter(gl.PACK_ALIGNMENT);
-    var framebuffer = gl.createFramebuffer(), texels = null;
+    var framebuffer = gl.createFramebuffer(), buffer = null, fence = null;
+    var size = width * height * 4, band = Math.max(1, Math.floor((4 << 20) / (width * 4)));
     try {
       gl.bindFramebuffer(gl.READ_FRAMEBUFFER, framebuffer);
       gl.framebufferTexture2D(gl.READ_FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, tex, 0);
       if (gl.checkFramebufferStatus(gl.READ_FRAMEBUFFER) === gl.FRAMEBUFFER_COMPLETE) {
-        gl.bindBuffer(gl.PIXEL_PACK_BUFFER, null);
+        // Into a pixel buffer: the reads are queued behind what was drawn before (a later
+        // change of the picture comes after them), and the page does not wait for the GPU.
+        buffer = gl.createBuffer();
+        gl.bindBuffer(gl.PIXEL_PACK_BUFFER, buffer);
+        gl.bufferData(gl.PIXEL_PACK_BUFFER, size, gl.STREAM_READ);
         gl.pixelStorei(gl.PACK_ALIGNMENT, 4);
-        texels = new Uint8Array(width * height * 4);
-        var band = Math.max(1, Math.floor((4 << 20) / (width * 4)));
-        for (var y = 0; y < height; y += band) {
-          var rows = Math.min(band, height - y);
-          gl.readPixels(0, y, width, rows, gl.RGBA, gl.UNSIGNED_BYTE, texels.subarray(y * width * 4, (y + rows) * width * 4));
-        }
-        if (gl.getError() !== gl.NO_ERROR) texels = null;
+        for (var y = 0; y < height; y += band)
+          gl.readPixels(0, y, width, Math.min(band, height - y), gl.RGBA, gl.UNSIGNED_BYTE, y * width * 4);
+        fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+        gl.flush();
+        if (gl.getError() !== gl.NO_ERROR || !fence) { gl.deleteBuffer(buffer); buffer = null; }
       }
     } finally {
       gl.bindFramebuffer(gl.READ_FRAMEBUFFER, read);
@@ -696,11 +699,41 @@ var LibraryStudio = {
       gl.pixelStorei(gl.PACK_ALIGNMENT, align);
       gl.deleteFramebuffer(framebuffer);
     }
-    if (!texels) return 0;
+    if (!buffer) {
+      if (fence) gl.deleteSync(fence);
+      return 0;
+    }
     // Counted for tests and measurements: pixels of this size read from textures so far.
     window.studioTextureReads = (window.studioTextureReads || 0) + width * height;
-    worker.postMessage({ job: job, width: width, height: height, filter: true, topFirst: !!topFirst, bytes: texels.buffer },
-      [texels.buffer]);
+    var texels = new Uint8Array(size), at = 0;
+    var fail = function (why) {
+      console.error('PNG: the texture could not be read: ' + why);
+      if (fence) gl.deleteSync(fence);
+      gl.deleteBuffer(buffer);
+      _studio_zlib_done(job, 0, -1);
+    };
+    // Once the GPU is done, the texels come over a band a task, so no task holds the page up.
+    var step = function () {
+      if (gl.isContextLost()) { fail('the context was lost'); return; }
+      if (fence) {
+        var state = gl.clientWaitSync(fence, 0, 0);
+        if (state === gl.TIMEOUT_EXPIRED) { setTimeout(step, 4); return; }
+        gl.deleteSync(fence);
+        fence = null;
+        if (state === gl.WAIT_FAILED) { fail('waiting for the GPU failed'); return; }
+      }
+      var copy = gl.getParameter(gl.COPY_READ_BUFFER_BINDING), end = Math.min(size, at + band * width * 4);
+      gl.bindBuffer(gl.COPY_READ_BUFFER, buffer);
+      gl.getBufferSubData(gl.COPY_READ_BUFFER, at, texels.subarray(at, end));
+      gl.bindBuffer(gl.COPY_READ_BUFFER, copy);
+      at = end;
+      if (at < size) { setTimeout(step, 0); return; }
+      gl.deleteBuffer(buffer);
+      if (gl.getError() !== gl.NO_ERROR) { _studio_zlib_done(job, 0, -1); return; }
+      worker.postMessage({ job: job, width: width, height: height, filter: true, topFirst: !!topFirst, bytes: texels.buffer },
+        [texels.buffer]);
+    };
+    setTimeout(step, 0);
     return 1;
   },
 
