@@ -287,6 +287,14 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*)
         gApp->lastTime = 0;
     }
     NotifyWebVisibility(e->hidden);
+    if (e->hidden && gApp->engine) {
+        // A hidden page gets no more animation frames, and a phone may end it without another
+        // word: one frame now hands the app its going to the background, while it can still
+        // keep what is unsaved.
+        gApp->Frame();
+        gApp->lastTime = 0;
+        return EM_FALSE;
+    }
     gApp->Wake();
     return EM_FALSE;
 }

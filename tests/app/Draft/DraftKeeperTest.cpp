@@ -6,6 +6,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/services/DraftStore.h"
 #include "engine/services/ServiceLog.h"
+#include "engine/services/Services.h"
 #include "engine/services/scripted/ScriptedServices.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/UiFixture.h"
@@ -102,6 +103,22 @@ TEST(DraftKeeper, AChangeMadeAsALongJobHoldsTheScreenIsSavedOnceTheJobIsDone)
     w.ui.AdvanceSeconds(0.3f);
     EXPECT_EQ(w.store->saves, 1);
     EXPECT_FALSE(w.keeper->IsDirty());
+}
+
+TEST(DraftKeeper, GoingToTheBackgroundSavesWhatIsUnsavedAtOnce)
+{
+    // A hidden page gets no more frames and a phone may end it there: the quiet time is not
+    // waited for.
+    World w;
+    w.ui.StepFrames(2);
+    w.Edit();
+    w.ui.StepFrames(1);
+    ASSERT_EQ(w.store->saves, 0);
+    Services::Ads().NotifyAppState(AppState::Background);
+    EXPECT_EQ(w.store->saves, 1);
+    Services::Ads().NotifyAppState(AppState::Foreground);
+    Services::Ads().NotifyAppState(AppState::Background);
+    EXPECT_EQ(w.store->saves, 1) << "nothing new to save";
 }
 
 TEST(DraftKeeper, AnUnreadableDraftIsPutAsideWithAMessageAndTheAppStartsClean)
