@@ -129,12 +129,6 @@ void DraftKeeper::Start()
             if (const Engine* e = Engine::Current(); e && e->LoadPending())
                 SaveNow();
         });
-    // Sent to the background (a hidden page gets no more frames, and a phone may end it there
-    // without another word): what is unsaved is saved now, not after the quiet time.
-    appStateHook = Services::Ads().SubscribeAppState([self = Ref<DraftKeeper>(this)](AppState state) {
-        if (DraftKeeper* keeper = self.Get(); keeper && state == AppState::Background)
-            keeper->SaveNow();
-    });
     if (EditHistory* history = EditHistory::Current())
         seenRevision = savedRevision = history->Revision();
     const Ref<DraftKeeper> self(this);
@@ -549,6 +543,14 @@ void DraftKeeper::LateUpdate()
         return;
     seenRevision = history->Revision();
     lastChange = Time::time();
+    // Sent to the background (a hidden page gets no more frames, and a phone may end it there
+    // without another word): what is unsaved is saved now, not after the quiet time. Asked for
+    // at the first change, so the start screen runs none of it.
+    if (appStateHook == 0)
+        appStateHook = Services::Ads().SubscribeAppState([self = Ref<DraftKeeper>(this)](AppState state) {
+            if (DraftKeeper* keeper = self.Get(); keeper && state == AppState::Background)
+                keeper->SaveNow();
+        });
     // The first edit of a new montage: the old draft is no longer offered.
     if (pendingDraft) {
         pendingDraft.reset();
