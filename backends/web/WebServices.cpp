@@ -28,6 +28,7 @@
 
 extern "C" {
 void studio_pick_image(int request);
+void studio_pick_finish(uint32_t texture);
 void studio_listen_for_pictures();
 void studio_album_save(const char* album, const char* name, const uint8_t* bytes, int length, const char* mime);
 int studio_album_has(const char* album, const char* name);
@@ -154,11 +155,18 @@ public:
         return name;
     }
 
-    // The page has filled the texture PickTexture gave it.
-    void PickTextureFilled()
+    // The page has filled the texture PickTexture gave it; with `standIn`, with the picture at
+    // the screen's size, the page holding the decoded picture for studio_pick_finish to put in.
+    void PickTextureFilled(bool standIn)
     {
-        if (GraphicsDevice* device = GraphicsDevice::Current(); device && latest)
-            device->TextureFilled(*latest);
+        GraphicsDevice* device = GraphicsDevice::Current();
+        if (!device || !latest)
+            return;
+        device->TextureFilled(*latest);
+        if (standIn) {
+            const uint32_t name = latest->GpuTexture();
+            device->TexelsPending(*latest, [name] { studio_pick_finish(name); });
+        }
     }
 
     GallerySaveResult SaveEncodedToGallery(std::span<const uint8_t> file, int, int, const std::string& album,
@@ -512,10 +520,17 @@ EMSCRIPTEN_KEEPALIVE uint32_t studio_pick_texture(int width, int height)
     return studio::gGallery ? studio::gGallery->PickTexture(width, height) : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void studio_pick_texture_filled()
+EMSCRIPTEN_KEEPALIVE void studio_pick_texture_filled(int standIn)
 {
     if (studio::gGallery)
-        studio::gGallery->PickTextureFilled();
+        studio::gGallery->PickTextureFilled(standIn != 0);
+}
+
+// The page's time to put a picked picture's own texels in place of its stand-in.
+EMSCRIPTEN_KEEPALIVE void studio_pick_settle()
+{
+    if (studio::GraphicsDevice* device = studio::GraphicsDevice::Current())
+        device->CompletePendingTexels();
 }
 
 EMSCRIPTEN_KEEPALIVE void studio_picked(int request, const char* path)

@@ -124,7 +124,10 @@ const instrument = () => {
   WebGL2RenderingContext.prototype.texImage2D = function (...args) {
     const out = upload.apply(this, args);
     const source = args[args.length - 1];
-    if (source instanceof ImageBitmap && source.width * source.height >= 250000) window.benchDecoded = performance.now();
+    // The first such upload since the pick: ours puts a screen-sized bitmap up first, the whole
+    // photo after the frame that shows it.
+    if (source instanceof ImageBitmap && source.width * source.height >= 250000 && window.benchDecoded < window.benchChange)
+      window.benchDecoded = performance.now();
     return out;
   };
 };
@@ -340,6 +343,10 @@ async function measure(browser, browserCdp, name, url, photo, run) {
 
     // The editor with the photo placed, left alone.
     await sleep(quick ? 500 : 1500);
+    if (!exportOnly) {
+      row.memoryEmptyByProcess = {};
+      await privateMemoryMB(browserCdp, row.memoryEmptyByProcess);
+    }
     row.pickToShown = await t.pick(page, photo);
     await sleep(quick ? 500 : 1500);
     await settle(page, t);

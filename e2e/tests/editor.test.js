@@ -13,7 +13,8 @@ const green = (r, g, b) => g > 170 && r < 90 && b < 110;
 // The main menu's "Choose a photo" button, purple.
 const purple = (r, g, b) => b > 200 && r > 100 && r < 150 && g < 110;
 
-// Opens the start screen, taps the gallery button and picks the test photo in the chooser it opened.
+// Opens the start screen, taps the gallery button and picks the test photo in the chooser it opened
+// (600 x 800 unless photoOptions give a width and height).
 async function pickPhoto(photoOptions = {}, device = undefined) {
   const opened = await openApp(app.browser, app.server.url, device ? { device } : {});
   const { page } = opened;
@@ -25,7 +26,8 @@ async function pickPhoto(photoOptions = {}, device = undefined) {
   await tapObject(page, touch, 'GalleryButton', 0);
   const fileChooser = await chooser;
   assert.equal(await fileChooser.element().getAttribute('accept'), 'image/*');
-  await fileChooser.setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-photo-${process.pid}.png`, 600, 800, photoOptions));
+  const { width = 600, height = 800, ...look } = photoOptions;
+  await fileChooser.setFiles(writeTestPhoto(`${tmpdir()}/studio-e2e-photo-${process.pid}.png`, width, height, look));
   await page.waitForTimeout(1200);
   return { ...opened, touch };
 }
@@ -98,15 +100,20 @@ test('the eraser rubs out the photo so the background shows through, and undo br
 
 test('a picked photo shows the right way up, also after erasing and bringing its original texels back', async () => {
   // The browser hands the decoded photo over top row first; the editor turns it over where it
-  // copies it and where it reads its texels back.
+  // copies it and where it reads its texels back. A photo far larger than the screen first shows
+  // as a screen-sized stand-in, its own texels put in after that frame.
+  for (const [width, height] of [[600, 800], [2400, 3200]]) await rightWayUp(width, height);
+});
+
+async function rightWayUp(width, height) {
   const red = (r, g, b) => r > 200 && g < 80 && b < 80;
-  const { page, problems, context, touch } = await pickPhoto({ topBand: true });
+  const { page, problems, context, touch } = await pickPhoto({ topBand: true, width, height });
   try {
     const upright = async (what) => {
       const { image } = await canvasShot(page);
       const band = boundingBox(image, red), face = boundingBox(image, green);
-      assert.ok(face.count > 3000 && band.count > 0, `${what}: the photo shows (${band.count} red, ${face.count} green)`);
-      assert.ok(band.maxY < face.minY, `${what}: the red top band lies above the face (${band.maxY} / ${face.minY})`);
+      assert.ok(face.count > 3000 && band.count > 0, `${what} at ${width} x ${height}: the photo shows (${band.count} red, ${face.count} green)`);
+      assert.ok(band.maxY < face.minY, `${what} at ${width} x ${height}: the red top band lies above the face (${band.maxY} / ${face.minY})`);
       return band;
     };
     const before = await upright('placed');
@@ -122,7 +129,7 @@ test('a picked photo shows the right way up, also after erasing and bringing its
   } finally {
     await context.close();
   }
-});
+}
 
 test('the back button asks first, and "Yes" brings the main menu back', async () => {
   const { page, problems, context, touch } = await pickPhoto();

@@ -12,6 +12,7 @@ extern "C" void glGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr si
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -153,6 +154,14 @@ struct GlesDevice::State {
     };
     std::unordered_map<uint64_t, BufferedRead> reads;
     uint64_t nextRead = 1;
+    // Prepared textures holding a stand-in until the backend puts their own texels in, by name.
+    struct Pending {
+        PixelImage* image = nullptr;
+        std::function<void()> complete;
+    };
+    std::unordered_map<GLuint, Pending> pendingTexels;
+    // What the draw being set up goes to: a stand-in may be drawn to the screen only.
+    bool drawingToScreen = false;
 };
 
 std::unique_ptr<GlesDevice> GlesDevice::Create()
@@ -424,6 +433,8 @@ void GlesDevice::Upload(PixelImage& image)
     if (!name)
         glGenTextures(1, &name);
     EpochOf(image) = epoch;
+    if (!state->pendingTexels.empty()) // its CPU pixels replace whatever was to come
+        state->pendingTexels.erase(name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
 
@@ -611,6 +622,8 @@ uint32_t GlesDevice::PrepareTexture(PixelImage& image, RowOrder rows)
     if (!name)
         glGenTextures(1, &name);
     EpochOf(image) = epoch;
+    if (!state->pendingTexels.empty())
+        state->pendingTexels.erase(name);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -633,10 +646,47 @@ void GlesDevice::TextureFilled(PixelImage& image)
     state->staleMips[name] = {{0, 0, image.Width(), image.Height()}, image.Width(), image.Height()};
 }
 
+void GlesDevice::TexelsPending(PixelImage& image, std::function<void()> complete)
+{
+    const uint32_t name = NameOf(image);
+    if (!name || !Owns(EpochOf(image)) || !complete)
+        return;
+    state->pendingTexels[name] = {&image, std::move(complete)};
+}
+
+void GlesDevice::CompleteTexels(const PixelImage& image)
+{
+    const auto it = state->pendingTexels.find(image.GpuTexture());
+    if (it == state->pendingTexels.end() || it->second.image != &image)
+        return;
+    const std::function<void()> complete = std::move(it->second.complete);
+    PixelImage& filled = *it->second.image;
+    state->pendingTexels.erase(it);
+    GLint bound = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    complete();
+    // A chain made for the stand-in does not fit the new level 0: sampled without one until
+    // the picture's own is made.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, NameOf(filled));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    TextureFilled(filled);
+}
+
+void GlesDevice::CompletePendingTexels()
+{
+    while (!state->pendingTexels.empty())
+        CompleteTexels(*state->pendingTexels.begin()->second.image);
+}
+
 void GlesDevice::ReadTexture(PixelImage& image)
 {
     // A picture sharing another's texels reads them from that one's texture.
     const PixelImage& texels = TexelsOf(image);
+    if (!state->pendingTexels.empty())
+        CompleteTexels(texels);
     const uint32_t name = texels.GpuTexture();
     const int w = image.Width(), h = image.Height();
     if (!name || !Owns(EpochOf(texels)) || w <= 0 || h <= 0 || texels.Width() != w || texels.Height() != h)
@@ -670,6 +720,7 @@ void GlesDevice::OwnTexels(PixelImage& image)
     const std::shared_ptr<const PixelImage> source = std::move(SourceOf(image));
     if (!source)
         return;
+    CompleteTexels(*source);
     const int w = image.Width(), h = image.Height();
     if (!source->GpuTexture() || !Owns(EpochOf(*source)) || source->Width() != w || source->Height() != h ||
         image.Format() != PixelFormat::RGBA32) {
@@ -734,6 +785,8 @@ void GlesDevice::Release(PixelImage& image)
     uint32_t& name = NameOf(image);
     if (name && Owns(EpochOf(image))) {
         state->staleMips.erase(name);
+        if (!state->pendingTexels.empty())
+            state->pendingTexels.erase(name);
         glDeleteTextures(1, &name);
     }
     name = 0;
@@ -949,6 +1002,9 @@ uint32_t GlesDevice::SampleName(const Texture* texture, Sampling use)
     if (auto* image = dynamic_cast<const PixelImage*>(texture)) {
         if (const PixelImage& texels = TexelsOf(*image); &texels != image)
             return SampleName(&texels, use);
+        // A stand-in is only ever drawn to the screen, scaled as it is shown.
+        if (!state->pendingTexels.empty() && (!state->drawingToScreen || use != Sampling::Scaled))
+            CompleteTexels(*image);
         // First use on this device (never uploaded, or uploaded by a device now gone): upload.
         // A texture that exists but is stale waits for Apply, as the caller asked.
         const bool fromThisDevice = Owns(EpochOf(*image));
@@ -1037,6 +1093,7 @@ void GlesDevice::Blit(const Texture& source, RenderTarget* target, const Materia
     const int targetWidth = target ? target->Width() : state->screenWidth;
     const int targetHeight = target ? target->Height() : state->screenHeight;
     const bool exact = !material && source.Width() == targetWidth && source.Height() == targetHeight;
+    state->drawingToScreen = target == nullptr;
     // A shader may read other textures at the same coordinates: its picture cannot be turned over
     // by the coordinates alone.
     const GLuint name =
@@ -1068,6 +1125,7 @@ void GlesDevice::Blit(const Texture& source, RenderTarget* target, const Materia
 
 void GlesDevice::DrawQuads(std::span<const DrawQuad> quads, RenderTarget* target)
 {
+    state->drawingToScreen = target == nullptr;
     int w = 0, h = 0;
     if (!BindTarget(target, w, h))
         return;

@@ -26,6 +26,8 @@ public:
     void Release(PixelImage& image) override;
     uint32_t PrepareTexture(PixelImage& image, RowOrder rows) override;
     void TextureFilled(PixelImage& image) override;
+    void TexelsPending(PixelImage& image, std::function<void()> complete) override;
+    void CompletePendingTexels() override;
     void ReadTexture(PixelImage& image) override;
     void OwnTexels(PixelImage& image) override;
     bool TakeTexture(RenderTarget& from, PixelImage& into) override;
@@ -76,6 +78,8 @@ private:
     // Uses the material's program (the plain one without a material or when it fails) and sets
     // its uniforms for drawing a texture into a target of the given size.
     void UseProgram(const Material* material, const Texture* mainTexture, int targetWidth, int targetHeight);
+    // Puts a picture's pending texels into its texture now, if they are pending.
+    void CompleteTexels(const PixelImage& image);
     // Makes the mip levels under a changed rectangle of level 0 again (the whole chain when the
     // rectangle is large).
     void UpdateMips(uint32_t name, const RectInt& changed, int width, int height);

@@ -12,6 +12,7 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
 
+#include <functional>
 #include <span>
 #include <unordered_map>
 
@@ -47,6 +48,13 @@ public:
     // when the picture is first drawn other than texel for texel, so a photo that is only copied
     // at its own size (the eraser's working copy) never waits for one.
     virtual void TextureFilled(PixelImage& image) = 0;
+    // The backend fills a prepared texture in two steps (a screen-sized stand-in first, which
+    // shows at once, then the picture's own texels): `complete` puts the own texels into it now.
+    // Until then the picture is only drawn to the screen as it is; anything else that samples,
+    // copies or reads it completes it first. Forgotten with the picture.
+    virtual void TexelsPending(PixelImage& image, std::function<void()> complete) = 0;
+    // Completes every picture whose texels are pending (the backend's own time for it).
+    virtual void CompletePendingTexels() = 0;
     // The picture's texture (level 0) into its CPU pixels, straight alpha again.
     virtual void ReadTexture(PixelImage& image) = 0;
     // A picture made SharingTexels gets a texture of its own holding the texels it showed (a copy

@@ -666,9 +666,11 @@ var LibraryStudio = {
   // there, deflated by fflate), so the app's memory holds no copy of the picture. The answer
   // comes through studio_zlib_done(job, ...). 1 when the texels were taken, 0 when this road is
   // closed (no context, worker or fflate, an unknown texture, one larger than the device holds).
-  studio_texture_png_async__deps: ['$StudioEncoder'],
+  studio_texture_png_async__deps: ['$StudioEncoder', '$StudioServices'],
   studio_texture_png_async: function (texture, width, height, topFirst, job) {
     if (typeof GLctx === 'undefined' || !GLctx || typeof fflate === 'undefined' || !fflate.zlib) return 0;
+    // A picked picture's texture may still hold its screen-sized stand-in.
+    if (StudioServices.pendingPick) StudioServices.settlePick();
     var gl = GLctx, tex = GL.textures[texture], worker = StudioEncoder.get();
     if (!tex || !worker || width <= 0 || height <= 0) return 0;
     var largest = gl.getParameter(gl.MAX_TEXTURE_SIZE);
@@ -927,9 +929,13 @@ var LibraryStudio = {
     // takes as long again as the decode): nothing passes through the heap.
     // Otherwise into the app's buffer, as decodeIntoBuffer does. Resolves to false when the app
     // has no room for it.
+    // A picture much larger than the screen first goes up at the screen's size, which shows at
+    // once; the whole picture follows after that frame (uploading 12 MP takes the main thread
+    // tens of milliseconds), or sooner if the app needs its texels (see TexelsPending).
     decodeInto: function (blob) {
       if (typeof GLctx === 'undefined' || !GLctx || !window.createImageBitmap)
         return StudioServices.decodeIntoBuffer(blob);
+      StudioServices.settlePick();
       return createImageBitmap(blob, { imageOrientation: 'from-image', premultiplyAlpha: 'premultiply' }).then(function (b) {
         var name = _studio_pick_texture(b.width, b.height);
         if (!name) {
@@ -937,15 +943,48 @@ var LibraryStudio = {
           return StudioServices.decodeIntoBuffer(blob);
         }
         var gl = GLctx;
-        var bound = gl.getParameter(gl.TEXTURE_BINDING_2D);
-        gl.activeTexture(gl.TEXTURE0);
-        gl.bindTexture(gl.TEXTURE_2D, GL.textures[name]);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, b);
-        b.close();
-        _studio_pick_texture_filled();
-        gl.bindTexture(gl.TEXTURE_2D, bound);
-        return true;
+        var fit = Math.min(1, gl.drawingBufferWidth / b.width, gl.drawingBufferHeight / b.height);
+        if (!(fit > 0) || fit * fit > 0.25) {
+          StudioServices.uploadPick(name, b);
+          _studio_pick_texture_filled(0);
+          return true;
+        }
+        var w = Math.max(1, Math.round(b.width * fit)), h = Math.max(1, Math.round(b.height * fit));
+        return createImageBitmap(b, { resizeWidth: w, resizeHeight: h, resizeQuality: 'medium' }).then(function (small) {
+          StudioServices.uploadPick(name, small);
+          StudioServices.pendingPick = { name: name, bitmap: b };
+          _studio_pick_texture_filled(1);
+          // After the frame that shows the stand-in.
+          requestAnimationFrame(function () { setTimeout(StudioServices.settlePick, 0); });
+          return true;
+        }, function () {
+          StudioServices.uploadPick(name, b);
+          _studio_pick_texture_filled(0);
+          return true;
+        });
       });
+    },
+    pendingPick: null, // { name, bitmap }: the whole picture, while its texture holds a stand-in
+    // Level 0 of texture `name` from a bitmap, which is closed.
+    uploadPick: function (name, bitmap) {
+      var gl = GLctx;
+      var bound = gl.getParameter(gl.TEXTURE_BINDING_2D);
+      gl.activeTexture(gl.TEXTURE0);
+      gl.bindTexture(gl.TEXTURE_2D, GL.textures[name]);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+      bitmap.close();
+      gl.bindTexture(gl.TEXTURE_2D, bound);
+    },
+    // The app's device puts the whole picture in (by studio_pick_finish) if the picture is still
+    // there; a picture let go meanwhile lets its bitmap go too.
+    settlePick: function () {
+      if (!StudioServices.pendingPick) return;
+      _studio_pick_settle();
+      var left = StudioServices.pendingPick;
+      StudioServices.pendingPick = null;
+      if (left) left.bitmap.close();
+      // A frame, so the picture's mip chain is made now rather than at the next gesture.
+      else _studio_wake();
     },
     // Decodes straight into the app's buffer, bottom row first (the canvas draws it upside
     // down), so the picture is copied once on its way to the GPU. A picture larger than the
@@ -1172,6 +1211,14 @@ var LibraryStudio = {
     });
     input.addEventListener('cancel', function () { answer(null, ''); });
     input.click();
+  },
+
+  studio_pick_finish__deps: ['$StudioServices'],
+  studio_pick_finish: function (texture) {
+    var pending = StudioServices.pendingPick;
+    if (!pending || pending.name !== texture) return;
+    StudioServices.pendingPick = null;
+    StudioServices.uploadPick(texture, pending.bitmap);
   },
 
   studio_pick_image__deps: ['$StudioServices'],

@@ -343,6 +343,110 @@ TEST_F(GlesDeviceTest, APictureSharingAnothersTexelsTakesItsOwnOnlyWhenItChanges
         }
 }
 
+// A prepared texture holding a small stand-in until the backend puts the picture's own texels in:
+// drawing it to the screen shows the stand-in, while every use that needs its texels (a copy into
+// a target, a shader, a read-back, a sharer taking its own texels, the backend's own time) puts
+// them in first, once; a picture let go never asks for them.
+TEST_F(GlesDeviceTest, PendingTexelsArePutInBeforeAnythingButTheScreenUsesThem)
+{
+    enum class Use { DrawToScreen, CopyIntoTarget, ThroughAShader, ReadBack, SharerOwnsTexels, BackendsTime, LetGo };
+    const Color32 bottom = kRed, top = kBlue;
+    for (Use use : {Use::DrawToScreen, Use::CopyIntoTarget, Use::ThroughAShader, Use::ReadBack, Use::SharerOwnsTexels,
+                    Use::BackendsTime, Use::LetGo}) {
+        SCOPED_TRACE(::testing::Message() << "use " << static_cast<int>(use));
+        std::shared_ptr<PixelImage> photo = PixelImage::OnGpu(4, 4, MipChain::Full, Readable::No);
+        const uint32_t name = context->Device().PrepareTexture(*photo, RowOrder::BottomFirst);
+        ASSERT_NE(name, 0u);
+        // The stand-in: one green texel.
+        const uint8_t green[4] = {0, 255, 0, 255};
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+        context->Device().TextureFilled(*photo);
+        int completed = 0;
+        context->Device().TexelsPending(*photo, [&completed, name, bottom, top] {
+            ++completed;
+            std::vector<uint8_t> texels;
+            for (int row = 0; row < 4; ++row)
+                for (int x = 0; x < 4; ++x) {
+                    const Color32 c = row < 2 ? bottom : top;
+                    texels.insert(texels.end(), {c.r, c.g, c.b, c.a});
+                }
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+        });
+        // The stand-in is drawn to the screen through its mip chain, which must not outlive it.
+        context->Device().Clear(nullptr, Color::Black());
+        const DrawQuad q = Quad(photo.get(), {0, 0, 40, 40});
+        Renderer::Draw(std::span(&q, 1));
+        EXPECT_TRUE(Near(ScreenPixel(20, 35), kGreen)) << "the stand-in shows";
+        EXPECT_EQ(completed, 0);
+
+        Color32 seenBottom {}, seenTop {};
+        auto readTarget = [&](RenderTarget& target) {
+            PixelImage seen(4, 4);
+            RenderTarget::SetActive(&target);
+            seen.ReadPixels({0, 0, 4, 4}, 0, 0);
+            RenderTarget::SetActive(nullptr);
+            seenBottom = seen.GetPixel(1, 0);
+            seenTop = seen.GetPixel(1, 3);
+        };
+        switch (use) {
+        case Use::DrawToScreen:
+            break;
+        case Use::CopyIntoTarget: {
+            RenderTarget target(4, 4);
+            Graphics::Blit(*photo, &target);
+            readTarget(target);
+            break;
+        }
+        case Use::ThroughAShader: {
+            auto shader = std::make_shared<Shader>("Plain", "void main() { fragColor = texture(_MainTex, vUv); }");
+            Material material(shader);
+            RenderTarget target(4, 4);
+            Graphics::Blit(*photo, &target, &material);
+            readTarget(target);
+            break;
+        }
+        case Use::ReadBack:
+            seenBottom = photo->GetPixel(1, 0);
+            seenTop = photo->GetPixel(1, 3);
+            break;
+        case Use::SharerOwnsTexels: {
+            auto working = PixelImage::SharingTexels(photo);
+            working->OwnTexels();
+            RenderTarget target(4, 4);
+            Graphics::Blit(*working, &target);
+            readTarget(target);
+            break;
+        }
+        case Use::BackendsTime:
+        case Use::LetGo:
+            if (use == Use::LetGo)
+                photo.reset();
+            context->Device().CompletePendingTexels();
+            break;
+        }
+        const bool needsTexels = use != Use::DrawToScreen && use != Use::LetGo && use != Use::BackendsTime;
+        EXPECT_EQ(completed, use == Use::DrawToScreen || use == Use::LetGo ? 0 : 1);
+        if (needsTexels) {
+            EXPECT_TRUE(Near(seenBottom, bottom));
+            EXPECT_TRUE(Near(seenTop, top));
+        }
+        if (photo) {
+            context->Device().CompletePendingTexels();
+            EXPECT_LE(completed, 1) << "put in once";
+            // Drawn smaller than itself: its own mip chain, not the stand-in's.
+            context->Device().Clear(nullptr, Color::Black());
+            const DrawQuad small = Quad(photo.get(), {0, 0, 2, 2});
+            Renderer::Draw(std::span(&small, 1));
+            EXPECT_TRUE(Near(ScreenPixel(0, 0), bottom, 40));
+            EXPECT_TRUE(Near(ScreenPixel(1, 1), top, 40));
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 // What is drawn into a target becomes a picture without a read-back: the picture draws it, the
 // target's end leaves it alone, and its pixels read back straight when asked for.
 TEST_F(GlesDeviceTest, ATargetsTextureBecomesAPictureWithoutAReadBack)
