@@ -48,12 +48,11 @@ if(DEFINED APP_REST_WASM)
   list(APPEND precache "${rest_name}")
 endif()
 copy_hashed("${FFLATE_JS}" fflate js fflate_name)
-copy_hashed("${SOURCE_DIR}/boot.js" boot js boot_name)
-list(APPEND precache "${js_name}" "${wasm_name}" "${fflate_name}" "${boot_name}")
+list(APPEND precache "${js_name}" "${wasm_name}" "${fflate_name}")
 # Brotli of the code the first screen waits for, beside each file (studio-serve sends it).
 if(DEFINED PYTHON AND DEFINED BROTLI_CACHE)
   execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/precompress.py" "${BROTLI_CACHE}" "${SITE_DIR}"
-      "${js_name}" "${wasm_name}" ${rest_name} "${fflate_name}" "${boot_name}"
+      "${js_name}" "${wasm_name}" ${rest_name} "${fflate_name}"
     RESULT_VARIABLE precompressed)
   if(NOT precompressed EQUAL 0)
     message(FATAL_ERROR "precompress.py failed: install python3-brotli (./studio lists it).")
@@ -136,7 +135,14 @@ if(FACE_MODEL AND EXISTS "${FACE_MODEL}")
 endif()
 
 set(STUDIO_BUILD_JSON "{\"js\":\"${js_name}\",\"wasm\":\"${wasm_name}\",\"rest\":\"${rest_name}\",\"fflate\":\"${fflate_name}\",\"fonts\":[${font_json}]}")
-set(STUDIO_BOOT "${boot_name}")
+# The page's start-up script is written into the shell: it starts the app's compile, its
+# graphics context and its fonts, so a request of its own would only delay all three.
+file(READ "${SOURCE_DIR}/boot.js" STUDIO_BOOT_SCRIPT)
+file(SHA256 "${SOURCE_DIR}/boot.js" boot_hash)
+string(APPEND all_hashes "${boot_hash}")
+if(STUDIO_BOOT_SCRIPT MATCHES "</script|@")
+  message(FATAL_ERROR "boot.js cannot hold \"</script\" or \"@\": it is written into index.html")
+endif()
 set(STUDIO_WASM "${wasm_name}")
 set(STUDIO_JS "${js_name}")
 set(STUDIO_FONT_PRELOADS "${font_preloads}")

@@ -1,9 +1,9 @@
-// Starts the editor: checks for WebGL2, loads the fonts the first screen draws with (the text
-// tool's wait until text uses them), hands the engine its page (loading indicator, problems,
-// toasts), compiles the first screen's part of the WebAssembly app while it makes the app's
-// graphics context, and starts the app; the rest of the app, the deflate script and the service
-// worker come after the first frame. The build fills window.studioBuild with the content-hashed
-// names of what it loads.
+// Starts the editor (the build writes it into index.html): checks for WebGL2, loads the fonts
+// the first screen draws with (the text tool's wait until text uses them), hands the engine its
+// page (loading indicator, problems, toasts), compiles the first screen's part of the
+// WebAssembly app while it makes the app's graphics context, and starts the app; the rest of the
+// app, the deflate script and the service worker come after the first frame. The build fills
+// window.studioBuild with the content-hashed names of what it loads.
 (function () {
   'use strict';
   var build = window.studioBuild;
