@@ -150,6 +150,8 @@ json Runner::Probe(SceneObject& object)
         p["font"] = text->font;
         // The unwrapped size the text needs, in the element's units, for layout checks.
         p["textSize"] = Vec(text->PreferredSize(0));
+        // Wrapped at the element's width: the lines' size, for labels that wrap.
+        p["wrappedSize"] = Vec(text->PreferredSize(local.width));
         p["fontSize"] = text->fontSize;
         const TextEffects& fx = text->effects;
         p["effects"] = {{"outline", fx.outlineColor.a > 0 && fx.outlineWidth > 0}, {"shadow", fx.shadowColor.a > 0},
@@ -410,6 +412,16 @@ bool ParsePlayArguments(int argc, char** argv, PlayOptions& options, std::string
         const std::string a = argv[i];
         if ((a == "--out" || a == "--scene") && i + 1 < argc) {
             (a == "--out" ? options.outDir : options.sceneName) = argv[++i];
+        } else if (a == "--screen" && i + 1 < argc) {
+            PlayOptions::Screen screen;
+            char end = 0;
+            const int read = std::sscanf(argv[++i], "%dx%d@%f%c", &screen.width, &screen.height, &screen.dpi, &end);
+            if ((read != 2 && read != 3) || screen.width < 1 || screen.height < 1 || screen.width > 8192
+                || screen.height > 8192 || screen.dpi < 0) {
+                error = fmt::format("--screen wants WIDTHxHEIGHT or WIDTHxHEIGHT@DPI, 1..8192 pixels, not '{}'", argv[i]);
+                return false;
+            }
+            options.screen = screen;
         } else if (!a.empty() && a[0] != '-' && options.scenarioPath.empty()) {
             options.scenarioPath = a;
         } else {
@@ -418,7 +430,7 @@ bool ParsePlayArguments(int argc, char** argv, PlayOptions& options, std::string
         }
     }
     if (options.scenarioPath.empty() || options.outDir.empty()) {
-        error = "usage: studio-play SCENARIO.json --out DIR [--scene NAME]";
+        error = "usage: studio-play SCENARIO.json --out DIR [--scene NAME] [--screen WxH[@DPI]]";
         return false;
     }
     return true;
@@ -438,7 +450,14 @@ int PlayScenario(const PlayOptions& options, const SceneRegistrar& registerScene
         std::fprintf(stderr, "studio-play: %s: %s\n", options.scenarioPath.c_str(), error->message.c_str());
         return 2;
     }
-    Runner runner(std::get<Scenario>(parsed), options);
+    Scenario& scenario = std::get<Scenario>(parsed);
+    if (options.screen) {
+        scenario.screenWidth = options.screen->width;
+        scenario.screenHeight = options.screen->height;
+        if (options.screen->dpi > 0)
+            scenario.dpi = options.screen->dpi;
+    }
+    Runner runner(scenario, options);
     return runner.Run(registerScenes);
 }
 

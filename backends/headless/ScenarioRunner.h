@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace studio {
@@ -20,6 +21,13 @@ struct PlayOptions {
     std::string sceneName; // empty: build index 0
     // Where the draft is kept; empty: OUT/draft. Two runs on one folder see each other's draft.
     std::string draftDir;
+    // In place of the scenario's own screen (one scenario played at many sizes); dpi 0 keeps
+    // the scenario's density.
+    struct Screen {
+        int width = 0, height = 0;
+        float dpi = 0;
+    };
+    std::optional<Screen> screen;
 };
 
 // Registers the scenes the runner may load.
@@ -29,7 +37,7 @@ using SceneRegistrar = std::function<void(Engine&)>;
 // naming the step when a step cannot run or the scenario is bad.
 int PlayScenario(const PlayOptions& options, const SceneRegistrar& registerScenes);
 
-// Parses the command line of `studio-play SCENARIO.json --out DIR [--scene NAME]`.
+// Parses the command line of `studio-play SCENARIO.json --out DIR [--scene NAME] [--screen WxH[@DPI]]`.
 bool ParsePlayArguments(int argc, char** argv, PlayOptions& options, std::string& error);
 
 } // namespace studio

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,16 +67,21 @@ public:
     }
 };
 
-inline Played Play(const std::string& scenarioFile, const std::string& scene = {})
+// With a screen, the scenario is played at that size instead of its own (one scenario, a table
+// of sizes).
+inline Played Play(const std::string& scenarioFile, const std::string& scene = {},
+    std::optional<PlayOptions::Screen> screen = std::nullopt)
 {
     Played played;
+    const std::string size = screen ? "-" + std::to_string(screen->width) + "x" + std::to_string(screen->height) : "";
     played.outDir = std::filesystem::temp_directory_path() /
-                    ("scenario-" + std::filesystem::path(scenarioFile).stem().string() + "-" + std::to_string(::getpid()));
+                    ("scenario-" + std::filesystem::path(scenarioFile).stem().string() + size + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(played.outDir);
     PlayOptions options;
     options.scenarioPath = std::string(STUDIO_SCENARIOS) + "/" + scenarioFile;
     options.outDir = played.outDir.string();
     options.sceneName = scene;
+    options.screen = screen;
     played.exitCode = PlayScenario(options, [](Engine& engine) { RegisterScenes(engine); });
     std::ifstream log(played.outDir / "log.jsonl");
     for (std::string line; std::getline(log, line);)
