@@ -6,9 +6,14 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/UiDrawList.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace studio {
 
@@ -24,6 +29,11 @@ const Color kRowSelected(0.8f, 0.88f, 1.0f, 1);
 constexpr float kToastCentre = 260;
 // Kept between a dialog's panel and the screen's edges, and between the panel and a toast.
 constexpr float kDialogMargin = 20;
+// How often a shown toast looks again for the controls it must keep clear of, in seconds: a
+// menu may open under it.
+constexpr double kToastReplaceSeconds = 0.25;
+// The steps in which a toast looks for a free place, up and down from its usual one.
+constexpr float kToastStep = 10;
 
 // The overlay's height in its canvas units, from the screen and the canvas's scaler, so it is
 // right in the frame the overlay is made, before layout has sized its root.
@@ -33,6 +43,41 @@ float OverlayHeight(const SceneObject& root)
     const auto* scaler = root.GetComponent<CanvasScaler>();
     const float scale = scaler ? scaler->ComputeScaleFactor(screen) : 0.0f;
     return scale > 0 ? screen.y / scale : root.Rect().LocalRect().height;
+}
+
+// Screen rectangles of the controls a person can press now: active and interactable, and the
+// front-most thing at their centre, so a control under an opaque panel or a dialog's dimming
+// does not count.
+std::vector<Rect> PressableControls(const Scene& scene)
+{
+    struct Hit {
+        const Graphic* graphic;
+        Rect bounds;
+        std::optional<Rect> clip;
+    };
+    std::vector<Hit> hits;
+    for (const Canvas* canvas : ActiveCanvasesInDrawOrder(scene))
+        for (const GraphicDraw& d : GraphicsInDrawOrder(*canvas))
+            if (d.graphic->raycastTarget)
+                hits.push_back({ d.graphic, ScreenBounds(d.graphic->Rect()), d.clip });
+    std::vector<Rect> controls;
+    for (const Selectable* control : scene.FindObjectsOfType<Selectable>()) {
+        if (!control->IsInteractable())
+            continue;
+        const Rect bounds = ScreenBounds(control->Object().Rect());
+        const Vector2 centre = bounds.Center();
+        for (auto h = hits.rbegin(); h != hits.rend(); ++h) {
+            if (!h->bounds.Contains(centre) || (h->clip && !h->clip->Contains(centre)) || !h->graphic->HitTest(centre))
+                continue;
+            for (const SceneObject* o = &h->graphic->Object(); o; o = o->Parent())
+                if (o == &control->Object()) {
+                    controls.push_back(bounds);
+                    break;
+                }
+            break;
+        }
+    }
+    return controls;
 }
 
 } // namespace
@@ -88,6 +133,31 @@ void EngineDialogs::Sync()
         PlaceToast(*t);
 }
 
+float EngineDialogs::ToastCentreClearOfControls(const SceneObject& toast, float height)
+{
+    const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
+    if (height <= 0 || screen.y <= 0)
+        return kToastCentre;
+    const float pixels = screen.y / height;
+    const Vector2 size = toast.Rect().sizeDelta * pixels;
+    const std::vector<Rect> controls = PressableControls(engine->GetScene());
+    auto clearAt = [&](float centre) {
+        const Rect box(screen.x * 0.5f - size.x * 0.5f, centre * pixels - size.y * 0.5f, size.x, size.y);
+        return std::none_of(controls.begin(), controls.end(), [&](const Rect& c) { return c.Overlaps(box); });
+    };
+    // The nearest free place to the usual one, anywhere on the screen but its very edges; none
+    // free (a screen full of buttons): the usual place.
+    const float half = toast.Rect().sizeDelta.y * 0.5f, lowest = half + kDialogMargin * 0.5f,
+                highest = height - half - kDialogMargin * 0.5f;
+    for (float offset = 0; kToastCentre - offset >= lowest || kToastCentre + offset <= highest; offset += kToastStep) {
+        if (kToastCentre - offset >= lowest && clearAt(kToastCentre - offset))
+            return kToastCentre - offset;
+        if (kToastCentre + offset <= highest && clearAt(kToastCentre + offset))
+            return kToastCentre + offset;
+    }
+    return kToastCentre;
+}
+
 void EngineDialogs::FitDialog()
 {
     SceneObject* dialog = dialogObject.Get();
@@ -110,6 +180,17 @@ void EngineDialogs::PlaceToast(SceneObject& toast)
     bool inFront = true;
     const SceneObject* dialog = dialogObject.Get();
     const SceneObject* panel = dialog ? dialog->FindInChildren("DialogPanel") : nullptr;
+    if (!panel && toast.Parent()) {
+        // Clear of the buttons under it: a toast lies over the screen for seconds, and one over
+        // a button hides what the button says (the share tiles under "Picture saved in gallery").
+        const double now = Time::time();
+        if (!toastClearAt || now - toastPlacedAt >= kToastReplaceSeconds || toastPlacedFor.Get() != &toast) {
+            toastClearAt = ToastCentreClearOfControls(toast, OverlayHeight(*toast.Parent()));
+            toastPlacedAt = now;
+            toastPlacedFor = &toast;
+        }
+        centre = *toastClearAt;
+    }
     if (panel && toast.Parent()) {
         const float height = OverlayHeight(*toast.Parent());
         const float panelHalf = panel->Rect().sizeDelta.y * panel->Rect().localScale.y * 0.5f;

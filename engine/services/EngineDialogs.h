@@ -11,6 +11,8 @@
 #include "engine/services/ModelDialogs.h"
 #include "engine/services/ServiceOverlay.h"
 
+#include <optional>
+
 namespace studio {
 
 class Engine;
@@ -36,8 +38,10 @@ private:
     // Shrinks the open dialog's panel to the screen's height when it is taller.
     void FitDialog();
     // Below the open dialog's panel, else above it, when its usual place is under the panel;
-    // behind the dialog when neither has room.
+    // behind the dialog when neither has room. With no dialog, the nearest place to the usual
+    // one where it covers no control a person can press.
     void PlaceToast(SceneObject& toast);
+    float ToastCentreClearOfControls(const SceneObject& toast, float overlayHeight);
 
     Engine* engine;
     SubscriptionId hook = 0;
@@ -45,6 +49,10 @@ private:
     Ref<SceneObject> toastObject;
     Ref<TextLabel> toastLabel;
     Ref<SceneObject> dialogObject;
+    // Where the shown toast was last placed clear of the controls, and when.
+    std::optional<float> toastClearAt;
+    double toastPlacedAt = 0;
+    Ref<SceneObject> toastPlacedFor;
     uint64_t shownSerial = 0;
     int shownSelection = -1;
 };

@@ -78,6 +78,7 @@ TEST(DraftScenario, TheNextStartContinuesTheMontagePixelForPixel)
     EXPECT_FALSE(continued.Probes("Preview").at(0)["activeSelf"]);
     EXPECT_FALSE(continued.Probes("MainMenuCanvas").at(0)["activeSelf"]);
     EXPECT_EQ(Shape(continued.Probes("UserImageContainer").at(0)), Shape(edited.Probes("UserImageContainer").at(0)));
+    // Taken once the start screen's toast has gone, which may lie over the composition.
     const auto before = edited.Capture("edited");
     const auto after = continued.Capture("continued");
     ASSERT_TRUE(before && after);
@@ -95,6 +96,7 @@ TEST(DraftScenario, AnEditJustBeforeBackIsInTheDraft)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(std::string(STUDIO_SCENARIOS) + "/photos/portrait.png", dir / "portrait.png");
+    // "continued" waits for the start screen's toast to go, which may lie over the composition.
     const nlohmann::json scenario = {
         {"screen", {{"width", 540}, {"height", 960}, {"dpi", 160}}},
         {"gallery", {"portrait.png"}},
@@ -102,7 +104,7 @@ TEST(DraftScenario, AnEditJustBeforeBackIsInTheDraft)
                       {{"frames", 1}}, {{"call", "ImageFlip.FlipHorizontal"}},
                       {{"frames", 1}}, {{"probe", "Composition"}}, {{"capture", "edited"}}, {{"tap", "BackButton"}},
                       {{"frames", 1}}, {{"tap", "PositiveButton"}}, {{"frames", 3}}, {{"probe", "ContinueCard"}},
-                      {{"tap", "ContinueButton"}}, {{"frames", 2}}, {{"capture", "continued"}}}}};
+                      {{"tap", "ContinueButton"}}, {{"wait", 2.5}}, {{"capture", "continued"}}}}};
     std::ofstream(dir / "leave.json") << scenario.dump();
     Played played;
     played.outDir = dir / "out";
@@ -162,12 +164,13 @@ TEST(ProjectScenario, ASavedProjectOpensThroughTheChooserAndADamagedOneChangesNo
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(dir / "bad.montage", std::ios::binary) << bytes.substr(0, bytes.size() / 3);
     }
+    // "opened" waits for the refusal's toast to go, which may lie over the composition.
     const nlohmann::json scenario = {
         {"screen", {{"width", 540}, {"height", 960}, {"dpi", 160}}},
         {"gallery", {"bad.montage", "good.montage"}},
         {"steps", {{{"frames", 2}}, {{"tap", "OpenProjectButton"}}, {{"frames", 3}}, {{"probe", "MainMenuCanvas"}},
                       {{"tap", "OpenProjectButton"}}, {{"frames", 3}}, {{"probe", "MainMenuCanvas"}},
-                      {{"probe", "UserImageContainer"}}, {{"capture", "opened"}}}}};
+                      {{"probe", "UserImageContainer"}}, {{"wait", 2.5}}, {{"capture", "opened"}}}}};
     std::ofstream(dir / "open.json") << scenario.dump();
 
     Played opened;
