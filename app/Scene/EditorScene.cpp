@@ -267,8 +267,10 @@ void BuildEraserMenu(Scene& scene, Editor& e)
 
     // Row 2: undo, redo, clear the undo history, back to the photo as placed at the left; close
     // at the right.
+    // Five of them and the margins fit the narrowest home the menu has: a phone's 966 units, and
+    // the wide dock's least width (940).
     ButtonLook chip;
-    chip.size = {176, 150};
+    chip.size = {160, 150};
     chip.cornerRadius = 32;
     chip.iconSize = 60;
     chip.captionSize = 30;
@@ -447,13 +449,15 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     resume.captionSize = 40;
     resume.captionColor = palette::kText;
     resume.captionBeside = true;
-    m.continueButton = &ButtonOf(IconButton(scene, &card, "ContinueButton", Placement::At({0.5f, 0}, {0, 66}, resume.size),
-        glyph::kPlay, "Continue", resume));
+    // Both hang on the thumbnail, not the card's corners: where the thumbnail's shape leaves the
+    // card wider or taller than the picture, they stay with the picture they act on.
+    m.continueButton = &ButtonOf(IconButton(scene, &shot, "ContinueButton",
+        Placement::At({0.5f, 0}, {0, -(16 + resume.size.y * 0.5f)}, resume.size), glyph::kPlay, "Continue", resume));
     ButtonLook small;
     small.size = {kMenuRoundButton, kMenuRoundButton};
     small.cornerRadius = kMenuRoundButton * 0.5f;
     small.iconSize = 60;
-    m.deleteDraft = &ButtonOf(IconButton(scene, &card, "DeleteDraftButton", Placement::At({1, 1}, {-8, -8}, small.size, {1, 1}),
+    m.deleteDraft = &ButtonOf(IconButton(scene, &shot, "DeleteDraftButton", Placement::At({1, 1}, {-16, -16}, small.size, {1, 1}),
         icons::kDelete, "", small));
     card.SetActive(false);
 

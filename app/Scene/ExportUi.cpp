@@ -43,8 +43,9 @@ constexpr int kExportCanvasOrder = 5;
 // Canvas units at the reference resolution of 1080 x 1920, as the editor's.
 constexpr float kTopBarHeight = 150;
 constexpr float kMargin = 24;
-// The preview as authored for phones, at the composition's 3:4; tablets get the taller box of
-// ChangeSizeOfExportedImageIfTablet, in which the picture keeps its aspect.
+// The preview as built, at the composition's 3:4; tablets get the taller box of
+// ChangeSizeOfExportedImageIfTablet, in which the picture keeps its aspect. Once the screen's
+// shape is known, the export canvas's layout gives it the room the screen has (WideLayoutUi).
 constexpr Vector2 kPreviewSize { 285, 380 };
 constexpr Vector2 kPreviewPosition { 0, -650 };
 

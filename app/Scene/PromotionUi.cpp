@@ -1,8 +1,11 @@
 #include "Scene/PromotionUi.h"
 
+#include "Scene/TextFit.h"
+
 #include "Scene/AppFonts.h"
 #include "Scene/AppPictures.h"
 #include "Scene/SceneWidgets.h"
+#include "Scene/TextFit.h"
 #include "Scripts/PromotionBox.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
@@ -73,6 +76,7 @@ PromotionCard BuildCard(Scene& scene, SceneObject* parent, const std::string& su
         Placement::Stretch({textLeft, inset * 0.5f}, {-textRight, -(inset + tagHeight)}), "",
         {look.textSize, palette::kText, kUiBoldFont, TextAnchor::MiddleLeft});
     card.text->lineSpacing = 1.05f;
+    card.text->Object().AddComponent<TextFit>().wrapped = true;
 
     card.box->SetActive(false);
     return card;

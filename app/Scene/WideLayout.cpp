@@ -62,10 +62,19 @@ Placement InDock(const Placement& band, float dockWidth)
 
 void WideLayout::Add(SceneObject& object, WidePlacement placement)
 {
-    entries.push_back({&object, std::move(placement), PlacementOf(object.Rect())});
+    Add(object, std::move(placement), {});
+}
+
+void WideLayout::Add(SceneObject& object, WidePlacement placement, WidePlacement tall)
+{
+    anyTall = anyTall || static_cast<bool>(tall);
+    entries.push_back({&object, std::move(placement), PlacementOf(object.Rect()), std::move(tall)});
     // Added after the layout was applied (a part built once its data arrived): placed at once.
+    const Entry& e = entries.back();
     if (applied && wide)
-        Place(object.Rect(), entries.back().wide(appliedUnits));
+        Place(object.Rect(), e.wide(appliedUnits));
+    else if (applied && e.tall)
+        Place(object.Rect(), e.tall(appliedUnits));
 }
 
 void WideLayout::ShowOnlyWhenWide(SceneObject& object)
@@ -98,7 +107,7 @@ void WideLayout::LateUpdate()
     }
     const Vector2 units = CanvasUnits();
     const bool nowWide = IsWide(units);
-    if (applied && nowWide == wide && (!nowWide || units == appliedUnits))
+    if (applied && nowWide == wide && (units == appliedUnits || (!nowWide && !anyTall)))
         return;
     const bool switched = !applied || nowWide != wide;
     applied = true;
@@ -106,7 +115,7 @@ void WideLayout::LateUpdate()
     appliedUnits = units;
     for (Entry& e : entries)
         if (SceneObject* o = e.object.Get())
-            Place(o->Rect(), wide ? e.wide(units) : e.authored);
+            Place(o->Rect(), wide ? e.wide(units) : e.tall ? e.tall(units) : e.authored);
     for (Ref<SceneObject>& r : wideOnly)
         if (SceneObject* o = r.Get())
             o->SetActive(wide);

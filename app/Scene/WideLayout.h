@@ -1,7 +1,8 @@
 // Wide screens (phones on their side, tablets in landscape, desktop windows) get a layout of
 // their own: the composition as tall as the window allows at the left, the top bar, the tool
 // bar, the tool menus and the catalogue sheets in a dock beside it, the start screen and the export menu in
-// two columns. Tall screens keep the layout the builders authored.
+// two columns. Tall screens keep the layout the builders authored, but for the entries that
+// say how to take a tall canvas's room (the export menu's picture).
 //
 // A WideLayout sits on a canvas's root. Each entry names an object and how to place it on a wide
 // canvas, from the canvas's size in its own units; the authored placement is read on the first
@@ -32,7 +33,11 @@ class WideLayout : public Component {
 public:
     // Canvases at least this much wider than tall are laid out wide.
     static constexpr float kWideAspect = 1.2f;
-    static bool IsWide(Vector2 canvasUnits) { return canvasUnits.x >= canvasUnits.y * kWideAspect; }
+
+    // Set in the scene: the shape from which this canvas is wide (the start screen's two columns
+    // suit a square window already).
+    float wideAspect = kWideAspect;
+    bool IsWide(Vector2 canvasUnits) const { return canvasUnits.x >= canvasUnits.y * wideAspect; }
 
     using WidePlacement = std::function<Placement(Vector2 canvasUnits)>;
 
@@ -42,6 +47,9 @@ public:
     // An object to place when wide. One added after the layout was first applied keeps the
     // placement it has now as its authored one, and is placed at once when the canvas is wide.
     void Add(SceneObject& object, WidePlacement wide);
+    // The same, with a placement for tall canvases too, from their size, in place of the
+    // authored one (a part that takes the room a taller screen has).
+    void Add(SceneObject& object, WidePlacement wide, WidePlacement tall);
     // Shown only while the canvas is wide (a dock's backdrop, say).
     void ShowOnlyWhenWide(SceneObject& object);
     // Called with the new shape each time the canvas switches between wide and tall.
@@ -58,10 +66,12 @@ private:
         Ref<SceneObject> object;
         WidePlacement wide;
         Placement authored;
+        WidePlacement tall; // empty: the authored placement
     };
     std::vector<Entry> entries;
     std::vector<Ref<SceneObject>> wideOnly;
     std::vector<std::function<void(bool)>> switches;
+    bool anyTall = false;
     bool authoredRead = false;
     bool applied = false;
     bool wide = false;

@@ -273,9 +273,9 @@ void ExportLayout(SceneObject& canvas)
     SceneObject* menu = canvas.FindInChildren("ExportMenu");
     if (!menu)
         return;
-    auto add = [&](std::string_view name, WideLayout::WidePlacement wide) {
+    auto add = [&](std::string_view name, WideLayout::WidePlacement wide, WideLayout::WidePlacement tall = {}) {
         if (SceneObject* o = menu->FindInChildren(name))
-            layout->Add(*o, std::move(wide));
+            layout->Add(*o, std::move(wide), std::move(tall));
         else
             Log::Warning("The wide export layout found no \"{}\".", name);
     };
@@ -287,22 +287,42 @@ void ExportLayout(SceneObject& canvas)
     auto right = [](Vector2 anchorAt, float x, float y, Vector2 size) {
         return Placement::At({1, 1}, {x - kShareColumn * 0.5f, y}, size, anchorAt);
     };
+    // Tall: the share tiles and their heading stand on the bottom edge, under the thumb, and the
+    // picture takes the room between them and the saved line under the bar (which stay as
+    // built), so a tablet's taller screen shows a larger picture rather than an empty band.
+    constexpr float kTallSavedBottom = 410;
+    constexpr float kTallBottom = 2 * kMargin;
+    constexpr float kTallGap = 30;
+    constexpr float kShareToHeight = 60;
+    auto tallTileY = [](int row) { return kTallBottom + kTileHeight * 0.5f + static_cast<float>(1 - row) * (kTileHeight + kTileGap); };
+    const float tallShareToY = kTallBottom + 2 * kTileHeight + kTileGap + kTileGap + kShareToHeight * 0.5f;
+    const float tallPictureBottom = tallShareToY + kShareToHeight * 0.5f + kTallGap;
     add("ExportSavedIcon", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 30), {100, 100}); });
     add("ExportSavedText", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 140), {kShareColumn - 2 * kMargin, 110}); });
-    add("ShareToText", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 230), {kShareColumn - 2 * kMargin, 60}); });
+    add("ShareToText", [=](Vector2 u) { return right({0.5f, 0.5f}, 0, -(top(u) + 230), {kShareColumn - 2 * kMargin, 60}); },
+        [=](Vector2) { return Placement::At({0.5f, 0}, {0, tallShareToY}, {900, kShareToHeight}); });
     const char* tiles[] = {"ShareWhatsAppButton", "ShareFacebookButton", "ShareInstagramButton", "ShareXButton",
         "ShareTiktokButton", "ShareOtherButton"};
     for (int i = 0; i < 6; ++i) {
         const float x = (static_cast<float>(i % 3) - 1) * (kTileWidth + kTileGap);
         const float y = 300 + kTileHeight * 0.5f + static_cast<float>(i / 3) * (kTileHeight + kTileGap);
-        add(tiles[i], [=](Vector2 u) { return right({0.5f, 0.5f}, x, -(top(u) + y), {kTileWidth, kTileHeight}); });
+        add(tiles[i], [=](Vector2 u) { return right({0.5f, 0.5f}, x, -(top(u) + y), {kTileWidth, kTileHeight}); },
+            [=](Vector2) { return Placement::At({0.5f, 0}, {x, tallTileY(i / 3)}, {kTileWidth, kTileHeight}); });
     }
-    add("ExportedImage", [](Vector2 u) {
-        const float columnWidth = std::max(0.0f, u.x - kShareColumn);
-        const float height = std::max(0.0f, u.y - kTopBar - 4 * kMargin);
-        const float width = std::min(height * 0.75f, columnWidth - 2 * kMargin);
-        return Placement::At({0, 1}, {columnWidth * 0.5f, -(kTopBar + (u.y - kTopBar) * 0.5f)}, {width, width / 0.75f});
-    });
+    // The picture's box is its own 3:4 shape, so what is drawn is the whole box.
+    add("ExportedImage",
+        [](Vector2 u) {
+            const float columnWidth = std::max(0.0f, u.x - kShareColumn);
+            const float height = std::max(0.0f, u.y - kTopBar - 4 * kMargin);
+            const float width = std::min(height * 0.75f, columnWidth - 2 * kMargin);
+            return Placement::At({0, 1}, {columnWidth * 0.5f, -(kTopBar + (u.y - kTopBar) * 0.5f)}, {width, width / 0.75f});
+        },
+        [=](Vector2 u) {
+            const float pictureTop = kTallSavedBottom + kTallGap;
+            const float room = std::max(0.0f, u.y - pictureTop - tallPictureBottom);
+            const float width = std::max(0.0f, std::min(room * 0.75f, u.x - 2 * kMargin));
+            return Placement::At({0.5f, 1}, {0, -(pictureTop + room * 0.5f)}, {width, width / 0.75f});
+        });
 }
 
 void MainMenuLayout(SceneObject& canvas)
@@ -310,6 +330,10 @@ void MainMenuLayout(SceneObject& canvas)
     WideLayout* layout = LayoutOn(&canvas);
     if (!layout)
         return;
+    // A square window already gives the buttons' column room beside the preview; stacked, the
+    // buttons and the title leave the preview (or a kept montage's thumbnail) a third of the
+    // height.
+    layout->wideAspect = 1.0f;
     auto add = [&](std::string_view name, WideLayout::WidePlacement wide) {
         if (SceneObject* o = canvas.FindInChildren(name))
             layout->Add(*o, std::move(wide));

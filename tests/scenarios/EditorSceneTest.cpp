@@ -333,8 +333,12 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
         EXPECT_TRUE(b.Inside(W, H)) << b.x << "," << b.y << " " << b.w << "x" << b.h;
         EXPECT_GT(b.w, 1);
         EXPECT_GT(b.h, 1);
-        // One-line texts fit their box (the credits wrap by design).
-        if (p.contains("textSize") && name != "AboutCredits") {
+        // One-line texts fit their box (the credits wrap by design); the promotion's words wrap
+        // and their lines fit its height.
+        if (p.contains("textSize") && name == "PromotionText1") {
+            const float scale = b.w / F(p["rect"][2]);
+            EXPECT_LE(F(p["wrappedSize"][1]) * scale, b.h + 1) << "lines cut off: " << p["text"];
+        } else if (p.contains("textSize") && name != "AboutCredits") {
             const float scale = b.w / F(p["rect"][2]);
             EXPECT_LE(F(p["textSize"][0]) * scale, b.w + 1) << "text too wide: " << p["text"];
             EXPECT_LE(F(p["textSize"][1]) * scale, b.h + 1) << "text too tall: " << p["text"];
@@ -363,9 +367,11 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
     within("RateButton", {"RateButtonCaption"});
     within("WebsiteButton", {"WebsiteButtonCaption"});
     within("PreviewArea", {"Preview"});
-    // The sample montage composed from the catalogue when it was built, loaded by now.
+    // The sample montage composed from the catalogue when it was built, loaded by now, and
+    // large enough to show what the app makes (a square window stacked it under a third).
     within("Preview", {"PreviewPicture"});
     EXPECT_EQ(probes["PreviewPicture"]["picture"], json::array({960, 1280}));
+    EXPECT_GE(box("PreviewPicture").h, 0.38f * H) << "the sample is " << box("PreviewPicture").h << " px tall";
     apart({"AboutTitle", "AboutCredits", "CloseAboutButton"});
 
     apart({"TopBar", "CompositionArea", "ToolBar"});
@@ -389,10 +395,10 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
 
     apart({"EraserMenu", "Composition"});
     apart({"BrushSizeLabel", "BrushSizeSlider", "BrushSizeText"});
-    apart({"UndoButton", "RedoButton", "ResetButton", "CloseEraserButton", "BrushSizeSlider"});
+    apart({"UndoButton", "RedoButton", "ResetButton", "RestorePhotoButton", "CloseEraserButton", "BrushSizeSlider"});
     within("EraserMenu", {"BrushSizeLabel", "BrushSizeSlider", "BrushSizeText", "UndoButton", "RedoButton",
-                             "ResetButton", "CloseEraserButton"});
-    for (const char* b : {"UndoButton", "RedoButton", "ResetButton", "CloseEraserButton"})
+                             "ResetButton", "RestorePhotoButton", "CloseEraserButton"});
+    for (const char* b : {"UndoButton", "RedoButton", "ResetButton", "RestorePhotoButton", "CloseEraserButton"})
         within(b, {std::string(b) + "Caption"});
 
     // The sizes that also open the promotion, the catalogue and the export menu (each probe was
@@ -418,13 +424,22 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
         within("ExportTopBar", {"ExportBackButton", "DoneButton", "SaveProjectButton"});
         within("SaveProjectButton", {"SaveProjectButtonCaption"});
         apart({"ExportBackButton", "ExportTitle", "SaveProjectButton", "DoneButton"});
-        std::vector<std::string> exportMenu = {"ExportTopBar", "ExportSavedText", "ShareToText", "ShareWhatsAppButton",
-            "ShareFacebookButton", "ShareInstagramButton", "ShareXButton", "ShareTiktokButton", "ShareOtherButton"};
-        // A tall screen's preview box is taller than the 3:4 picture it draws (its shape is the
-        // screen's), so only the wide one, which is the picture's own shape, takes part.
-        if (W > H)
-            exportMenu.push_back("ExportedImage");
+        // The preview's box is the picture's own 3:4 shape, so the box is what is drawn.
+        const std::vector<std::string> shares = {"ShareWhatsAppButton", "ShareFacebookButton", "ShareInstagramButton",
+            "ShareXButton", "ShareTiktokButton", "ShareOtherButton"};
+        std::vector<std::string> exportMenu = {"ExportTopBar", "ExportSavedText", "ShareToText", "ExportedImage"};
+        exportMenu.insert(exportMenu.end(), shares.begin(), shares.end());
         apart(exportMenu);
+        const Box preview = box("ExportedImage");
+        EXPECT_NEAR(preview.w / preview.h, 0.75f, 0.01f);
+        // Tall screens give the picture the room the tiles leave (a tablet's showed it a fifth of
+        // the height), wide ones most of the height.
+        EXPECT_GE(preview.h, (W > H ? 0.7f : 0.33f) * H) << "the exported picture is shown " << preview.w << " x " << preview.h;
+        // "Picture saved in gallery" is up for its seconds, and hides none of the buttons.
+        std::vector<std::string> pressable = shares;
+        pressable.insert(pressable.end(), {"ExportBackButton", "DoneButton", "SaveProjectButton"});
+        for (const auto& control : pressable)
+            EXPECT_FALSE(box("Toast").Overlaps(box(control))) << "the toast lies over " << control;
     }
 
     // Wide screens: the composition takes nearly the whole height, the tools beside it.
@@ -436,14 +451,57 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
             EXPECT_FALSE(box(beside).Overlaps(comp)) << beside;
             EXPECT_GE(box(beside).x, comp.x + comp.w) << beside << " is not beside the composition";
         }
-        const Box preview = box("ExportedImage");
-        EXPECT_GE(preview.h, 0.7f * H) << "the exported picture is shown " << preview.w << " x " << preview.h;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EditorLayout,
     ::testing::Values("360x640", "1080x1920", "1080x2400", "820x1180", "1600x2560", "1000x1000", "640x360", "844x390",
         "800x600", "1180x820", "1280x800", "1440x900", "1920x1080", "2560x1600"));
+
+// A montage kept from the last visit takes the sample's place on the start screen: its thumbnail
+// large enough to know it again, Continue just under it and the delete button on its corner, all
+// a finger wide and apart from the menu's buttons, and the toast that tells of it over none of
+// them. One scenario, played at each size.
+TEST(StartScreenLayout, AKeptMontageIsShownLargeWithItsButtonsOnIt)
+{
+    const PlayOptions::Screen screens[] = {
+        {360, 640, 160}, {820, 1180, 132}, {1000, 1000, 96}, {844, 390, 160}, {1920, 1080, 96}};
+    for (const auto& screen : screens) {
+        const float W = static_cast<float>(screen.width), H = static_cast<float>(screen.height);
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        auto played = Play("start-kept-montage.json", {}, screen);
+        ASSERT_EQ(played.exitCode, 0);
+        auto box = [&](const std::string& name) {
+            const auto probes = played.Probes(name);
+            EXPECT_EQ(probes.size(), 1u) << name;
+            EXPECT_TRUE(!probes.empty() && probes[0]["active"].get<bool>()) << name;
+            return probes.empty() ? Box{} : BoxOf(probes[0]);
+        };
+        const Box thumbnail = box("ContinueThumbnail"), resume = box("ContinueButton"), remove = box("DeleteDraftButton");
+        EXPECT_GE(thumbnail.h, 0.3f * H) << "the kept montage is shown " << thumbnail.h << " px tall";
+        EXPECT_TRUE(thumbnail.Contains(remove)) << "the delete button leaves the thumbnail";
+        // Screen rectangles go up from the bottom edge: Continue's top is a small gap under the
+        // thumbnail's foot, centred under it.
+        const float gap = thumbnail.y - (resume.y + resume.h);
+        EXPECT_GE(gap, -0.5f);
+        EXPECT_LE(gap, 0.05f * H);
+        EXPECT_NEAR(resume.x + resume.w * 0.5f, thumbnail.x + thumbnail.w * 0.5f, 1.0f);
+
+        const float finger = 44 * std::max(1.0f, screen.dpi / 160);
+        const std::vector<std::string> controls = {"ContinueButton", "GalleryButton", "OpenProjectButton",
+            "ShareAppButton", "RateButton", "WebsiteButton", "DeleteDraftButton"};
+        const Box toast = box("Toast");
+        EXPECT_TRUE(toast.Inside(W, H));
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Box b = box(controls[i]);
+            EXPECT_TRUE(b.Inside(W, H)) << controls[i];
+            EXPECT_GE(std::min(b.w, b.h), finger - 0.5f) << controls[i];
+            EXPECT_FALSE(toast.Overlaps(b)) << "the toast lies over " << controls[i];
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(b.Overlaps(box(controls[j]))) << controls[i] << " overlaps " << controls[j];
+        }
+    }
+}
 
 // On wide screens the dock has room for every tool at once: none is cut off at the screen's edge
 // waiting for a swipe, none covers another, and the eraser's menu hides them all when it opens.
