@@ -64,6 +64,16 @@ export async function settled(page, timeout = 30000) {
   throw new Error('the app never went idle');
 }
 
+// Until no toast is up: a toast may lie over the composition, and a shot compared pixel for
+// pixel waits for it to go.
+export async function noToast(page, timeout = 10000) {
+  const end = Date.now() + timeout;
+  while (await locate(page, 'Toast')) {
+    if (Date.now() > end) throw new Error('a toast stayed up');
+    await page.waitForTimeout(100);
+  }
+}
+
 // The pixels of a box of a decoded canvas shot, as one string to compare.
 export function pixelsIn(image, box) {
   const rows = [];

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject, locate, settled, pixelsIn, chooseFile } from '../lib/suite.js';
+import { useApp, tapObject, locate, settled, pixelsIn, chooseFile, noToast } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -73,6 +73,7 @@ test('the draft of a 12 MP photo, unedited, erased and left unsaved, adds no cop
     assert.ok(await locate(page, 'ContinueButton'), 'the start screen offers the montage just left');
     await tapObject(page, touch, 'ContinueButton', 4);
     await page.waitForTimeout(500);
+    await noToast(page);
     const back = pixelsIn((await canvasShot(page)).image, await locate(page, 'Composition'));
     assert.ok(back === shown, 'the erased montage is back, pixel for pixel');
     assert.deepEqual(problems, []);

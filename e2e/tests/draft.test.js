@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { writeFileSync } from 'node:fs';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, locate, tapObject, pixelsIn, chooseFile } from '../lib/suite.js';
+import { useApp, locate, tapObject, pixelsIn, chooseFile, noToast } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -39,6 +39,7 @@ test('an edited montage comes back after a reload, pixel for pixel', async () =>
     await tapObject(page, touchAgain, 'ContinueButton', 4);
     await page.waitForTimeout(500);
     assert.equal(await locate(page, 'GalleryButton'), null, 'the editor is back');
+    await noToast(page);
     const back = pixelsIn((await canvasShot(page)).image, await locate(page, 'Composition'));
     assert.ok(back === edited, 'the composition is the same, pixel for pixel');
     assert.deepEqual(problems, []);

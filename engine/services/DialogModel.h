@@ -45,6 +45,14 @@ public:
     // The toast on screen at time `now` (seconds), moving on through the queue as toasts expire.
     const Toast* CurrentToast(double now);
     size_t QueuedToasts() const { return toasts.size(); }
+    // When the toast on screen goes (or the next one comes): null with no toast queued; the
+    // time `now` for a queued toast not shown yet.
+    std::optional<double> ToastChangesAt(double now) const
+    {
+        if (toasts.empty())
+            return std::nullopt;
+        return toastShownAt ? *toastShownAt + toasts.front().duration : now;
+    }
 
     void Open(DialogRequest request);
     // The dialog on screen, or null.

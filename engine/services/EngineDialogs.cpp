@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace studio {
@@ -86,10 +88,23 @@ EngineDialogs::EngineDialogs(Engine& e)
     : engine(&e)
 {
     hook = engine->AddHook(FramePhase::AfterRoutines, [this] { Sync(); });
+    // A toast leaves on time even on a still screen, where no other frame would run to take it
+    // away: a frame is due when it goes, and at once for one waiting to be shown or removed.
+    engine->AddFrameDemand([alive = alive] {
+        const EngineDialogs* self = *alive;
+        if (!self)
+            return std::numeric_limits<double>::infinity();
+        const double now = Time::time();
+        const std::optional<double> at = self->model.ToastChangesAt(now);
+        if (!at)
+            return self->toastObject.Get() ? 0.0 : std::numeric_limits<double>::infinity();
+        return std::max(0.0, *at - now);
+    });
 }
 
 EngineDialogs::~EngineDialogs()
 {
+    *alive = nullptr;
     // The registry may outlive the engine; only a live engine still has the hook.
     if (Engine::Current() == engine)
         engine->RemoveHook(FramePhase::AfterRoutines, hook);

@@ -11,6 +11,7 @@
 #include "engine/services/ModelDialogs.h"
 #include "engine/services/ServiceOverlay.h"
 
+#include <memory>
 #include <optional>
 
 namespace studio {
@@ -45,6 +46,8 @@ private:
 
     Engine* engine;
     SubscriptionId hook = 0;
+    // Cleared when this goes, for the engine's frame demand, which may outlive it.
+    std::shared_ptr<EngineDialogs*> alive = std::make_shared<EngineDialogs*>(this);
     ServiceOverlay overlay { "ServiceDialogs", kSortingOrder };
     Ref<SceneObject> toastObject;
     Ref<TextLabel> toastLabel;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace studio {
 namespace {
 
@@ -195,6 +197,28 @@ TEST_F(DialogsTest, ToastIsDrawnAndGoesAway)
     for (int i = 0; i < 125; ++i)
         Frame();
     EXPECT_EQ(dialogs.ToastObject(), nullptr);
+}
+
+// On a still screen nothing else runs a frame: the toast itself asks for the frame that shows it
+// and the one that takes it away, and then for none.
+TEST_F(DialogsTest, AToastAsksForTheFramesThatShowAndRemoveIt)
+{
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    ASSERT_EQ(engine.SecondsUntilFrameNeeded(), std::numeric_limits<double>::infinity()) << "a still screen";
+    dialogs.ShowToastMessage("Picture saved in gallery", false);
+    EXPECT_EQ(engine.SecondsUntilFrameNeeded(), 0.0) << "shown at once";
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    ASSERT_NE(dialogs.ToastObject(), nullptr);
+    const double wait = engine.SecondsUntilFrameNeeded();
+    EXPECT_GT(wait, 1.8);
+    EXPECT_LE(wait, 2.0);
+    engine.Frame(static_cast<float>(wait) + 0.01f);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(dialogs.ToastObject(), nullptr) << "gone on time";
+    EXPECT_EQ(engine.SecondsUntilFrameNeeded(), std::numeric_limits<double>::infinity());
 }
 
 } // namespace
