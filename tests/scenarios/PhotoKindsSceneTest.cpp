@@ -309,10 +309,11 @@ TEST_P(PhotoRoundTrip, OpensExportsAndComesBackFromTheDraft)
         EXPECT_LT(bands[1].x / bands[1].n, bands[2].x / bands[2].n) << "the left band is left of the middle";
     }
 
+    // "continued" waits for the start screen's toast to go, which may lie over the composition.
     const json continueDraft = {
         { "screen", Screen() },
         { "steps",
-            { { { "frames", 3 } }, { { "tap", "ContinueButton" } }, { { "wait", 1.0 } }, { { "probe", "MainMenuCanvas" } },
+            { { { "frames", 3 } }, { { "tap", "ContinueButton" } }, { { "wait", 2.5 } }, { { "probe", "MainMenuCanvas" } },
                 { { "probe", "UserImageContainer" } }, { { "capture", "continued" } } } },
     };
     const Played continued = PlayScenarioJson(continueDraft, std::string(c.name) + "-b", folder / "draft");
