@@ -58,8 +58,10 @@ void BuildCutoutUi(Scene& scene, SceneObject& editorCanvas)
         magnifier->keepClearOf.push_back(&b->Rect());
     Panel(scene, b, "BrushBarLine", Placement::Band(1, 2), palette::kBarLine).raycastTarget = false;
 
+    // Narrow mode buttons and labels, so the edge slider keeps a thumb's travel in the narrowest
+    // home of the menu (a phone's 966 units, the wide dock's 940).
     ButtonLook mode;
-    mode.size = {160, 132};
+    mode.size = {140, 132};
     mode.cornerRadius = 32;
     mode.iconSize = 52;
     mode.captionSize = 28;
@@ -68,7 +70,7 @@ void BuildCutoutUi(Scene& scene, SceneObject& editorCanvas)
     SceneObject& erase = IconButton(scene, b, "EraseModeButton",
         Placement::At({0, 0}, {kMargin + mode.size.x * 0.5f, y}, mode.size), icons::kEraser, "Erase", mode);
     SceneObject& restore = IconButton(scene, b, "RestoreModeButton",
-        Placement::At({0, 0}, {kMargin + mode.size.x * 1.5f + 12, y}, mode.size), icons::kBrush, "Restore", mode);
+        Placement::At({0, 0}, {kMargin + mode.size.x * 1.5f + 8, y}, mode.size), icons::kBrush, "Restore", mode);
 
     ButtonLook fit = mode;
     fit.size = {132, 132};
@@ -77,16 +79,16 @@ void BuildCutoutUi(Scene& scene, SceneObject& editorCanvas)
         Placement::At({1, 0}, {-(kMargin + fit.size.x * 0.5f), y}, fit.size), kFitIcon, "", fit);
 
     // "Edge": the hardness, between the mode buttons and Fit.
-    const float left = kMargin + mode.size.x * 2 + 12 + 24;
-    const float right = kMargin + fit.size.x + 24;
-    Label(scene, b, "HardnessLabel", Placement::At({0, 0.5f}, {left, 0}, {96, 80}, {0, 0.5f}), "Edge",
+    const float left = kMargin + mode.size.x * 2 + 8 + 16;
+    const float right = kMargin + fit.size.x + 16;
+    Label(scene, b, "HardnessLabel", Placement::At({0, 0.5f}, {left, 0}, {80, 80}, {0, 0.5f}), "Edge",
         {32, palette::kMutedText, kUiFont, TextAnchor::MiddleLeft});
     Slider& hardness = MakeSlider(scene, b, "HardnessSlider",
-        Placement::Stretch({left + 96, -50}, {-(right + 126), 50}), 0, 100);
+        Placement::Stretch({left + 80, -50}, {-(right + 104), 50}), 0, 100);
     hardness.Rect().anchorMin = {0, 0.5f};
     hardness.Rect().anchorMax = {1, 0.5f};
     hardness.wholeNumbers = true;
-    TextLabel& value = Label(scene, b, "HardnessText", Placement::At({1, 0.5f}, {-(right), 0}, {120, 80}, {1, 0.5f}),
+    TextLabel& value = Label(scene, b, "HardnessText", Placement::At({1, 0.5f}, {-(right), 0}, {100, 80}, {1, 0.5f}),
         "100%", {32, palette::kText, kUiBoldFont, TextAnchor::MiddleRight});
 
     auto& settings = b->AddComponent<BrushSettings>();
