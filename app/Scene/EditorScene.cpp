@@ -6,6 +6,7 @@
 #include "Scene/CatalogueUi.h"
 #include "engine/core/MainThread.h"
 #include "Scene/CutoutUi.h"
+#include "Scene/CropPanel.h"
 #include "Scene/CropUi.h"
 #include "Scene/ExportUi.h"
 #include "Scene/FaceFitUi.h"
@@ -666,6 +667,11 @@ void BuildEditorScene(Scene& scene)
 
     auto& keys = scene.CreateObject("KeyboardShortcuts").AddComponent<KeyboardShortcuts>();
     keys.aboutPanel = m.aboutPanel;
+    if (auto* crop = scene.FindObjectOfType<CropPanel>(IncludeInactive::Yes)) {
+        Ref<CropPanel> cropPanel = crop;
+        keys.sheets.push_back({crop->panel, [cropPanel] { if (CropPanel* c = cropPanel.Get()) c->Cancel(); },
+            [cropPanel] { if (CropPanel* c = cropPanel.Get()) c->Apply(); }});
+    }
     // The draft and project files; a project is saved from the tool bar's end.
     auto& keeper = scene.CreateObject("DraftKeeper").AddComponent<DraftKeeper>();
     keeper.mainMenuCanvas = m.canvas;

@@ -3,15 +3,24 @@
 //                                    these are its own history's.
 //   Delete, Backspace                remove the selected sticker or label (not while typing).
 //   Escape                           closes what is open, topmost first: a dialog (its negative
-//                                    answer or cancel), the eraser, the text menu, the export
-//                                    menu, a catalogue sheet, the about panel.
+//                                    answer or cancel), the eraser, a sheet the scene adds (the
+//                                    crop's cancel), the text menu, the export menu, a catalogue
+//                                    sheet, the about panel.
 //   Enter                            confirms: a dialog's positive answer or OK, the text menu's
-//                                    text, the eraser's done.
-// A focused text field keeps Delete and Backspace; Enter there places the text.
+//                                    text, the eraser's done, an added sheet's confirm (Crop).
+//   Tab, Shift+Tab                   the keyboard's focus to the next (previous) button a person
+//                                    can press now, in reading order: rows from the top, each
+//                                    from the left; the focused button shows it. Enter presses
+//                                    the focused button; a press of the mouse or a finger ends
+//                                    the focus.
+// A focused text field keeps Delete, Backspace and Tab; Enter there places the text.
 #pragma once
 
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"
+
+#include <functional>
+#include <vector>
 
 namespace studio {
 
@@ -25,9 +34,21 @@ public:
     bool ConfirmTopmost();
     // Removes the selected sticker or label; false when none is selected.
     bool DeleteSelected();
+    // Tab and Shift+Tab (step 1, -1); false when no button can be pressed.
+    bool MoveFocus(int step);
+    // Enter on the focused button; false when none has the focus or it cannot be pressed now.
+    bool PressFocused();
 
     // Set in the scene: the about panel Escape closes last.
     Ref<SceneObject> aboutPanel;
+    // Set in the scene: sheets of the scene's own (the crop), each with what Escape and Enter do
+    // while it is shown.
+    struct Sheet {
+        Ref<SceneObject> panel;
+        std::function<void()> close;
+        std::function<void()> confirm;
+    };
+    std::vector<Sheet> sheets;
 
     void Handle(const KeyPress& press);
 

@@ -20,6 +20,7 @@
 #include "engine/services/EngineDialogs.h"
 #include "engine/services/ServiceLog.h"
 #include "engine/services/scripted/ScriptedServices.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -159,6 +160,9 @@ json Runner::Probe(SceneObject& object)
     }
     if (auto* input = object.GetComponent<TextInput>())
         p["focused"] = input->IsFocused();
+    // A button with the keyboard's focus (Tab).
+    if (auto* button = object.GetComponent<Button>())
+        p["keyboardFocus"] = button->IsFocused();
     // Screen pixels, origin bottom-left: the element's rectangle as drawn.
     const Rect screen = ScreenBounds(r);
     p["screenRect"] = json::array({screen.x, screen.y, screen.width, screen.height});

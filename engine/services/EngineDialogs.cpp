@@ -7,7 +7,6 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/UiDrawList.h"
 
@@ -45,41 +44,6 @@ float OverlayHeight(const SceneObject& root)
     const auto* scaler = root.GetComponent<CanvasScaler>();
     const float scale = scaler ? scaler->ComputeScaleFactor(screen) : 0.0f;
     return scale > 0 ? screen.y / scale : root.Rect().LocalRect().height;
-}
-
-// Screen rectangles of the controls a person can press now: active and interactable, and the
-// front-most thing at their centre, so a control under an opaque panel or a dialog's dimming
-// does not count.
-std::vector<Rect> PressableControls(const Scene& scene)
-{
-    struct Hit {
-        const Graphic* graphic;
-        Rect bounds;
-        std::optional<Rect> clip;
-    };
-    std::vector<Hit> hits;
-    for (const Canvas* canvas : ActiveCanvasesInDrawOrder(scene))
-        for (const GraphicDraw& d : GraphicsInDrawOrder(*canvas))
-            if (d.graphic->raycastTarget)
-                hits.push_back({ d.graphic, ScreenBounds(d.graphic->Rect()), d.clip });
-    std::vector<Rect> controls;
-    for (const Selectable* control : scene.FindObjectsOfType<Selectable>()) {
-        if (!control->IsInteractable())
-            continue;
-        const Rect bounds = ScreenBounds(control->Object().Rect());
-        const Vector2 centre = bounds.Center();
-        for (auto h = hits.rbegin(); h != hits.rend(); ++h) {
-            if (!h->bounds.Contains(centre) || (h->clip && !h->clip->Contains(centre)) || !h->graphic->HitTest(centre))
-                continue;
-            for (const SceneObject* o = &h->graphic->Object(); o; o = o->Parent())
-                if (o == &control->Object()) {
-                    controls.push_back(bounds);
-                    break;
-                }
-            break;
-        }
-    }
-    return controls;
 }
 
 } // namespace
@@ -155,10 +119,11 @@ float EngineDialogs::ToastCentreClearOfControls(const SceneObject& toast, float 
         return kToastCentre;
     const float pixels = screen.y / height;
     const Vector2 size = toast.Rect().sizeDelta * pixels;
-    const std::vector<Rect> controls = PressableControls(engine->GetScene());
+    const std::vector<PressableControl> controls = PressableControls(engine->GetScene());
     auto clearAt = [&](float centre) {
         const Rect box(screen.x * 0.5f - size.x * 0.5f, centre * pixels - size.y * 0.5f, size.x, size.y);
-        return std::none_of(controls.begin(), controls.end(), [&](const Rect& c) { return c.Overlaps(box); });
+        return std::none_of(
+            controls.begin(), controls.end(), [&](const PressableControl& c) { return c.bounds.Overlaps(box); });
     };
     // The nearest free place to the usual one, anywhere on the screen but its very edges; none
     // free (a screen full of buttons): the usual place.

@@ -16,30 +16,35 @@ void Button::OnPointerClick(const PointerEventData&) { Press(); }
 void Button::Update()
 {
     const EventSystem* events = EventSystem::Current();
-    SetHovered(IsInteractable() && events && events->HoveredObject() == &Object());
+    const bool focused = IsInteractable() && events && events->SelectedObject() == &Object();
+    const bool hovered = IsInteractable() && events && events->HoveredObject() == &Object();
+    SetTint(focused ? 3 : hovered ? 6 : 0);
 }
 
-void Button::OnDisable() { SetHovered(false); }
+void Button::OnDisable() { SetTint(0); }
 
-void Button::SetHovered(bool on)
+void Button::SetTint(int towardsWhite)
 {
-    if (on == hoverTinted)
+    if (towardsWhite == tint)
         return;
     Graphic* graphic = GetComponent<Graphic>();
     if (!graphic)
         return;
-    hoverTinted = on;
-    if (on) {
-        // A sixth of the way to white: visible on dark and on coloured buttons alike.
-        unhoveredColor = graphic->color;
-        Color c = unhoveredColor;
-        c.r += (1 - c.r) / 6;
-        c.g += (1 - c.g) / 6;
-        c.b += (1 - c.b) / 6;
-        graphic->color = c;
-    } else {
-        graphic->color = unhoveredColor;
+    if (tint == 0)
+        untintedColor = graphic->color;
+    tint = towardsWhite;
+    // A share of the way to white (a sixth under the mouse, a third with the keyboard's focus):
+    // visible on dark and on coloured buttons alike. The focus makes a see-through chip more
+    // solid too, so it shows on a busy backdrop.
+    Color c = untintedColor;
+    if (tint > 0) {
+        c.r += (1 - c.r) / static_cast<float>(tint);
+        c.g += (1 - c.g) / static_cast<float>(tint);
+        c.b += (1 - c.b) / static_cast<float>(tint);
     }
+    if (tint == 3)
+        c.a += (1 - c.a) / 3;
+    graphic->color = c;
 }
 
 } // namespace studio

@@ -1,5 +1,6 @@
 // A button: a click (press and release over it, no drag taken by another element) raises
-// onClick while the button is interactable. Under a hovering mouse its graphic lightens.
+// onClick while the button is interactable. Under a hovering mouse its graphic lightens, and more
+// so while it has the keyboard's focus (the event system's selected object).
 #pragma once
 
 #include "engine/math/Math.h"
@@ -17,16 +18,18 @@ public:
     void Press();
     void OnPointerClick(const PointerEventData& data) override;
 
-    bool IsHovered() const { return hoverTinted; }
+    bool IsHovered() const { return tint == 6; }
+    bool IsFocused() const { return tint == 3; }
 
 protected:
     void Update() override;
     void OnDisable() override;
 
 private:
-    void SetHovered(bool on);
-    bool hoverTinted = false;
-    Color unhoveredColor;
+    // 0: as authored; n: a 1/n share of the way to white.
+    void SetTint(int towardsWhite);
+    int tint = 0;
+    Color untintedColor;
 };
 
 } // namespace studio

@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/Selectable.h"
 
 #include <algorithm>
 
@@ -112,6 +113,38 @@ std::vector<CanvasDraw> CollectContentDrawList(const Scene& scene, const SceneOb
         break;
     }
     return out;
+}
+
+std::vector<PressableControl> PressableControls(const Scene& scene)
+{
+    struct Hit {
+        const Graphic* graphic;
+        Rect bounds;
+        std::optional<Rect> clip;
+    };
+    std::vector<Hit> hits;
+    for (const Canvas* canvas : ActiveCanvasesInDrawOrder(scene))
+        for (const GraphicDraw& d : GraphicsInDrawOrder(*canvas))
+            if (d.graphic->raycastTarget)
+                hits.push_back({d.graphic, ScreenBounds(d.graphic->Rect()), d.clip});
+    std::vector<PressableControl> controls;
+    for (Selectable* control : scene.FindObjectsOfType<Selectable>()) {
+        if (!control->IsInteractable())
+            continue;
+        const Rect bounds = ScreenBounds(control->Object().Rect());
+        const Vector2 centre = bounds.Center();
+        for (auto h = hits.rbegin(); h != hits.rend(); ++h) {
+            if (!h->bounds.Contains(centre) || (h->clip && !h->clip->Contains(centre)) || !h->graphic->HitTest(centre))
+                continue;
+            for (const SceneObject* o = &h->graphic->Object(); o; o = o->Parent())
+                if (o == &control->Object()) {
+                    controls.push_back({control, bounds});
+                    break;
+                }
+            break;
+        }
+    }
+    return controls;
 }
 
 std::vector<RaycastResult> RaycastGraphics(const Scene& scene, Vector2 screen, const Canvas* only)

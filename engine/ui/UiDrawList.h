@@ -18,6 +18,7 @@ class Scene;
 class Canvas;
 class Graphic;
 class SceneObject;
+class Selectable;
 
 struct GraphicDraw {
     Graphic* graphic = nullptr;
@@ -37,6 +38,15 @@ std::vector<CanvasDraw> CollectDrawList(const Scene& scene);
 // subtree, without objects marked CaptureExcluded; nothing drawn after it, so no dialog, toast,
 // panel or box over it.
 std::vector<CanvasDraw> CollectContentDrawList(const Scene& scene, const SceneObject& content);
+
+// The controls a person can press now, with their screen rectangles: active and interactable,
+// and the front-most thing at their centre, so a control under an opaque panel or a dialog's
+// dimming does not count.
+struct PressableControl {
+    Selectable* control = nullptr;
+    Rect bounds;
+};
+std::vector<PressableControl> PressableControls(const Scene& scene);
 
 // Every raycast-target graphic under a screen point, front-most first, over all active canvases
 // (or only the given one).

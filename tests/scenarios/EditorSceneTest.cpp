@@ -116,8 +116,8 @@ TEST(EditorScenario, APictureWiderThanTheDeviceIsPlacedScaledDown)
 }
 
 // A file dropped on the window (or pasted) is placed as a pick from the menu would place it;
-// then the keyboard: Escape closes a sheet, the eraser and (answering no) a dialog, Enter
-// answers yes, Delete removes the selected sticker, Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y undo and
+// then the keyboard: Escape closes a sheet, the eraser, the crop and (answering no) a dialog,
+// Enter crops and answers yes, Delete removes the selected sticker, Ctrl+Z / Ctrl+Shift+Z / Ctrl+Y undo and
 // redo the eraser's strokes.
 TEST(EditorScenario, DroppedPicturesAndTheKeyboard)
 {
@@ -158,11 +158,45 @@ TEST(EditorScenario, DroppedPicturesAndTheKeyboard)
     EXPECT_TRUE(eraser[0]["activeSelf"]);
     EXPECT_FALSE(eraser[1]["activeSelf"]) << "Escape closes the eraser";
 
+    // The crop sheet: Escape cancels it and leaves the photo; Enter crops it.
+    const auto crop = played.Probes("CropMenu");
+    ASSERT_EQ(crop.size(), 3u);
+    EXPECT_TRUE(crop[0]["activeSelf"]);
+    EXPECT_FALSE(crop[1]["activeSelf"]) << "Escape closes the crop";
+    EXPECT_FALSE(crop[2]["activeSelf"]) << "Enter crops and closes the sheet";
+    const auto photos = played.Probes("UserImageContainer");
+    ASSERT_EQ(photos.size(), 3u);
+    EXPECT_EQ(photos[1]["texture"], json({480, 640})) << "cancelled: the photo as it was";
+    ASSERT_TRUE(photos[2]["texture"].is_array());
+    EXPECT_LT(photos[2]["texture"][0].get<int>() * photos[2]["texture"][1].get<int>(), 480 * 640) << "Enter crops";
+
     // Escape answers the back dialog no (the editor stays), Enter answers yes (the menu again).
     EXPECT_TRUE(HasRecord(played, "dialog", {{"op", "reply"}, {"reply", "no"}}));
     EXPECT_FALSE(menu[2]["activeSelf"]);
     EXPECT_TRUE(HasRecord(played, "dialog", {{"op", "reply"}, {"reply", "yes"}}));
     EXPECT_TRUE(menu[3]["activeSelf"]);
+}
+
+// Tab on a desktop: the keyboard's focus goes from button to button in reading order (the about
+// button at the top right, then the photo button, the project link...), Shift+Tab goes back, the
+// focused button shows it, and Enter presses it.
+TEST(EditorScenario, TabMovesTheFocusInReadingOrderAndEnterPresses)
+{
+    auto played = Play("keys-tab.json");
+    ASSERT_EQ(played.exitCode, 0);
+    auto focused = [&](const char* name, size_t i) { return played.Probes(name).at(i)["keyboardFocus"].get<bool>(); };
+    EXPECT_TRUE(focused("AboutButton", 0)) << "the first Tab: the top row first";
+    EXPECT_FALSE(focused("AboutButton", 1));
+    EXPECT_TRUE(focused("GalleryButton", 0)) << "then the row under it";
+    EXPECT_TRUE(focused("AboutButton", 2)) << "Shift+Tab goes back";
+    EXPECT_FALSE(focused("GalleryButton", 1));
+    const auto about = played.Probes("AboutPanel");
+    ASSERT_EQ(about.size(), 2u);
+    EXPECT_TRUE(about[0]["activeSelf"]) << "Enter pressed the about button";
+    EXPECT_TRUE(focused("CloseAboutButton", 0)) << "over the about panel only its own button takes the focus";
+    EXPECT_FALSE(about[1]["activeSelf"]) << "Enter pressed the close button";
+    EXPECT_TRUE(focused("OpenProjectButton", 0)) << "about, photo, project";
+    EXPECT_FALSE(played.Probes("MainMenuCanvas").at(0)["activeSelf"]) << "Enter on the photo button picked a photo";
 }
 
 TEST(EditorScenario, ACancelledPickKeepsTheMenu)
@@ -400,6 +434,13 @@ TEST_P(EditorLayout, KeyElementsStayOnScreenApartAndReadable)
                              "ResetButton", "RestorePhotoButton", "CloseEraserButton"});
     for (const char* b : {"UndoButton", "RedoButton", "ResetButton", "RestorePhotoButton", "CloseEraserButton"})
         within(b, {std::string(b) + "Caption"});
+    // The brush bar over the menu: its controls apart, and the edge slider long enough to drag
+    // in the narrowest dock and on the narrower phones.
+    const std::vector<std::string> brushBar = {"EraseModeButton", "RestoreModeButton", "HardnessLabel", "HardnessSlider",
+        "HardnessText", "FitViewButton"};
+    apart(brushBar);
+    within("BrushBar", brushBar);
+    EXPECT_GE(box("HardnessSlider").w, 2.2f * finger) << "the edge slider is " << box("HardnessSlider").w << " px long";
 
     // The sizes that also open the promotion, the catalogue and the export menu (each probe was
     // reached by a tap on the control before it, so those are reachable too).
