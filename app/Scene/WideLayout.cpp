@@ -96,6 +96,15 @@ Vector2 WideLayout::CanvasUnits() const
     return factor > 0 ? screen / factor : screen;
 }
 
+void WideLayout::Reapply()
+{
+    if (!applied)
+        return; // the first LateUpdate places everything anyway
+    for (Entry& e : entries)
+        if (SceneObject* o = e.object.Get())
+            Place(o->Rect(), wide ? e.wide(appliedUnits) : e.tall ? e.tall(appliedUnits) : e.authored);
+}
+
 void WideLayout::LateUpdate()
 {
     if (!authoredRead) {

@@ -56,6 +56,10 @@ public:
     void OnSwitch(std::function<void(bool wide)> switched);
     // The canvas's size in its own units, from the screen and the scaler.
     Vector2 CanvasUnits() const;
+    // Places every entry again for the shape the canvas has now: for a part that something else
+    // may have moved since (the tablet preview's first-frame box, which in the browser can come
+    // after the layout's first frame).
+    void Reapply();
     bool Wide() const { return wide; }
 
 protected:
@@ -76,6 +80,20 @@ private:
     bool applied = false;
     bool wide = false;
     Vector2 appliedUnits{0, 0};
+};
+
+// Places its canvas's layout again each time its object is shown (the export menu, opened over
+// an editor that has run for a while).
+class ReapplyLayoutWhenShown : public Component {
+public:
+    Ref<WideLayout> layout;
+
+protected:
+    void OnEnable() override
+    {
+        if (WideLayout* l = layout.Get())
+            l->Reapply();
+    }
 };
 
 // Placement helpers for wide entries.

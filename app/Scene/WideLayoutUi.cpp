@@ -273,6 +273,7 @@ void ExportLayout(SceneObject& canvas)
     SceneObject* menu = canvas.FindInChildren("ExportMenu");
     if (!menu)
         return;
+    menu->AddComponent<ReapplyLayoutWhenShown>().layout = layout;
     auto add = [&](std::string_view name, WideLayout::WidePlacement wide, WideLayout::WidePlacement tall = {}) {
         if (SceneObject* o = menu->FindInChildren(name))
             layout->Add(*o, std::move(wide), std::move(tall));

@@ -167,6 +167,34 @@ test('phones are phones, tablets tablets and desktops desktops', async () => {
   }
 });
 
+// A tablet's export menu: the first-frame tablet box of the preview comes late in the browser, and
+// the picture still takes the room the share tiles leave under it.
+test('on a tablet the exported picture takes the room over the share tiles', async () => {
+  const tablet = { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+  const { page, problems, context } = await openApp(app.browser, app.server.url, { device: tablet });
+  try {
+    await page.waitForTimeout(500);
+    const touch = await Touch.on(page);
+    await pickWith(page, touch, 'GalleryButton', photoPath);
+    await tapObject(page, touch, 'ExportButton', 2);
+    let picture = null;
+    for (let i = 0; i < 150 && !picture; i++) {
+      picture = await locate(page, 'ExportedImage');
+      if (!picture) await page.waitForTimeout(100);
+    }
+    assert.ok(picture, 'the export menu opened');
+    await frames(page, 3);
+    picture = await locate(page, 'ExportedImage');
+    const heading = await locate(page, 'ShareToText');
+    assert.ok(picture.height >= 0.33 * 1180, `the picture is ${picture.width} x ${picture.height} CSS px`);
+    assert.ok(Math.abs(picture.width / picture.height - 0.75) < 0.01, 'its own 3:4 shape');
+    assert.ok(picture.y + picture.height <= heading.y + 0.5, 'above "Share to"');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('turned on its side, the editor lays the composition out at full height with the tools beside it, and back', async () => {
   const { page, problems, context } = await openApp(app.browser, app.server.url);
   try {
