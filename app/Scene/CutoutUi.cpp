@@ -2,6 +2,7 @@
 
 #include "Scene/AppFonts.h"
 #include "Scene/SceneWidgets.h"
+#include "Scene/TextFit.h"
 #include "Scripts/Eraser/BrushSettings.h"
 #include "Scripts/Eraser/EraserViewZoom.h"
 #include "Scripts/EraserTool.h"
@@ -81,10 +82,13 @@ void BuildCutoutUi(Scene& scene, SceneObject& editorCanvas)
     // "Edge": the hardness, between the mode buttons and Fit.
     const float left = kMargin + mode.size.x * 2 + 8 + 16;
     const float right = kMargin + fit.size.x + 16;
-    Label(scene, b, "HardnessLabel", Placement::At({0, 0.5f}, {left, 0}, {80, 80}, {0, 0.5f}), "Edge",
-        {32, palette::kMutedText, kUiFont, TextAnchor::MiddleLeft});
+    // One line whatever the font: a word that wraps here is cut in two.
+    Label(scene, b, "HardnessLabel", Placement::At({0, 0.5f}, {left, 0}, {88, 80}, {0, 0.5f}), "Edge",
+        {32, palette::kMutedText, kUiFont, TextAnchor::MiddleLeft})
+        .Object()
+        .AddComponent<TextFit>();
     Slider& hardness = MakeSlider(scene, b, "HardnessSlider",
-        Placement::Stretch({left + 80, -50}, {-(right + 104), 50}), 0, 100);
+        Placement::Stretch({left + 88, -50}, {-(right + 104), 50}), 0, 100);
     hardness.Rect().anchorMin = {0, 0.5f};
     hardness.Rect().anchorMax = {1, 0.5f};
     hardness.wholeNumbers = true;
