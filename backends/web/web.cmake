@@ -45,6 +45,19 @@ add_custom_command(OUTPUT "${app_first}" "${app_rest}"
   COMMENT "Cutting the app in two: the first screen's part and the rest"
   VERBATIM)
 
+# The PNG band workers' WebAssembly: the band filter and deflate alone, without the app or any
+# JavaScript of its own; the page fetches it when an export first needs it. Built for speed:
+# its loops are all it is.
+add_executable(studio-png-bands band/PngBandWorker.cpp "${PROJECT_SOURCE_DIR}/engine/gfx/FastDeflate.cpp"
+  "${PROJECT_SOURCE_DIR}/engine/gfx/PngBand.cpp" "${PROJECT_SOURCE_DIR}/engine/gfx/Checksums.cpp")
+target_include_directories(studio-png-bands PRIVATE "${PROJECT_SOURCE_DIR}")
+studio_warnings(studio-png-bands)
+set_target_properties(studio-png-bands PROPERTIES SUFFIX ".wasm")
+target_compile_options(studio-png-bands PRIVATE -O3 -finline-functions)
+target_link_options(studio-png-bands PRIVATE -O3 -sSTANDALONE_WASM --no-entry -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB
+  -sEXPORTED_FUNCTIONS=_png_band_input,_png_band_encode,_png_band_chunk,_png_band_adler,_png_band_filtered_size)
+
 # fflate, the page's deflate, from the npm lockfile beside this file, installed in the build tree.
 set(npm_dir "${CMAKE_BINARY_DIR}/npm")
 set(fflate_js "${npm_dir}/node_modules/fflate/umd/index.js")
@@ -112,6 +125,7 @@ add_custom_target(site ALL
     -DAPP_WASM=${app_first}
     -DAPP_REST_WASM=${app_rest}
     -DFFLATE_JS=${fflate_js}
+    -DBANDS_WASM=$<TARGET_FILE:studio-png-bands>
     -DSOURCE_DIR=${web_dir}/site
     -DPICTURES_DIR=${CMAKE_BINARY_DIR}/site-pictures
     -DASSETS_DIR=${PROJECT_SOURCE_DIR}/assets
@@ -124,7 +138,7 @@ add_custom_target(site ALL
     -DFACE_MODEL=${STUDIO_FACE_MODEL}
     -DCATALOGUE_DIR=${STUDIO_CATALOGUE_DIR}
     -P "${web_dir}/site/assemble.cmake"
-  DEPENDS studio-web "${app_first}" "${app_rest}" "${fflate_js}" "${pictures_stamp}" "${subset_stamp}" ${site_inputs}
+  DEPENDS studio-web studio-png-bands "${app_first}" "${app_rest}" "${fflate_js}" "${pictures_stamp}" "${subset_stamp}" ${site_inputs}
   COMMENT "Assembling the site in ${STUDIO_SITE}"
   VERBATIM)
 add_dependencies(site face_model catalogue)

@@ -72,9 +72,10 @@ test('a Best export made band by band is one valid PNG with the pixels the brows
       const encode = (window.studioEncodes || []).filter((e) => e.kind === 'png').at(-1);
       return { png: btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join('')),
         decoded: btoa(Array.from(rgb, (b) => String.fromCharCode(b)).join('')), banded: !!(encode && encode.banded),
-        bands: encode ? encode.bands : 0 };
+        bands: encode ? encode.bands : 0, encoder: encode && encode.encoder };
     });
     assert.ok(result.banded, 'the band workers made the file');
+    assert.equal(result.encoder, 'module', "the site's band encoder module deflated every band");
     assert.ok(result.bands > 1, `several bands were joined, got ${result.bands}`);
     const png = readPng(Buffer.from(result.png, 'base64'));
     assert.equal(png.channels, 3, 'an RGB file');

@@ -437,15 +437,19 @@ var LibraryStudio = {
   // A PNG deflated band by band in a few Web Workers while later bands are still being drawn.
   // Each band (rows bottom first, RGB or RGBA) is copied out and moved to the least busy worker,
   // which filters its rows ("up", the band's top row "sub": it needs no row of another band),
-  // deflates them with fflate into blocks that end on a byte (an empty stored block), and
-  // sends them back as one IDAT chunk with its CRC and the rows' Adler-32. Once every row is
-  // back the file is joined here: the zlib header, the bands' chunks top first, a last empty
-  // block with the combined Adler-32. It comes back through studio_canvas_encoded(job, 0, ...).
+  // deflates them into blocks that end on a byte (an empty stored block), and sends them back as
+  // one IDAT chunk with its CRC and the rows' Adler-32. Once every row is back the file is joined
+  // here: the zlib header, the bands' chunks top first, a last empty block with the combined
+  // Adler-32. It comes back through studio_canvas_encoded(job, 0, ...).
+  // The workers encode with the site's own small WebAssembly (studioBuild.pngBands, compiled
+  // once a page and handed to each worker): fflate's JavaScript took longer being compiled in
+  // each new worker than deflating. Without the module they load the page's fflate script.
   $StudioBands: {
     workers: null,
     unavailable: false,
     jobs: {},
     level: 1,
+    module: null,
     program: function () {
       var crcTable = new Int32Array(256);
       for (var n = 0; n < 256; n++) {
@@ -466,56 +470,118 @@ var LibraryStudio = {
         }
         return (b * 65536 + a) >>> 0;
       };
-      onmessage = function (e) {
-        var m = e.data;
-        if (m.script) { importScripts(m.script); return; }
-        try {
-          var src = new Uint8Array(m.bytes), row = m.width * m.channels, bpp = m.channels, count = m.rows;
-          var filtered = new Uint8Array((row + 1) * count);
-          // Top row first, as PNG runs; the band holds its rows bottom first.
-          for (var r = 0; r < count; r++) {
-            var s = (count - 1 - r) * row, d = r * (row + 1), i;
-            if (r === 0) {
-              filtered[d] = 1;
-              for (i = 0; i < bpp; i++) filtered[d + 1 + i] = src[s + i];
-              for (; i < row; i++) filtered[d + 1 + i] = src[s + i] - src[s + i - bpp];
-            } else {
-              filtered[d] = 2;
-              var above = s + row;
-              for (i = 0; i < row; i++) filtered[d + 1 + i] = src[s + i] - src[above + i];
-            }
+      // fflate's road: the band filtered and deflated here.
+      var inScript = function (m) {
+        var src = new Uint8Array(m.bytes), row = m.width * m.channels, bpp = m.channels, count = m.rows;
+        var filtered = new Uint8Array((row + 1) * count);
+        // Top row first, as PNG runs; the band holds its rows bottom first.
+        for (var r = 0; r < count; r++) {
+          var s = (count - 1 - r) * row, d = r * (row + 1), i;
+          if (r === 0) {
+            filtered[d] = 1;
+            for (i = 0; i < bpp; i++) filtered[d + 1 + i] = src[s + i];
+            for (; i < row; i++) filtered[d + 1 + i] = src[s + i] - src[s + i - bpp];
+          } else {
+            filtered[d] = 2;
+            var above = s + row;
+            for (i = 0; i < row; i++) filtered[d + 1 + i] = src[s + i] - src[above + i];
           }
+        }
+        src = null;
+        var parts = [], size = 0;
+        var deflate = new fflate.Deflate({ level: m.level }, function (chunk) { parts.push(chunk); size += chunk.length; });
+        deflate.push(filtered, false);
+        deflate.flush();
+        // The bits of the last, unfinished byte (fflate keeps them for the next push), then an
+        // empty stored block that is not the last: its three header bits, the byte boundary,
+        // LEN 0 and NLEN 0xFFFF. Blocks so ended can follow one another from any band.
+        var r0 = deflate.s.r | 0, bits = r0 & 7, tail = [];
+        if (bits) tail.push((r0 >> 3) & ((1 << bits) - 1));
+        if (!bits || bits + 3 > 8) tail.push(0);
+        tail.push(0, 0, 255, 255);
+        size += tail.length;
+        var chunk = new Uint8Array(size + 12), view = new DataView(chunk.buffer), at = 8;
+        view.setUint32(0, size);
+        chunk[4] = 73; chunk[5] = 68; chunk[6] = 65; chunk[7] = 84; // IDAT
+        for (var p = 0; p < parts.length; p++) { chunk.set(parts[p], at); at += parts[p].length; }
+        chunk.set(tail, at);
+        view.setUint32(size + 8, crc(chunk, 4, size + 8));
+        return { chunk: chunk, adler: adler(filtered), length: filtered.length };
+      };
+      // The module's road: the band copied into its memory, the chunk copied out.
+      var inModule = function (ex) {
+        return function (m) {
+          var src = new Uint8Array(m.bytes);
+          // Asked first: making room may grow the memory, which detaches its old buffer.
+          var into = ex.png_band_input(src.length) >>> 0;
+          new Uint8Array(ex.memory.buffer, into, src.length).set(src);
           src = null;
-          var parts = [], size = 0;
-          var deflate = new fflate.Deflate({ level: m.level }, function (chunk) { parts.push(chunk); size += chunk.length; });
-          deflate.push(filtered, false);
-          deflate.flush();
-          // The bits of the last, unfinished byte (fflate keeps them for the next push), then an
-          // empty stored block that is not the last: its three header bits, the byte boundary,
-          // LEN 0 and NLEN 0xFFFF. Blocks so ended can follow one another from any band.
-          var r0 = deflate.s.r | 0, bits = r0 & 7, tail = [];
-          if (bits) tail.push((r0 >> 3) & ((1 << bits) - 1));
-          if (!bits || bits + 3 > 8) tail.push(0);
-          tail.push(0, 0, 255, 255);
-          size += tail.length;
-          var chunk = new Uint8Array(size + 12), view = new DataView(chunk.buffer), at = 8;
-          view.setUint32(0, size);
-          chunk[4] = 73; chunk[5] = 68; chunk[6] = 65; chunk[7] = 84; // IDAT
-          for (var p = 0; p < parts.length; p++) { chunk.set(parts[p], at); at += parts[p].length; }
-          chunk.set(tail, at);
-          view.setUint32(size + 8, crc(chunk, 4, size + 8));
-          postMessage({ job: m.job, top: m.top, rows: count, adler: adler(filtered), length: filtered.length, chunk: chunk.buffer },
-            [chunk.buffer]);
+          m.bytes = null;
+          var size = ex.png_band_encode(m.width, m.channels, m.rows) >>> 0;
+          if (!size) throw new Error('the band could not be encoded');
+          var from = ex.png_band_chunk() >>> 0;
+          var chunk = new Uint8Array(ex.memory.buffer, from, size).slice();
+          return { chunk: chunk, adler: ex.png_band_adler() >>> 0, length: ex.png_band_filtered_size() >>> 0 };
+        };
+      };
+      var encode = null, encoder = '', waiting = [];
+      var run = function (m) {
+        try {
+          var band = encode(m);
+          postMessage({ job: m.job, top: m.top, rows: m.rows, adler: band.adler, length: band.length, chunk: band.chunk.buffer,
+            encoder: encoder }, [band.chunk.buffer]);
         } catch (err) {
           postMessage({ job: m.job, error: String(err) });
         }
       };
+      var ready = function (how, name) {
+        encode = how;
+        encoder = name;
+        var queued = waiting;
+        waiting = [];
+        queued.forEach(run);
+      };
+      onmessage = function (e) {
+        var m = e.data;
+        if ('module' in m) {
+          try {
+            if (!m.module) throw new Error('no module');
+            // The module asks only for the C library's few system calls, which encoding never makes.
+            var imports = {};
+            WebAssembly.Module.imports(m.module).forEach(function (i) {
+              (imports[i.module] = imports[i.module] || {})[i.name] = function () { return 0; };
+            });
+            var instance = new WebAssembly.Instance(m.module, imports);
+            if (instance.exports._initialize) instance.exports._initialize();
+            ready(inModule(instance.exports), 'module');
+          } catch (err) {
+            if (!m.script) { postMessage({ job: -1, error: 'no encoder: ' + err }); return; }
+            importScripts(m.script);
+            ready(inScript, 'fflate');
+          }
+          return;
+        }
+        if (encode) run(m);
+        else waiting.push(m);
+      };
+    },
+    // The band workers' module, compiled once a page; null where the site has none.
+    compiled: function () {
+      if (StudioBands.module || typeof WebAssembly === 'undefined' || typeof document === 'undefined') return StudioBands.module;
+      var name = window.studioBuild && window.studioBuild.pngBands;
+      if (!name) return null;
+      var url = new URL(name, document.baseURI).href;
+      var whole = function () { return fetch(url).then(function (r) { return r.arrayBuffer(); }).then(WebAssembly.compile); };
+      StudioBands.module = WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)).catch(whole) : whole();
+      return StudioBands.module;
     },
     get: function () {
       if (StudioBands.workers || StudioBands.unavailable) return StudioBands.workers;
       try {
         var script = typeof document !== 'undefined' && document.querySelector('script[src*="fflate"]');
-        if (typeof Worker === 'undefined' || typeof fflate === 'undefined' || !fflate.Deflate || !script) throw new Error('no workers');
+        var hasScript = !!script && typeof fflate !== 'undefined' && !!fflate.Deflate;
+        var module = StudioBands.compiled();
+        if (typeof Worker === 'undefined' || (!module && !hasScript)) throw new Error('no workers');
         var url = URL.createObjectURL(new Blob(['(' + StudioBands.program.toString() + ')();'], { type: 'text/javascript' }));
         // One core is left to the page and the GPU process.
         var count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
@@ -525,8 +591,19 @@ var LibraryStudio = {
           worker.busy = 0;
           worker.onmessage = StudioBands.answer;
           worker.onerror = function (e) { console.error('A PNG band worker failed: ' + (e.message || e)); };
-          worker.postMessage({ script: script.src });
           workers.push(worker);
+        }
+        // Bands may be handed over before the module is in: each worker keeps them until it is.
+        var tell = function (compiledModule) {
+          workers.forEach(function (w) { w.postMessage({ module: compiledModule, script: hasScript ? script.src : '' }); });
+        };
+        if (module) {
+          module.then(tell, function (e) {
+            console.warn('PNG bands: the encoder module did not load (' + e + ')');
+            tell(null);
+          });
+        } else {
+          tell(null);
         }
         StudioBands.workers = workers;
       } catch (e) {
@@ -549,6 +626,15 @@ var LibraryStudio = {
     },
     answer: function (e) {
       var m = e.data, job = StudioBands.jobs[m.job];
+      if (m.job === -1) {
+        // A worker without an encoder: no band job can finish.
+        console.error('PNG bands: ' + m.error);
+        Object.keys(StudioBands.jobs).forEach(function (id) {
+          delete StudioBands.jobs[id];
+          _studio_canvas_encoded(Number(id), -1, 0, -1);
+        });
+        return;
+      }
       this.busy = Math.max(0, this.busy - 1);
       if (!job) return;
       if (m.error) {
@@ -609,7 +695,8 @@ var LibraryStudio = {
       var log = window.studioEncodes || (window.studioEncodes = []);
       var now = performance.now();
       log.push({ kind: 'png', banded: true, width: job.width, height: job.height, ms: now - job.lastBand,
-        bands: job.bands.length, firstBandAt: job.firstBand, lastBandAt: job.lastBand, doneAt: now });
+        bands: job.bands.length, firstBandAt: job.firstBand, lastBandAt: job.lastBand, doneAt: now,
+        encoder: job.bands.every(function (b) { return b.encoder === 'module'; }) ? 'module' : 'fflate' });
       if (log.length > 20) log.shift();
       _studio_canvas_encoded(id, 0, p, size);
     },

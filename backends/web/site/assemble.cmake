@@ -1,7 +1,7 @@
 # Assembles the site folder from the built app: cmake -DAPP_JS=... -P assemble.cmake
 # Content-hashed names for everything the shell loads by name, so browsers and the server may
 # cache them for good; the shell, the manifest and the service worker keep fixed names.
-foreach(v APP_JS FFLATE_JS SOURCE_DIR PICTURES_DIR ASSETS_DIR FONTS SITE_DIR)
+foreach(v APP_JS FFLATE_JS BANDS_WASM SOURCE_DIR PICTURES_DIR ASSETS_DIR FONTS SITE_DIR)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "assemble.cmake needs -D${v}=...")
   endif()
@@ -48,7 +48,8 @@ if(DEFINED APP_REST_WASM)
   list(APPEND precache "${rest_name}")
 endif()
 copy_hashed("${FFLATE_JS}" fflate js fflate_name)
-list(APPEND precache "${js_name}" "${wasm_name}" "${fflate_name}")
+copy_hashed("${BANDS_WASM}" png-bands wasm bands_name)
+list(APPEND precache "${js_name}" "${wasm_name}" "${fflate_name}" "${bands_name}")
 # Brotli of the code the first screen waits for, beside each file (studio-serve sends it).
 if(DEFINED PYTHON AND DEFINED BROTLI_CACHE)
   execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/precompress.py" "${BROTLI_CACHE}" "${SITE_DIR}"
@@ -134,7 +135,7 @@ if(FACE_MODEL AND EXISTS "${FACE_MODEL}")
   file(COPY_FILE "${FACE_MODEL}" "${SITE_DIR}/assets/models/face_detection_back_256x256.onnx" ONLY_IF_DIFFERENT)
 endif()
 
-set(STUDIO_BUILD_JSON "{\"js\":\"${js_name}\",\"wasm\":\"${wasm_name}\",\"rest\":\"${rest_name}\",\"fflate\":\"${fflate_name}\",\"fonts\":[${font_json}]}")
+set(STUDIO_BUILD_JSON "{\"js\":\"${js_name}\",\"wasm\":\"${wasm_name}\",\"rest\":\"${rest_name}\",\"fflate\":\"${fflate_name}\",\"pngBands\":\"${bands_name}\",\"fonts\":[${font_json}]}")
 # The page's start-up script is written into the shell: it starts the app's compile, its
 # graphics context and its fonts, so a request of its own would only delay all three.
 file(READ "${SOURCE_DIR}/boot.js" STUDIO_BOOT_SCRIPT)

@@ -1,4 +1,5 @@
 #include "engine/gfx/PngEncoder.h"
+#include "engine/gfx/PngBand.h"
 #include "backends/native/DeflateCompressor.h"
 #include "backends/native/ImageDecoder.h"
 #include "backends/native/ThreadPngEncoder.h"
@@ -8,6 +9,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cstring>
 #include <random>
 #include <string>
@@ -321,4 +323,54 @@ TEST(BandedEncode, AnEncoderWithoutBandsStartsOnceOnTheWholePictureAfterItsLastR
     // libpng gives the top row first; the picture holds it last.
     for (int y = 0; y < 6; ++y)
         EXPECT_EQ(decoded->pixels[static_cast<size_t>(y) * picture->RowBytes()], y < 3 ? 200 : 100) << "row " << y;
+}
+
+// The browser's band workers encode bands apart and the page joins them; joined the same way
+// here, the file is the picture (libpng checks every CRC and the Adler-32 on the way).
+TEST(PngBand, BandsEncodedApartJoinIntoThePicturesPng)
+{
+    for (const auto& [channels, bands] : { std::pair { 3, std::vector<int> { 1, 7, 30, 2 } }, std::pair { 4, std::vector<int> { 40 } } }) {
+        SCOPED_TRACE(channels);
+        const int width = 97, height = std::accumulate(bands.begin(), bands.end(), 0);
+        auto picture = RandomPicture(width, height, channels == 4 ? PixelFormat::RGBA32 : PixelFormat::RGB24, 11);
+        // A flat stretch too, so matches and runs are coded as well as literals.
+        std::fill_n(picture->Data(), picture->RowBytes() * 10, uint8_t(90));
+        std::vector<uint8_t> file { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+        const auto putChunk = [&](const char* type, std::vector<uint8_t> data) {
+            for (int i = 0; i < 4; ++i)
+                file.push_back(uint8_t(data.size() >> (24 - 8 * i)));
+            const size_t typeAt = file.size();
+            file.insert(file.end(), type, type + 4);
+            file.insert(file.end(), data.begin(), data.end());
+            const uint32_t crc = PngEncoder::Crc32(std::span(file.data() + typeAt, 4 + data.size()));
+            for (int i = 0; i < 4; ++i)
+                file.push_back(uint8_t(crc >> (24 - 8 * i)));
+        };
+        putChunk("IHDR", { 0, 0, 0, uint8_t(width), 0, 0, 0, uint8_t(height), 8, uint8_t(channels == 4 ? 6 : 2), 0, 0, 0 });
+        putChunk("IDAT", { 0x78, 0x01 });
+        // Top band first; the picture holds its rows bottom first, so a band's rows lie below
+        // the rows already taken.
+        FastDeflate deflate;
+        std::vector<uint8_t> scratch;
+        uint32_t adler = 1;
+        int top = 0;
+        for (const int rows : bands) {
+            PngBand band;
+            const uint8_t* bandRows = picture->Data() + picture->RowBytes() * static_cast<size_t>(height - top - rows);
+            ASSERT_TRUE(EncodePngBand(bandRows, width, channels, rows, deflate, scratch, band));
+            EXPECT_EQ(band.filteredSize, (static_cast<size_t>(width) * channels + 1) * rows);
+            file.insert(file.end(), band.chunk.begin(), band.chunk.end());
+            adler = Adler32Join(adler, band.adler, band.filteredSize);
+            top += rows;
+        }
+        putChunk("IDAT", { 0x01, 0x00, 0x00, 0xFF, 0xFF, uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler) });
+        putChunk("IEND", {});
+        Chunks(file); // every chunk's CRC
+        const auto decoded = DecodeWithLibpng(file, channels);
+        ASSERT_TRUE(decoded);
+        for (int y = 0; y < height; ++y)
+            ASSERT_EQ(0, std::memcmp(decoded->pixels.data() + picture->RowBytes() * static_cast<size_t>(y),
+                             picture->Data() + picture->RowBytes() * static_cast<size_t>(height - 1 - y), picture->RowBytes()))
+                << "row " << y;
+    }
 }
