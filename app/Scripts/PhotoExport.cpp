@@ -172,7 +172,7 @@ Routine PhotoExport::CaptureAndSave()
         // Only the progress line changes on the screen meanwhile: it is drawn a few times a
         // second, and the GPU's time goes to the export.
         const CanvasRenderer::ScreenHold hold;
-        co_await RenderBest(whole, { pixels.width, pixels.height }, made);
+        co_await RenderBest(whole, made);
         if (!made.picture) {
             Log::Warning("Failed to save photo to gallery.");
             SetSavingTextVisible(false);
@@ -196,13 +196,27 @@ Routine PhotoExport::CaptureAndSave()
     else
         Log::Error("The exported picture could not be encoded.");
     Trace::Mark("export: saved");
+    co_await RenderPreview({ pixels.width, pixels.height }, made);
     // Only the preview is drawn: the photo-sized picture stays on the CPU for the menu.
     made.preview->Apply();
     Finish(std::move(made.picture), std::move(made.preview), saved, fileName, png ? std::move(*png) : std::vector<uint8_t> {},
         job);
 }
 
-Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestPictures& out)
+// The pass's quads draw with textures of the atlas and of the renderer (its rounded corners):
+// all three live until the preview is drawn.
+struct PhotoExport::PreviewSource {
+    std::unique_ptr<GlyphAtlas> atlas;
+    std::unique_ptr<CanvasRenderer> renderer;
+    CanvasRenderer::OffscreenPass pass;
+};
+
+PhotoExport::BestPictures::BestPictures() = default;
+PhotoExport::BestPictures::~BestPictures() = default;
+PhotoExport::BestPictures::BestPictures(BestPictures&&) noexcept = default;
+PhotoExport::BestPictures& PhotoExport::BestPictures::operator=(BestPictures&&) noexcept = default;
+
+Routine PhotoExport::RenderBest(studio::Rect area, BestPictures& out)
 {
     out = {};
     float density = 0;
@@ -223,15 +237,17 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
     }
 
     Trace::Mark("export: rendering");
-    auto target = std::make_unique<RenderTarget>(size.width, size.height);
-    // Its own atlas: glyphs at the export's size would crowd the screen's out.
-    GlyphAtlas atlas(2048);
-    CanvasRenderer renderer(atlas);
+    // Its own atlas: glyphs at the export's size would crowd the screen's out. It and the pass
+    // live on for the preview.
+    auto source = std::make_unique<PreviewSource>();
+    source->atlas = std::make_unique<GlyphAtlas>(2048);
+    source->renderer = std::make_unique<CanvasRenderer>(*source->atlas);
+    CanvasRenderer& renderer = *source->renderer;
     // Collecting rasterises the text at the export's size: a frame of its own.
     co_await NextFrame {};
     Trace::Mark("export: collecting");
-    const CanvasRenderer::OffscreenPass pass
-        = renderer.CollectLayers(Object().GetScene(), roots, area, size.width, size.height, leaveOut);
+    source->pass = renderer.CollectLayers(Object().GetScene(), roots, area, size.width, size.height, leaveOut);
+    const CanvasRenderer::OffscreenPass& pass = source->pass;
     Trace::Mark("export: collected");
     auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24);
     // The encoder starts on each band as soon as it is read back, where it can.
@@ -242,12 +258,13 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
     const int minBand = std::max(1, pixelsPerFrame / size.width);
     const int maxBand = std::max(minBand, kMaxBandPixels / size.width);
     int band = minBand;
-    if (pass.complete) {
-        Renderer clear;
-        clear.Begin(target.get(), Color(0, 0, 0, 1));
-    } else {
+    // A collected pass is drawn a band at a time into a target of one band's size, reused for
+    // every band (each read is copied out before the next band is drawn over it), so the GPU
+    // never holds the whole picture; a pass that could not be collected is drawn whole at once.
+    auto target = pass.complete ? std::make_unique<RenderTarget>(size.width, std::min(maxBand, size.height))
+                                : std::make_unique<RenderTarget>(size.width, size.height);
+    if (!pass.complete)
         renderer.RenderLayers(Object().GetScene(), roots, area, *target, Color(0, 0, 0, 1), leaveOut);
-    }
     // The scene as it was, drawn a band a frame, so each frame's GPU work stays small. Each band
     // is copied into a buffer on the GPU as soon as it is drawn and read from there once the GPU
     // is past it, so a read never waits for the screen's frames queued after it; two bands are
@@ -270,9 +287,14 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
             // is in (what the save waits for) is small.
             const int left = size.height - next;
             const RectInt rows { 0, next, size.width, std::min({ band, left, std::max(minBand, (left + 1) / 2) }) };
-            if (pass.complete)
+            RectInt read = rows;
+            if (pass.complete) {
+                Renderer clear;
+                clear.Begin(target.get(), Color(0, 0, 0, 1));
                 CanvasRenderer::DrawBand(pass, *target, rows);
-            withTarget([&] { underWay.push_back({ rows.y, rows.height, Graphics::StartReadPixels(rows), 0 }); });
+                read.y = 0;
+            }
+            withTarget([&] { underWay.push_back({ rows.y, rows.height, Graphics::StartReadPixels(read), 0 }); });
             Trace::Mark("export: band drawn");
             next += rows.height;
         }
@@ -296,34 +318,42 @@ Routine PhotoExport::RenderBest(studio::Rect area, glm::ivec2 previewSize, BestP
     target.reset();
     Trace::Mark("export: last band in");
 
+    out.picture = std::move(picture);
+    out.encode = std::move(encode);
+    out.source = std::move(source);
+}
+
+Routine PhotoExport::RenderPreview(glm::ivec2 previewSize, BestPictures& made)
+{
     // The export menu shows the picture at about the composition's screen size: a picture of
     // that size, not the photo-sized one with its mip chain, which would take the GPU a long
     // frame to take in. The same quads, scaled, so it shows exactly what was saved.
-    std::shared_ptr<PixelImage> preview;
-    const int pw = std::clamp(previewSize.x, 1, size.width), ph = std::clamp(previewSize.y, 1, size.height);
-    if (pass.complete && (pw < size.width || ph < size.height)) {
-        RenderTarget small(pw, ph);
-        Renderer clearSmall;
-        clearSmall.Begin(&small, Color(0, 0, 0, 1));
-        CanvasRenderer::DrawScaled(pass, small, static_cast<float>(pw) / static_cast<float>(size.width),
-            static_cast<float>(ph) / static_cast<float>(size.height));
-        preview = std::make_shared<PixelImage>(pw, ph, PixelFormat::RGB24);
-        RenderTarget* previous = RenderTarget::Active();
-        RenderTarget::SetActive(&small);
-        const uint64_t read = Graphics::StartReadPixels({ 0, 0, pw, ph });
-        RenderTarget::SetActive(previous == &small ? nullptr : previous);
-        for (int frames = 0; !Graphics::ReadPixelsReady(read) && frames < kMaxFramesForTheGpu; ++frames)
-            co_await NextFrame {};
-        previous = RenderTarget::Active();
-        RenderTarget::SetActive(&small);
-        Graphics::FinishReadPixels(read, *preview, 0, 0);
-        RenderTarget::SetActive(previous == &small ? nullptr : previous);
-    } else {
-        preview = picture;
+    const int width = made.picture->Width(), height = made.picture->Height();
+    const int pw = std::clamp(previewSize.x, 1, width), ph = std::clamp(previewSize.y, 1, height);
+    const CanvasRenderer::OffscreenPass* pass = made.source ? &made.source->pass : nullptr;
+    if (!pass || !pass->complete || (pw >= width && ph >= height)) {
+        made.preview = made.picture;
+        made.source.reset();
+        co_return;
     }
-    out.picture = std::move(picture);
-    out.preview = std::move(preview);
-    out.encode = std::move(encode);
+    RenderTarget small(pw, ph);
+    Renderer clearSmall;
+    clearSmall.Begin(&small, Color(0, 0, 0, 1));
+    CanvasRenderer::DrawScaled(*pass, small, static_cast<float>(pw) / static_cast<float>(width),
+        static_cast<float>(ph) / static_cast<float>(height));
+    auto preview = std::make_shared<PixelImage>(pw, ph, PixelFormat::RGB24);
+    RenderTarget* previous = RenderTarget::Active();
+    RenderTarget::SetActive(&small);
+    const uint64_t read = Graphics::StartReadPixels({ 0, 0, pw, ph });
+    RenderTarget::SetActive(previous == &small ? nullptr : previous);
+    for (int frames = 0; !Graphics::ReadPixelsReady(read) && frames < kMaxFramesForTheGpu; ++frames)
+        co_await NextFrame {};
+    previous = RenderTarget::Active();
+    RenderTarget::SetActive(&small);
+    Graphics::FinishReadPixels(read, *preview, 0, 0);
+    RenderTarget::SetActive(previous == &small ? nullptr : previous);
+    made.preview = std::move(preview);
+    made.source.reset();
 }
 
 void PhotoExport::Finish(std::shared_ptr<PixelImage> picture, std::shared_ptr<PixelImage> preview,

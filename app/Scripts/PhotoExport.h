@@ -95,16 +95,25 @@ protected:
 private:
     void SetSavingTextVisible(bool visible);
     void ShowProgress(int percent);
+    // What the preview is drawn from: the collected pass and what it draws with.
+    struct PreviewSource;
     struct BestPictures {
+        BestPictures();
+        ~BestPictures();
+        BestPictures(BestPictures&&) noexcept;
+        BestPictures& operator=(BestPictures&&) noexcept;
         std::shared_ptr<PixelImage> picture;
         // What the export menu shows: the picture drawn at previewSize (the picture itself
         // when that is not smaller), uploaded.
         std::shared_ptr<PixelImage> preview;
         // The picture's files, begun while it was read back.
         std::unique_ptr<BandedEncode> encode;
+        std::unique_ptr<PreviewSource> source;
     };
     // The Best picture of the composition in area, drawn and read back over several frames.
-    Routine RenderBest(studio::Rect area, glm::ivec2 previewSize, BestPictures& out);
+    Routine RenderBest(studio::Rect area, BestPictures& out);
+    // Its preview at previewSize, drawn once the picture is saved, so the save waits for none of it.
+    Routine RenderPreview(glm::ivec2 previewSize, BestPictures& made);
     // Saves, opens the menu on success and hides the indicator, as the capture routine ends.
     // png: the saved file when it was encoded already; jpeg: the share JPEG's job, if any.
     void Finish(std::shared_ptr<PixelImage> picture, std::shared_ptr<PixelImage> preview,

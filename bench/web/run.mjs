@@ -112,6 +112,8 @@ const instrument = () => {
   window.benchChange = -1;
   window.benchDecoded = -1;
   document.addEventListener('change', () => { window.benchChange = performance.now(); }, true);
+  // On a trace's timeline (--trace): when the page got the press's release.
+  document.addEventListener('touchend', () => performance.mark('bench: touchend'), true);
   const read = CanvasRenderingContext2D.prototype.getImageData;
   CanvasRenderingContext2D.prototype.getImageData = function (x, y, w, h, ...rest) {
     const out = read.call(this, x, y, w, h, ...rest);
@@ -163,8 +165,12 @@ const targets = {
     startErasing: async (page) => tap(page, await locate(page, 'EraserButton')),
     heapMB: (page) => page.evaluate(() => Math.round(Module.HEAPU8.buffer.byteLength / 2 ** 20)),
     // The Best export: the press until the PNG is in the album; then canvas.toBlob of the same pixels.
-    exportPng: async (page, done) => {
+    // The eraser closed before the export is measured: closing it lets its buffers go, which
+    // would otherwise hide part of the export's memory.
+    stopErasing: async (page) => {
       try { await tap(page, await locate(page, 'CloseEraserButton')); } catch { /* the eraser is closed already */ }
+    },
+    exportPng: async (page, done) => {
       // From the release of the press, which is when the button acts.
       const button = await locate(page, 'ExportButton');
       await touch(page, 'touchStart', [button.center]);
@@ -369,14 +375,17 @@ async function measure(browser, browserCdp, name, url, photo, run) {
     row.eraseMainMs = ((m1 - m0) * 1000) / Math.max(1, e1 - e0);
     row.eraseFps = (e1 - e0) / ((s1 - s0) / 1000);
 
+    if (t.stopErasing) await t.stopErasing(page);
     await settle(page, t);
     // Every process's private memory, sampled from the press until the PNG is made.
     await page.benchCdp.send('HeapProfiler.collectGarbage');
-    const before = await privateMemoryMB(browserCdp);
-    const sampler = { peak: before, running: true };
+    const beforeBy = {};
+    const before = await privateMemoryMB(browserCdp, beforeBy);
+    const sampler = { peak: before, peakBy: beforeBy, running: true };
     const sampling = (async () => {
       while (sampler.running) {
-        sampler.peak = Math.max(sampler.peak, await privateMemoryMB(browserCdp));
+        const by = {}, now = await privateMemoryMB(browserCdp, by);
+        if (now > sampler.peak) Object.assign(sampler, { peak: now, peakBy: by });
         await sleep(50);
       }
     })();
@@ -385,6 +394,9 @@ async function measure(browser, browserCdp, name, url, photo, run) {
     const exported = await t.exportPng(page, async () => { sampler.running = false; await sampling; });
     if (tracing) threadBusy(name, await browser.stopTracing());
     row.exportPeakMB = sampler.peak - before;
+    // Which processes held it (a page's workers are the renderer's), at the peak.
+    row.exportPeakByProcess = Object.fromEntries(Object.keys({ ...beforeBy, ...sampler.peakBy })
+      .map((type) => [type, (sampler.peakBy[type] ?? 0) - (beforeBy[type] ?? 0)]));
     if (saveExports && exported.png) writeFileSync(join(saveExports, `${name}.png`), Buffer.from(exported.png, 'base64'));
     row.exportMs = exported.ms;
     row.exportPixels = exported.pixels;
@@ -423,7 +435,9 @@ function threadBusy(name, buffer) {
     b.ms += ms; b.longest = Math.max(b.longest, ms); b.tasks++;
     busy.set(key, b);
   }
-  process.stderr.write(`\n${name}: ${((end - start) / 1000).toFixed(0)} ms from "export: pressed" to "export: saved"\n`);
+  const released = marks.filter((e) => e.name === 'bench: touchend' && e.ts <= start).at(-1)?.ts ?? start;
+  process.stderr.write(`\n${name}: ${((end - start) / 1000).toFixed(0)} ms from "export: pressed" to "export: saved", ` +
+    `${((start - released) / 1000).toFixed(0)} ms from the release to "export: pressed"\n`);
   for (const [key, b] of [...busy].sort((a, b) => b[1].ms - a[1].ms).slice(0, 12))
     process.stderr.write(`  ${key.padEnd(40)} busy ${b.ms.toFixed(0).padStart(5)} ms, longest task ${b.longest.toFixed(0)} ms, ${b.tasks} tasks\n`);
   for (const m of marks.filter((e) => e.ts >= start && e.ts <= end))
@@ -492,6 +506,12 @@ for (const [label, key, format] of rows) {
   });
   console.log(`| ${label} | ${cells.join(' | ')} |`);
 }
+const peakBy = (name) => {
+  const rows = results[name].map((r) => r.exportPeakByProcess).filter(Boolean);
+  const types = [...new Set(rows.flatMap((r) => Object.keys(r)))].filter((type) => rows.some((r) => r[type]));
+  return types.map((type) => `${type} ${Math.round(median(rows.map((r) => r[type] ?? 0)))}`).join(', ') || '–';
+};
+console.log(`| export's peak memory by process (MB, medians) | ${Object.keys(results).map(peakBy).join(' | ')} |`);
 console.log(`| exported size | ${Object.keys(results).map((name) => results[name].at(-1)?.exportPixels ?? '–').join(' | ')} |`);
 const heaps = results.ours.map((r) => r.heap).filter(Boolean);
 console.log(`| wasm heap after a second pick of the photo | ${heaps[Math.floor((heaps.length - 1) / 2)] ?? '–'} | – | – |`);

@@ -294,13 +294,18 @@ CanvasRenderer::OffscreenPass CanvasRenderer::CollectLayers(const Scene& scene, 
 
 void CanvasRenderer::DrawBand(const OffscreenPass& pass, RenderTarget& target, RectInt band)
 {
+    // Whole pixels moved: every fragment keeps its place relative to the quads.
+    const Matrix4 shift = glm::translate(Matrix4(1.0f), Vector3(static_cast<float>(-band.x), static_cast<float>(-band.y), 0.0f));
     std::vector<DrawQuad> clipped;
     clipped.reserve(pass.quads.size());
     for (const DrawQuad& q : pass.quads) {
         DrawQuad c = q;
-        c.scissor = RectInt::Intersect(q.scissor ? *q.scissor : band, band);
-        if (!c.scissor->IsEmpty())
-            clipped.push_back(c);
+        const RectInt clip = RectInt::Intersect(q.scissor ? *q.scissor : band, band);
+        if (clip.IsEmpty())
+            continue;
+        c.scissor = RectInt { clip.x - band.x, clip.y - band.y, clip.width, clip.height };
+        c.transform = shift * q.transform;
+        clipped.push_back(c);
     }
     Renderer::Draw(clipped, &target);
 }

@@ -100,7 +100,9 @@ public:
     };
     OffscreenPass CollectLayers(const Scene& scene, std::span<const SceneObject* const> layers, Rect area,
                                 int targetWidth, int targetHeight, const SkipPredicate& skip = {});
-    // Draws the pass's quads clipped to band (target pixels) into target.
+    // Draws the pass's rows band (pixels of the whole pass, origin bottom-left) into target with
+    // the band's corner at target's (0, 0): a target of the band's size holds one band at a time,
+    // pixel for pixel as the whole picture's target would.
     static void DrawBand(const OffscreenPass& pass, RenderTarget& target, RectInt band);
     // Draws the whole pass scaled by (sx, sy) into target: the same picture at another size (a
     // preview of it), without drawing the large one again.
