@@ -360,8 +360,9 @@ bool StartWebApp(const WebOptions& options, const std::function<void(Engine&)>& 
     attributes.majorVersion = 2;
     attributes.minorVersion = 0;
     attributes.alpha = EM_FALSE;
-    attributes.depth = EM_TRUE;
-    attributes.stencil = EM_TRUE;
+    // The renderer draws in order with neither a depth test nor a stencil (as in boot.js).
+    attributes.depth = EM_FALSE;
+    attributes.stencil = EM_FALSE;
     attributes.antialias = EM_FALSE;
     attributes.premultipliedAlpha = EM_TRUE;
     attributes.preserveDrawingBuffer = EM_FALSE;

@@ -132,12 +132,14 @@
   // The app's WebGL2 context, made while its code downloads and compiles: starting the graphics
   // process is the longest single step of start-up. Same attributes and size as the app asks for
   // (WebApp.cpp); the app takes this context over. Without one the app tries itself and says why.
+  // No depth or stencil buffer: the renderer draws in order and tests neither, and a screen-sized
+  // one would only hold GPU memory.
   var ratio = window.devicePixelRatio || 1;
   var box = canvas.getBoundingClientRect();
   canvas.width = Math.max(1, Math.round(box.width * ratio));
   canvas.height = Math.max(1, Math.round(box.height * ratio));
   var gl = canvas.getContext('webgl2', {
-    alpha: false, depth: true, stencil: true, antialias: false, premultipliedAlpha: true,
+    alpha: false, depth: false, stencil: false, antialias: false, premultipliedAlpha: true,
     preserveDrawingBuffer: false, powerPreference: 'default', failIfMajorPerformanceCaveat: false,
   });
   if (gl) window.Module.preinitializedWebGLContext = gl;
