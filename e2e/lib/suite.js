@@ -90,3 +90,35 @@ export async function chooseFile(page, touch, button, file) {
   await tapObject(page, touch, button, 0);
   await (await chooser).setFiles(file);
 }
+
+// How many draft saves the app's journal reports as stored.
+export const draftSaves = (page) => page.evaluate(() =>
+  (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length);
+
+// Until at least `count` draft saves are stored and what they started has settled.
+export async function draftStored(page, count) {
+  await page.waitForFunction((n) =>
+    (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length >= n,
+  count, { timeout: 30000 });
+  await settled(page);
+}
+
+// Exports, closes the advert that may follow and presses "Project" in the export menu: the
+// project file's download, or undefined when none came within `seconds`.
+export async function saveProject(page, touch, seconds) {
+  const downloads = [];
+  const take = (d) => downloads.push(d);
+  page.on('download', take);
+  await tapObject(page, touch, 'ExportButton', 3);
+  await page.waitForTimeout(2500);
+  for (let i = 0; i < 10 && (await locate(page, 'AdvertClose')); i++) {
+    await tapObject(page, touch, 'AdvertClose', 3);
+    await page.waitForTimeout(500);
+  }
+  await tapObject(page, touch, 'SaveProjectButton', 3);
+  const isProject = (d) => d.suggestedFilename().endsWith('.montage');
+  for (let i = 0; i < seconds * 4 && !downloads.some(isProject); i++)
+    await page.waitForTimeout(250);
+  page.off('download', take);
+  return downloads.find(isProject);
+}

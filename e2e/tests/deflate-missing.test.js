@@ -9,19 +9,9 @@ import { openApp, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
 import { decodePng } from '../lib/png.js';
 import { readZip } from '../lib/zip.js';
-import { useApp, tapObject, locate, settled } from '../lib/suite.js';
+import { useApp, tapObject, locate, draftSaves, draftStored, saveProject } from '../lib/suite.js';
 
 const app = useApp();
-
-const storedSaves = (page) => page.evaluate(() =>
-  (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length);
-
-async function draftStored(page, count) {
-  await page.waitForFunction((n) =>
-    (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length >= n,
-  count, { timeout: 30000 });
-  await settled(page);
-}
 
 // The stored draft's bytes, read from the page's IndexedDB.
 const storedDraft = async (page) => Buffer.from(await page.evaluate(() => new Promise((resolve, reject) => {
@@ -70,7 +60,7 @@ test('without the deflate script the draft and a project file are still saved, a
     await draftStored(page, 1);
     // A stroke gives the working copy pixels of its own, read from its texture and deflated
     // through the page's worker road.
-    const saved = await storedSaves(page);
+    const saved = await draftSaves(page);
     await tapObject(page, touch, 'EraserButton', 3);
     await page.waitForTimeout(500);
     const area = await locate(page, 'UserImageContainer');
@@ -83,18 +73,7 @@ test('without the deflate script the draft and a project file are still saved, a
     for (let i = 3; i < working.data.length; i += 4) if (working.data[i] === 0) cleared++;
     assert.ok(cleared > 100, `the stroke is in the draft's working copy (${cleared} texels cleared)`);
 
-    const downloads = [];
-    page.on('download', (d) => downloads.push(d));
-    await tapObject(page, touch, 'ExportButton', 3);
-    await page.waitForTimeout(2500);
-    for (let i = 0; i < 10 && (await locate(page, 'AdvertClose')); i++) {
-      await tapObject(page, touch, 'AdvertClose', 3);
-      await page.waitForTimeout(500);
-    }
-    await tapObject(page, touch, 'SaveProjectButton', 3);
-    for (let i = 0; i < 80 && !downloads.some((d) => d.suggestedFilename().endsWith('.montage')); i++)
-      await page.waitForTimeout(250);
-    const download = downloads.find((d) => d.suggestedFilename().endsWith('.montage'));
+    const download = await saveProject(page, touch, 20);
     assert.ok(download, 'a project file was downloaded');
     const file = `${tmpdir()}/studio-e2e-nodeflate-${process.pid}.montage`;
     await download.saveAs(file);

@@ -7,19 +7,9 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, tapObject, locate, settled, pixelsIn, chooseFile, noToast } from '../lib/suite.js';
+import { useApp, tapObject, locate, settled, pixelsIn, chooseFile, noToast, draftSaves, draftStored } from '../lib/suite.js';
 
 const app = useApp();
-
-const saves = (page) => page.evaluate(() =>
-  (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length);
-
-async function draftStored(page, count) {
-  await page.waitForFunction((n) =>
-    (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.ok).length >= n,
-  count, { timeout: 30000 });
-  await settled(page);
-}
 
 const textureReads = (page) => page.evaluate(() => window.studioTextureReads || 0);
 
@@ -38,7 +28,7 @@ test('the draft of a 12 MP photo, unedited, erased and left unsaved, adds no cop
     // The working copy the eraser drew from the photo has its texels: the file holds it once.
     assert.equal(await textureReads(page), 4000 * 3000, 'the first draft reads the unedited photo once');
 
-    const savedBefore = await saves(page);
+    const savedBefore = await draftSaves(page);
     await tapObject(page, touch, 'EraserButton', 3);
     await page.waitForTimeout(800);
     const area = await locate(page, 'UserImageContainer');
@@ -59,12 +49,12 @@ test('the draft of a 12 MP photo, unedited, erased and left unsaved, adds no cop
     await page.waitForTimeout(1500);
     await settled(page);
     const shown = pixelsIn((await canvasShot(page)).image, await locate(page, 'Composition'));
-    const stored = await saves(page);
+    const stored = await draftSaves(page);
     const readsBefore = await textureReads(page);
     await tapObject(page, touch, 'HistoryUndoButton', 1);
     await tapObject(page, touch, 'HistoryRedoButton', 1);
     await tapObject(page, touch, 'BackButton', 1);
-    const autosaved = (await saves(page)) > stored;
+    const autosaved = (await draftSaves(page)) > stored;
     await tapObject(page, touch, 'PositiveButton', 2);
     console.log(autosaved ? 'the autosave came before leaving' : 'saved as the editor went');
     await page.waitForFunction((n) => (window.studioTextureReads || 0) >= n, readsBefore + 4000 * 3000,

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { writeFileSync } from 'node:fs';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, locate, tapObject, pixelsIn, chooseFile, noToast } from '../lib/suite.js';
+import { useApp, locate, tapObject, pixelsIn, chooseFile, noToast, saveProject } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -57,18 +57,7 @@ test('a saved project file opens through the file chooser', async () => {
     const area = await locate(page, 'Composition');
     const edited = pixelsIn((await canvasShot(page)).image, area);
     // "Project" is in the export menu: export, close the advert that may follow, save.
-    const downloads = [];
-    page.on('download', (d) => downloads.push(d));
-    await tapObject(page, touch, 'ExportButton', 3);
-    await page.waitForTimeout(2500);
-    for (let i = 0; i < 10 && (await locate(page, 'AdvertClose')); i++) {
-      await tapObject(page, touch, 'AdvertClose', 3);
-      await page.waitForTimeout(500);
-    }
-    await tapObject(page, touch, 'SaveProjectButton', 3);
-    for (let i = 0; i < 60 && !downloads.some((d) => d.suggestedFilename().endsWith('.montage')); i++)
-      await page.waitForTimeout(250);
-    const download = downloads.find((d) => d.suggestedFilename().endsWith('.montage'));
+    const download = await saveProject(page, touch, 15);
     assert.ok(download, 'a project file was downloaded');
     const file = download;
     assert.match(file.suggestedFilename(), /^Montage .*\.montage$/);
