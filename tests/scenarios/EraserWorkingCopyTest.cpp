@@ -4,12 +4,13 @@
 #include "Scripts/EditHistory.h"
 #include "Scripts/EraserTool.h"
 #include "Scripts/SetUserImage.h"
-#include "backends/headless/HeadlessContext.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/RawImage.h"
 #include "tests/engine/ui/UiFixture.h"
+
+#include "GpuTest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,10 @@ Color32 GpuTexel(const Texture& texture, int x, int y)
 
 Color32 PatternAt(int x, int y) { return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 90, 255}; }
 
-TEST(EraserWorkingCopy, AnUntouchedCopySharesThePhotoAndTheHistoryFollowsTheCopyWhenItGetsItsOwn)
+using EraserWorkingCopy = testing::GpuTest;
+
+TEST_F(EraserWorkingCopy, AnUntouchedCopySharesThePhotoAndTheHistoryFollowsTheCopyWhenItGetsItsOwn)
 {
-    std::string whyNot;
-    Log::SetConsoleEnabled(false);
-    auto context = HeadlessContext::Create(200, 200, &whyNot);
-    Log::SetConsoleEnabled(true);
-    if (!context) {
-        if (!HeadlessContext::DisplayAvailable())
-            GTEST_SKIP() << whyNot;
-        FAIL() << whyNot;
-    }
     {
         test::UiFixture ui({400, 600});
         Scene& scene = ui.scene();

@@ -1,11 +1,11 @@
 // The flip and the text tool, played on the shipped editor scene, plus the eraser shader's
 // effect on texels read back from the GPU. The crop sheet and its soft eraser are played in
 // EditorToolsSceneTest.
+#include "GpuTest.h"
 #include "ScenarioFixture.h"
 
 #include "Scripts/Eraser/EraserShader.h"
 #include "Scripts/Eraser/EraserTool2.h"
-#include "backends/headless/HeadlessContext.h"
 #include "engine/core/Log.h"
 #include "engine/ui/RawImage.h"
 #include "tests/engine/ui/UiFixture.h"
@@ -98,18 +98,11 @@ TEST(ToolsScenario, SmallPhoneLayoutPlays)
     }
 }
 
+using EraserShader = testing::GpuTest;
+
 // The shader on the GPU: a stamp makes the texels of its disc transparent and leaves the rest.
-TEST(EraserShader, AStampClearsItsDiscInTheWorkingTarget)
+TEST_F(EraserShader, AStampClearsItsDiscInTheWorkingTarget)
 {
-    std::string whyNot;
-    Log::SetConsoleEnabled(false);
-    auto context = HeadlessContext::Create(200, 200, &whyNot);
-    Log::SetConsoleEnabled(true);
-    if (!context) {
-        if (!HeadlessContext::DisplayAvailable())
-            GTEST_SKIP() << whyNot;
-        FAIL() << whyNot;
-    }
     {
         test::UiFixture ui({200, 200});
         SceneObject& object = ui.CreateElement("Erased", {100, 80}, {0, 0});
