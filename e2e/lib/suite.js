@@ -122,3 +122,21 @@ export async function saveProject(page, touch, seconds) {
   page.off('download', take);
   return downloads.find(isProject);
 }
+
+// Starts timing the page's own animation frames (a ticker of its own, so it runs whether or not
+// the app draws); the function it gives back stops it and resolves to the longest frame in ms.
+export async function watchFrames(page) {
+  await page.evaluate(() => {
+    const w = window.studioFrameWatch = { longest: 0, last: performance.now(), running: true };
+    const tick = (now) => {
+      w.longest = Math.max(w.longest, now - w.last);
+      w.last = now;
+      if (w.running) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  return () => page.evaluate(() => {
+    window.studioFrameWatch.running = false;
+    return window.studioFrameWatch.longest;
+  });
+}

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { openApp, frames, Touch } from '../lib/harness.js';
-import { useApp, locate, tapObject, chooseFile } from '../lib/suite.js';
+import { useApp, locate, tapObject, chooseFile, watchFrames } from '../lib/suite.js';
 import { writeTestPhoto } from '../lib/photo.js';
 import { tmpdir } from 'node:os';
 
@@ -144,17 +144,8 @@ test('the Best export of a 12 MP photo: its size, how long it takes and the long
     await page.waitForTimeout(3000);
     await tapObject(page, touch, 'StickerButton', 10);
     await tapObject(page, touch, 'StickerSelectionItem_0_0', 10);
-    // The page's own frames show whether anything holds it up while the export runs.
-    await page.evaluate(() => {
-      window.exportWatch = { longest: 0, last: performance.now(), running: true };
-      const tick = (now) => {
-        const w = window.exportWatch;
-        w.longest = Math.max(w.longest, now - w.last);
-        w.last = now;
-        if (w.running) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    });
+    // Whether anything holds the page up while the export runs.
+    const longestFrame = await watchFrames(page);
     const t0 = Date.now();
     await tapObject(page, touch, 'ExportButton', 0);
     await page.waitForFunction(() => {
@@ -163,8 +154,8 @@ test('the Best export of a 12 MP photo: its size, how long it takes and the long
     const ms = Date.now() - t0;
     // The frames that open the menu with its preview count too.
     await page.waitForTimeout(1000);
+    const longest = await longestFrame();
     const result = await page.evaluate(async () => {
-      window.exportWatch.running = false;
       const name = FS.readdir('/MyAppGallery').find((n) => n.endsWith('.png'));
       const bytes = FS.readFile('/MyAppGallery/' + name);
       const view = new DataView(bytes.buffer, bytes.byteOffset);
@@ -177,9 +168,9 @@ test('the Best export of a 12 MP photo: its size, how long it takes and the long
       const b0 = performance.now();
       await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
       return { width: view.getUint32(16), height: view.getUint32(20), colourType: bytes[25], bytes: bytes.length,
-        longest: window.exportWatch.longest, encodeMs: encode ? encode.ms : -1, toBlobMs: performance.now() - b0 };
+        encodeMs: encode ? encode.ms : -1, toBlobMs: performance.now() - b0 };
     });
-    figures.bestExport12mp = { width: result.width, height: result.height, bytes: result.bytes, ms, longestFrameMs: Math.round(result.longest),
+    figures.bestExport12mp = { width: result.width, height: result.height, bytes: result.bytes, ms, longestFrameMs: Math.round(longest),
       workerEncodeMs: Math.round(result.encodeMs), toBlobSamePixelsMs: Math.round(result.toBlobMs) };
     assert.ok(Math.max(result.width, result.height) >= 3000, `a photo-sized export, got ${result.width} x ${result.height}`);
     assert.equal(result.colourType, 2, 'an RGB file, no alpha');
@@ -211,17 +202,8 @@ test('a draft save of a 12 MP photo: the longest frame of the page meanwhile', a
     const photo = await locate(page, 'UserImageContainer');
     await touch.drag(photo.center, { x: photo.center.x + 25, y: photo.center.y - 30 }, 10);
     await page.waitForTimeout(100);
-    // The page's own frames show whether the save holds it up (the move's frames are drawn by now).
-    await page.evaluate(() => {
-      window.draftWatch = { longest: 0, last: performance.now(), running: true };
-      const tick = (now) => {
-        const w = window.draftWatch;
-        w.longest = Math.max(w.longest, now - w.last);
-        w.last = now;
-        if (w.running) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    });
+    // Whether the save holds the page up (the move's frames are drawn by now).
+    const longestFrame = await watchFrames(page);
     const t0 = Date.now();
     let saved = before;
     for (let i = 0; i < 240 && saved <= before; i++) {
@@ -229,7 +211,7 @@ test('a draft save of a 12 MP photo: the longest frame of the page meanwhile', a
       saved = await storedAt();
     }
     const ms = Date.now() - t0;
-    const longest = await page.evaluate(() => { window.draftWatch.running = false; return window.draftWatch.longest; });
+    const longest = await longestFrame();
     figures.draftSave12mp = { ms, longestFrameMs: Math.round(longest) };
     assert.ok(saved > before, 'the draft was stored');
     assert.deepEqual(problems, []);

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import { openApp, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
 import { readZip } from '../lib/zip.js';
-import { useApp, tapObject, locate, settled } from '../lib/suite.js';
+import { useApp, tapObject, locate, settled, watchFrames } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -38,23 +38,14 @@ test('saving a project of a 12 MP photo keeps the page drawing', async () => {
 
     const downloads = [];
     page.on('download', (d) => downloads.push(d));
-    // The page's own frames, animated by a ticker of its own, show any long hold-up.
-    await page.evaluate(() => {
-      window.projectWatch = { longest: 0, last: performance.now(), running: true };
-      const tick = (now) => {
-        const w = window.projectWatch;
-        w.longest = Math.max(w.longest, now - w.last);
-        w.last = now;
-        if (w.running) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);
-    });
+    // Whether anything holds the page up while the project is made.
+    const longestFrame = await watchFrames(page);
     const t0 = Date.now();
     await tapObject(page, touch, 'SaveProjectButton', 1);
     for (let i = 0; i < 240 && !downloads.some((d) => d.suggestedFilename().endsWith('.montage')); i++)
       await page.waitForTimeout(250);
     const ms = Date.now() - t0;
-    const longest = await page.evaluate(() => { window.projectWatch.running = false; return window.projectWatch.longest; });
+    const longest = await longestFrame();
     console.log(`project of a 12 MP montage: downloaded after ${ms} ms, longest frame meanwhile ${Math.round(longest)} ms`);
     const download = downloads.find((d) => d.suggestedFilename().endsWith('.montage'));
     assert.ok(download, 'a project file was downloaded');
