@@ -5,11 +5,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { readFileSync } from 'node:fs';
-import { openApp, Touch } from '../lib/harness.js';
+import { openApp, Touch, canvasShot } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
 import { decodePng } from '../lib/png.js';
 import { readZip } from '../lib/zip.js';
-import { useApp, tapObject, locate, draftSaves, draftStored, saveProject } from '../lib/suite.js';
+import { useApp, tapObject, locate, draftSaves, draftStored, saveProject, pixelsIn, noToast } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -79,6 +79,46 @@ test('without the deflate script the draft and a project file are still saved, a
     await download.saveAs(file);
     checkMontage(readFileSync(file), photo, 'the project');
     // The blocked script's own failure is the only complaint.
+    assert.deepEqual(problems.filter((p) => !/Failed to load resource/.test(p)), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a draft saved with the deflate script opens after a reload without it', async () => {
+  // No service worker, so the blocked script cannot come from its cache.
+  const { page, problems, context } = await openApp(app.browser, app.server.url, { query: 'nosw' });
+  try {
+    const touch = await Touch.on(page);
+    await page.waitForFunction(() => typeof fflate !== 'undefined', null, { timeout: 15000 });
+    const saved = await draftSaves(page);
+    const path = writeTestPhoto(`${tmpdir()}/studio-e2e-inflate-${process.pid}.png`, 600, 800);
+    const chooser = page.waitForEvent('filechooser', { timeout: 15000 });
+    await tapObject(page, touch, 'GalleryButton', 0);
+    await (await chooser).setFiles(path);
+    await draftStored(page, saved + 1);
+    const photoArea = await locate(page, 'UserImageContainer');
+    await touch.drag(photoArea.center, { x: photoArea.center.x + 25, y: photoArea.center.y - 30 }, 10);
+    await tapObject(page, touch, 'FlipHorizontalButton', 3);
+    await draftStored(page, saved + 2);
+    const edited = pixelsIn((await canvasShot(page)).image, await locate(page, 'Composition'));
+    // The draft's pictures were deflated by the script, not stored.
+    const draft = readZip(await storedDraft(page));
+    assert.ok(draft.get('photo/placed.png').length < 600 * 800 * 3, 'the draft holds a compressed photo');
+
+    await context.route(/fflate/, (route) => route.abort('failed'));
+    await page.reload();
+    await page.waitForFunction(() => document.body.dataset.ready === '1', null, { timeout: 60000 });
+    await page.waitForTimeout(1000);
+    assert.equal(await page.evaluate(() => typeof fflate), 'undefined', 'the script was kept away');
+    const again = await Touch.on(page);
+    assert.ok(await locate(page, 'ContinueButton'), 'the start screen offers Continue');
+    await tapObject(page, again, 'ContinueButton', 4);
+    await page.waitForTimeout(800);
+    assert.equal(await locate(page, 'GalleryButton'), null, 'the editor is back');
+    await noToast(page);
+    const back = pixelsIn((await canvasShot(page)).image, await locate(page, 'Composition'));
+    assert.ok(back === edited, 'the composition is the same, pixel for pixel');
     assert.deepEqual(problems.filter((p) => !/Failed to load resource/.test(p)), []);
   } finally {
     await context.close();

@@ -1,5 +1,6 @@
 #include "engine/gfx/PngDecoder.h"
 
+#include "engine/gfx/EngineInflater.h"
 #include "engine/gfx/PngEncoder.h"
 
 #include <cstdlib>
@@ -19,7 +20,7 @@ std::mutex& InflaterMutex()
 }
 std::shared_ptr<Inflater>& InstalledInflater()
 {
-    static std::shared_ptr<Inflater> inflater = std::make_shared<StoredInflater>();
+    static std::shared_ptr<Inflater> inflater = std::make_shared<EngineInflater>();
     return inflater;
 }
 
@@ -37,37 +38,13 @@ int Paeth(int a, int b, int c)
 void SetPlatformInflater(std::shared_ptr<Inflater> inflater)
 {
     std::lock_guard lock(InflaterMutex());
-    InstalledInflater() = inflater ? std::move(inflater) : std::make_shared<StoredInflater>();
+    InstalledInflater() = inflater ? std::move(inflater) : std::make_shared<EngineInflater>();
 }
 
 std::shared_ptr<Inflater> PlatformInflater()
 {
     std::lock_guard lock(InflaterMutex());
     return InstalledInflater();
-}
-
-std::optional<std::vector<uint8_t>> StoredInflater::InflateRaw(std::span<const uint8_t> in, size_t size)
-{
-    std::vector<uint8_t> out;
-    out.reserve(size);
-    size_t at = 0;
-    for (;;) {
-        if (at + 5 > in.size() || (in[at] & 0x06) != 0)
-            return std::nullopt; // not a stored block
-        const bool last = in[at] & 1;
-        const size_t len = in[at + 1] | size_t(in[at + 2]) << 8;
-        const size_t nlen = in[at + 3] | size_t(in[at + 4]) << 8;
-        if ((len ^ 0xFFFF) != nlen || at + 5 + len > in.size() || out.size() + len > size)
-            return std::nullopt;
-        out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at + 5),
-            in.begin() + static_cast<std::ptrdiff_t>(at + 5 + len));
-        at += 5 + len;
-        if (last)
-            break;
-    }
-    if (out.size() != size)
-        return std::nullopt;
-    return out;
 }
 
 std::optional<std::pair<int, int>> PngSize(std::span<const uint8_t> file)

@@ -3,9 +3,10 @@
 // is refused with a reason; a partial picture is never returned.
 //
 // The deflate data is inflated by the platform's inflater (libdeflate natively, fflate in the
-// browser), which the backend sets at start-up, into a buffer of exactly the size the header
-// declares: a stream that would inflate to more is refused, so a small file cannot claim a huge
-// amount of memory beyond what its checked dimensions allow. Any thread.
+// browser, the engine's own where the browser has no fflate), which the backend sets at start-up,
+// into a buffer of exactly the size the header declares: a stream that would inflate to more is
+// refused, so a small file cannot claim a huge amount of memory beyond what its checked dimensions
+// allow. Any thread.
 #pragma once
 
 #include "engine/gfx/PixelImage.h"
@@ -27,15 +28,10 @@ public:
     virtual std::optional<std::vector<uint8_t>> InflateRaw(std::span<const uint8_t> deflated, size_t size) = 0;
 };
 
-// Set by the backend at start-up; before that, and where none is set, only stored blocks inflate.
+// Set by the backend at start-up; before that, and where none is set, the engine's own
+// (EngineInflater).
 void SetPlatformInflater(std::shared_ptr<Inflater> inflater);
 std::shared_ptr<Inflater> PlatformInflater();
-
-// Stored (uncompressed) deflate blocks only: what is left when a platform has no inflater.
-class StoredInflater final : public Inflater {
-public:
-    std::optional<std::vector<uint8_t>> InflateRaw(std::span<const uint8_t> deflated, size_t size) override;
-};
 
 struct PngLimits {
     int maxSide = 16384;

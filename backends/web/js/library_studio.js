@@ -843,6 +843,11 @@ var LibraryStudio = {
     }
   },
 
+  // 1 when the page's fflate is there to inflate (else the engine inflates on its own).
+  studio_inflate_available: function () {
+    return typeof fflate !== 'undefined' && !!fflate.Inflate ? 1 : 0;
+  },
+
   // Raw deflate into exactly `size` bytes at `out`: the stream is inflated piece by piece and
   // given up as soon as it would pass the size, so a small file cannot inflate without bound.
   // The number of bytes written, or -1.

@@ -212,7 +212,7 @@
     var s = document.createElement('script');
     s.src = build.fflate;
     s.onload = function () { deflateLoaded(); };
-    s.onerror = function () { console.warn('The page\'s deflate did not load: PNGs cannot be written or read.'); deflateLoaded(); };
+    s.onerror = function () { console.warn('The page\'s deflate did not load: PNGs are written uncompressed.'); deflateLoaded(); };
     document.body.appendChild(s);
   }
 
