@@ -1,6 +1,8 @@
 #include "backends/native/ImageDecoder.h"
+#include "backends/native/ColorProfile.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <csetjmp>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <gif_lib.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <turbojpeg.h>
 #include <webp/decode.h>
@@ -236,6 +240,13 @@ std::unique_ptr<PixelImage> Finish(
     return image;
 }
 
+// Turns the decoded picture into sRGB when its file carries a colour profile of another space.
+void ApplyProfile(DecodedImage& r, std::span<const uint8_t> profile)
+{
+    if (r.image && !profile.empty())
+        r.convertedToSrgb = ColorProfile::ToSrgb(profile, r.image->Data(), r.image->ByteSize() / rgbaBytes);
+}
+
 // ---- JPEG
 
 struct TjHandle {
@@ -397,6 +408,7 @@ DecodedImage DecodeJpeg(
         if (ink)
             InkToRgba(image->Data(), decodedPixels);
         r.image = std::move(image);
+        ApplyProfile(r, ColorProfile::FromJpeg(bytes));
         return r;
     }
     // Left uninitialised: the decoder writes every byte, and a 48 MB clear is a tenth of a decode.
@@ -408,6 +420,7 @@ DecodedImage DecodeJpeg(
     if (ink)
         InkToRgba(rgba.get(), decodedPixels);
     r.image = Finish(rgba.get(), decoded, target, orientation, options);
+    ApplyProfile(r, ColorProfile::FromJpeg(bytes));
     return r;
 }
 
@@ -478,11 +491,11 @@ struct PngHandles {
     ~PngHandles() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-// Every ancillary chunk we do not use: text, suggested palettes, colour profiles and the rest are
-// skipped unread (a text chunk may claim gigabytes), tRNS alone is kept for transparency.
+// Every ancillary chunk we do not use: text, suggested palettes, gamma and the rest are skipped
+// unread (a text chunk may claim gigabytes); tRNS is kept for transparency, iCCP for colours.
 void PngSkipUnusedChunks(png_structp png)
 {
-    static constexpr png_byte skipped[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
+    static constexpr png_byte skipped[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
                                           "sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt\0";
     // Unknown chunks first (the null list means all), then the known ones by name.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
@@ -490,7 +503,8 @@ void PngSkipUnusedChunks(png_structp png)
 }
 
 // These hold no object with a destructor: libpng reports errors by longjmp.
-bool PngReadHeader(png_structp png, png_infop info, png_uint_32& w, png_uint_32& h, bool& interlaced)
+bool PngReadHeader(
+    png_structp png, png_infop info, png_uint_32& w, png_uint_32& h, bool& interlaced, std::vector<uint8_t>& profile)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -498,6 +512,13 @@ bool PngReadHeader(png_structp png, png_infop info, png_uint_32& w, png_uint_32&
     w = png_get_image_width(png, info);
     h = png_get_image_height(png, info);
     interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep data = nullptr;
+    png_uint_32 length = 0;
+    // libpng has checked the profile's header; it drops one that does not match the pixels.
+    if (png_get_iCCP(png, info, &name, &compression, &data, &length) && data && length <= ColorProfile::maxProfileBytes)
+        profile.assign(data, data + length);
     return true;
 }
 
@@ -564,7 +585,8 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
 
     png_uint_32 w = 0, h = 0;
     bool interlaced = false;
-    if (!PngReadHeader(hs.png, hs.info, w, h, interlaced))
+    std::vector<uint8_t> profile;
+    if (!PngReadHeader(hs.png, hs.info, w, h, interlaced, profile))
         return Fail(format, fmt::format("not a valid PNG: {}", src.error));
     const Size source { int(w), int(h) };
     if (Pixels(source) > limits.maxDeclaredPixels)
@@ -594,6 +616,7 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
         if (!PngReadShrinking(hs.png, h, row.data(), &shrink))
             return Fail(format, fmt::format("PNG decoding failed: {}", src.error));
         r.image = std::move(image);
+        ApplyProfile(r, profile);
         return r;
     }
     std::unique_ptr<PixelImage> image;
@@ -612,6 +635,7 @@ DecodedImage DecodePng(std::span<const uint8_t> bytes, const ImageLoadOptions& o
     if (!PngReadWhole(hs.png, rows.data()))
         return Fail(format, fmt::format("PNG decoding failed: {}", src.error));
     r.image = image ? std::move(image) : Finish(buffer.get(), source, target, 1, options);
+    ApplyProfile(r, profile);
     return r;
 }
 
@@ -647,6 +671,7 @@ DecodedImage DecodeWebPFirstFrame(
     r.sourceHeight = source.height;
     r.image = Finish(frame, source, TargetSize(source, options.maxSize, limits.maxDecodedPixels, SideLimit(limits)), 1,
         options);
+    ApplyProfile(r, ColorProfile::FromWebP(bytes));
     return r;
 }
 
@@ -691,6 +716,456 @@ DecodedImage DecodeWebP(
     r.sourceWidth = source.width;
     r.sourceHeight = source.height;
     r.image = std::move(image);
+    ApplyProfile(r, ColorProfile::FromWebP(bytes));
+    return r;
+}
+
+// ---- BMP
+
+// Windows bitmaps: the info headers of every version (core, 40-byte info, V2-V5, OS/2 2), 1, 4
+// and 8 bits through a palette, 16 and 32 bits by channel masks, 24-bit BGR, RLE8 and RLE4;
+// bottom-up and top-down. Unlike browsers we refuse a file cut short rather than show part of it.
+struct BmpLayout {
+    Size size;
+    bool topDown = false;
+    int bits = 0;
+    uint32_t compression = 0;
+    size_t dataOffset = 0;
+    size_t rowBytes = 0;
+    uint32_t masks[4] = {}; // red, green, blue, alpha; alpha 0: opaque
+    std::vector<std::array<uint8_t, 4>> palette;
+};
+
+constexpr uint32_t kBmpRgb = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitfields = 3, kBmpAlphaBitfields = 6;
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// One channel from a masked pixel value, widened to 8 bits.
+struct MaskedChannel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;
+    explicit MaskedChannel(uint32_t m)
+        : mask(m)
+    {
+        if (m) {
+            while (!(m & 1))
+                m >>= 1, ++shift;
+            max = m;
+        }
+    }
+    uint8_t Of(uint32_t v, uint8_t none) const
+    {
+        return mask ? uint8_t((uint64_t((v & mask) >> shift) * 255 + max / 2) / max) : none;
+    }
+};
+
+std::optional<BmpLayout> ReadBmpLayout(std::span<const uint8_t> b, std::string& error)
+{
+    if (b.size() < 26) {
+        error = "BMP header is cut short";
+        return std::nullopt;
+    }
+    BmpLayout l;
+    l.dataOffset = Le32(&b[10]);
+    const uint32_t headerSize = Le32(&b[14]);
+    const bool core = headerSize == 12;
+    if (!core && (headerSize < 40 || headerSize > 1024)) {
+        error = fmt::format("BMP header of {} bytes is of no known version", headerSize);
+        return std::nullopt;
+    }
+    if (b.size() < 14 + size_t(headerSize)) {
+        error = "BMP header is cut short";
+        return std::nullopt;
+    }
+    const uint8_t* h = &b[14];
+    int64_t width = 0, height = 0;
+    if (core) {
+        width = Le16(h + 4), height = Le16(h + 6), l.bits = int(Le16(h + 10));
+    } else {
+        width = int32_t(Le32(h + 4)), height = int32_t(Le32(h + 8)), l.bits = int(Le16(h + 14));
+        l.compression = Le32(h + 16);
+    }
+    l.topDown = height < 0;
+    height = height < 0 ? -height : height;
+    if (width <= 0 || height <= 0 || width > 1000000 || height > 1000000) {
+        error = "BMP without pixels";
+        return std::nullopt;
+    }
+    l.size = { int(width), int(height) };
+    const bool rle = l.compression == kBmpRle8 || l.compression == kBmpRle4;
+    const bool known = (l.compression == kBmpRgb && (l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 16
+                                                        || l.bits == 24 || l.bits == 32))
+        || (l.compression == kBmpRle8 && l.bits == 8) || (l.compression == kBmpRle4 && l.bits == 4)
+        || ((l.compression == kBmpBitfields || l.compression == kBmpAlphaBitfields) && (l.bits == 16 || l.bits == 32));
+    if (!known || (rle && l.topDown)) {
+        error = fmt::format("BMP of {} bits with compression {} is not supported", l.bits, l.compression);
+        return std::nullopt;
+    }
+    // Channel masks: in the header from V2 on, else right after a 40-byte one; defaults otherwise.
+    if (l.compression == kBmpBitfields || l.compression == kBmpAlphaBitfields) {
+        const size_t at = 14 + 40, count = l.compression == kBmpAlphaBitfields || headerSize >= 56 ? 4 : 3;
+        if (b.size() < at + count * 4) {
+            error = "BMP header is cut short";
+            return std::nullopt;
+        }
+        for (size_t i = 0; i < count; ++i)
+            l.masks[i] = Le32(&b[at + i * 4]);
+    } else if (l.bits == 16) {
+        l.masks[0] = 0x7C00, l.masks[1] = 0x03E0, l.masks[2] = 0x001F;
+    } else if (l.bits == 32) {
+        // The fourth byte is alpha when any pixel sets it (as browsers read it), see DecodeBmp.
+        l.masks[0] = 0xFF0000, l.masks[1] = 0xFF00, l.masks[2] = 0xFF, l.masks[3] = 0xFF000000;
+    }
+    if (l.bits <= 8) {
+        const size_t entryBytes = core ? 3 : 4;
+        const uint32_t used = core ? 0 : Le32(h + 32);
+        const size_t entries = used == 0 || used > (1u << l.bits) ? size_t(1) << l.bits : used;
+        size_t at = 14 + headerSize;
+        if (!core && headerSize == 40 && l.compression == kBmpBitfields)
+            at += 12;
+        const size_t available = at < b.size() ? (b.size() - at) / entryBytes : 0;
+        if (available == 0) {
+            error = "BMP palette is missing";
+            return std::nullopt;
+        }
+        // Indices past the palette (a short one is common) read as black.
+        l.palette.assign(size_t(1) << l.bits, { 0, 0, 0, 255 });
+        for (size_t i = 0; i < std::min(entries, available); ++i) {
+            const uint8_t* e = &b[at + i * entryBytes];
+            l.palette[i] = { e[2], e[1], e[0], 255 };
+        }
+    }
+    l.rowBytes = size_t((uint64_t(width) * uint64_t(l.bits) + 31) / 32 * 4);
+    return l;
+}
+
+// An uncompressed row (as stored) to RGBA.
+void BmpRowToRgba(const BmpLayout& l, const uint8_t* s, uint8_t* d)
+{
+    const int w = l.size.width;
+    if (l.bits <= 8) {
+        const int perByte = 8 / l.bits, mask = (1 << l.bits) - 1;
+        for (int x = 0; x < w; ++x, d += rgbaBytes) {
+            const int shift = 8 - l.bits * (x % perByte + 1);
+            std::memcpy(d, l.palette[(s[x / perByte] >> shift) & mask].data(), rgbaBytes);
+        }
+        return;
+    }
+    if (l.bits == 24) {
+        for (int x = 0; x < w; ++x, s += 3, d += rgbaBytes)
+            d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 255;
+        return;
+    }
+    const MaskedChannel r(l.masks[0]), g(l.masks[1]), bl(l.masks[2]), a(l.masks[3]);
+    for (int x = 0; x < w; ++x, d += rgbaBytes) {
+        const uint32_t v = l.bits == 16 ? Le16(s + x * 2) : Le32(s + x * 4);
+        d[0] = r.Of(v, 0), d[1] = g.Of(v, 0), d[2] = bl.Of(v, 0), d[3] = a.Of(v, 255);
+    }
+}
+
+// Run-length coded indices into a whole top-row-first buffer; pixels a run skips stay clear.
+bool BmpDecodeRle(const BmpLayout& l, std::span<const uint8_t> b, uint8_t* rgba)
+{
+    const int w = l.size.width, h = l.size.height;
+    std::memset(rgba, 0, size_t(w) * h * rgbaBytes);
+    size_t at = l.dataOffset;
+    int x = 0, y = 0; // y counts from the bottom row, as the file stores them
+    const bool four = l.compression == kBmpRle4;
+    auto put = [&](int index) {
+        if (x < w && y < h)
+            std::memcpy(rgba + (size_t(h - 1 - y) * w + x) * rgbaBytes, l.palette[size_t(index)].data(), rgbaBytes);
+        ++x;
+    };
+    while (at + 2 <= b.size()) {
+        const uint8_t count = b[at], value = b[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(four ? (i % 2 ? value & 15 : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0, ++y;
+        } else if (value == 1) { // end of picture
+            return true;
+        } else if (value == 2) { // move right and up
+            if (at + 2 > b.size())
+                return false;
+            x += b[at], y += b[at + 1];
+            at += 2;
+        } else { // a literal run, padded to a whole 16-bit word
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+            if (at + bytes > b.size())
+                return false;
+            for (int i = 0; i < value; ++i)
+                put(four ? (i % 2 ? b[at + i / 2] & 15 : b[at + i / 2] >> 4) : b[at + i]);
+            at += (bytes + 1) & ~size_t(1);
+        }
+        if (y >= h)
+            return true;
+    }
+    return false; // no end marker: cut short
+}
+
+DecodedImage DecodeBmp(std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
+{
+    constexpr ImageFormat format = ImageFormat::Bmp;
+    std::string error;
+    const std::optional<BmpLayout> layout = ReadBmpLayout(bytes, error);
+    if (!layout)
+        return Fail(format, "not a valid BMP: " + error);
+    const BmpLayout& l = *layout;
+    const Size source = l.size;
+    if (Pixels(source) > limits.maxDeclaredPixels)
+        return Fail(format, TooLarge(source, limits));
+    const bool rle = l.compression == kBmpRle8 || l.compression == kBmpRle4;
+    if (l.dataOffset >= bytes.size() || (!rle && (bytes.size() - l.dataOffset) / l.rowBytes < uint64_t(source.height)))
+        return Fail(format, "not a valid BMP: it is cut short");
+    const Size target = TargetSize(source, options.maxSize, limits.maxDecodedPixels, SideLimit(limits));
+    DecodedImage r;
+    r.format = format;
+    r.colorSpace = options.colorSpace;
+    r.sourceWidth = source.width;
+    r.sourceHeight = source.height;
+    if (rle) {
+        if (Pixels(source) > limits.maxDecodedPixels)
+            return Fail(format,
+                fmt::format("run-length BMP too large: {} x {} pixels must be decoded whole, over the limit of {} pixels",
+                    source.width, source.height, limits.maxDecodedPixels));
+        const std::unique_ptr<uint8_t[]> rgba(new uint8_t[size_t(Pixels(source)) * rgbaBytes]);
+        if (!BmpDecodeRle(l, bytes, rgba.get()))
+            return Fail(format, "BMP decoding failed: the run-length data is cut short");
+        r.image = Finish(rgba.get(), source, target, 1, options);
+        return r;
+    }
+    // Rows straight from the file, top row first, into the picture or through the shrinker.
+    auto storedRow = [&](int top) {
+        const int stored = l.topDown ? top : source.height - 1 - top;
+        return bytes.data() + l.dataOffset + size_t(stored) * l.rowBytes;
+    };
+    auto image = MakeImage(target, options);
+    const ptrdiff_t stride = ptrdiff_t(target.width) * rgbaBytes;
+    uint8_t* const topRow = image->Data() + (target.height - 1) * stride;
+    if (target == source) {
+        for (int y = 0; y < source.height; ++y)
+            BmpRowToRgba(l, storedRow(y), topRow - y * stride);
+    } else {
+        AreaShrinker shrink(source, target, topRow, -stride);
+        std::vector<uint8_t> row(size_t(source.width) * rgbaBytes);
+        for (int y = 0; y < source.height; ++y) {
+            BmpRowToRgba(l, storedRow(y), row.data());
+            shrink.Push(row.data());
+        }
+    }
+    // 32-bit files that leave the fourth byte zero everywhere mean no alpha, as browsers read them.
+    if (l.bits == 32 && l.compression == kBmpRgb) {
+        uint8_t* p = image->Data();
+        const size_t n = image->ByteSize() / rgbaBytes;
+        bool anyAlpha = false;
+        for (size_t i = 0; i < n && !anyAlpha; ++i)
+            anyAlpha = p[i * rgbaBytes + 3] != 0;
+        if (!anyAlpha)
+            for (size_t i = 0; i < n; ++i)
+                p[i * rgbaBytes + 3] = 255;
+    }
+    r.image = std::move(image);
+    return r;
+}
+
+// ---- GIF
+
+struct GifSource {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+};
+
+int GifRead(GifFileType* gif, GifByteType* out, int length)
+{
+    auto* src = static_cast<GifSource*>(gif->UserData);
+    const size_t n = std::min(size_t(std::max(length, 0)), src->bytes.size() - src->at);
+    std::memcpy(out, src->bytes.data() + src->at, n);
+    src->at += n;
+    return int(n);
+}
+
+struct GifHandle {
+    GifFileType* gif = nullptr;
+    ~GifHandle()
+    {
+        int error = 0;
+        if (gif)
+            DGifCloseFile(gif, &error);
+    }
+};
+
+std::string GifError(int code)
+{
+    const char* text = GifErrorString(code);
+    return text ? text : fmt::format("error {}", code);
+}
+
+// The first frame on its canvas, the still a browser shows of an animated GIF. The canvas outside
+// the frame is clear, as browsers draw it (they ignore the background colour).
+DecodedImage DecodeGif(std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
+{
+    constexpr ImageFormat format = ImageFormat::Gif;
+    GifSource src { bytes };
+    int error = 0;
+    GifHandle hs { DGifOpen(&src, GifRead, &error) };
+    if (!hs.gif)
+        return Fail(format, "not a valid GIF: " + GifError(error));
+    GifFileType* gif = hs.gif;
+    const Size source { gif->SWidth, gif->SHeight };
+    if (source.width <= 0 || source.height <= 0)
+        return Fail(format, "GIF without pixels");
+    if (Pixels(source) > limits.maxDeclaredPixels)
+        return Fail(format, TooLarge(source, limits));
+    if (Pixels(source) > limits.maxDecodedPixels)
+        return Fail(format, fmt::format("GIF too large: {} x {} pixels must be decoded whole, over the limit of {} pixels",
+            source.width, source.height, limits.maxDecodedPixels));
+    int transparent = -1;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR)
+            return Fail(format, "GIF decoding failed: " + GifError(gif->Error));
+        if (record == TERMINATE_RECORD_TYPE)
+            return Fail(format, "GIF without a picture");
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* ext = nullptr;
+            if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
+                return Fail(format, "GIF decoding failed: " + GifError(gif->Error));
+            // The graphic control block before the first frame says which index is clear.
+            if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4)
+                transparent = (ext[1] & 1) ? ext[4] : -1;
+            while (ext)
+                if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
+                    return Fail(format, "GIF decoding failed: " + GifError(gif->Error));
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR)
+            return Fail(format, "GIF decoding failed: " + GifError(gif->Error));
+        const GifImageDesc& frame = gif->Image;
+        const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+        if (!colours || frame.Width <= 0 || frame.Height <= 0
+            || uint64_t(frame.Width) * uint64_t(frame.Height) > limits.maxDeclaredPixels)
+            return Fail(format, "GIF frame without colours or pixels");
+        std::vector<uint8_t> canvas(size_t(Pixels(source)) * rgbaBytes, 0);
+        std::vector<GifPixelType> line(size_t(frame.Width));
+        // Interlaced frames come in four passes of rows.
+        static constexpr int passStart[] = { 0, 4, 2, 1 }, passStep[] = { 8, 8, 4, 2 };
+        const int passes = frame.Interlace ? 4 : 1;
+        for (int pass = 0; pass < passes; ++pass)
+            for (int row = frame.Interlace ? passStart[pass] : 0; row < frame.Height;
+                 row += frame.Interlace ? passStep[pass] : 1) {
+                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+                    return Fail(format, "GIF decoding failed: " + GifError(gif->Error));
+                const int y = frame.Top + row;
+                if (y < 0 || y >= source.height)
+                    continue;
+                for (int x = 0; x < frame.Width; ++x) {
+                    const int cx = frame.Left + x, index = line[x];
+                    if (cx < 0 || cx >= source.width || index == transparent || index >= colours->ColorCount)
+                        continue;
+                    const GifColorType& c = colours->Colors[index];
+                    uint8_t* d = &canvas[(size_t(y) * source.width + cx) * rgbaBytes];
+                    d[0] = c.Red, d[1] = c.Green, d[2] = c.Blue, d[3] = 255;
+                }
+            }
+        DecodedImage r;
+        r.format = format;
+        r.colorSpace = options.colorSpace;
+        r.sourceWidth = source.width;
+        r.sourceHeight = source.height;
+        r.image = Finish(canvas.data(), source,
+            TargetSize(source, options.maxSize, limits.maxDecodedPixels, SideLimit(limits)), 1, options);
+        return r;
+    }
+}
+
+// ---- HEIF (HEIC, AVIF)
+
+struct HeifContext {
+    heif_context* ctx = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    ~HeifContext()
+    {
+        heif_image_release(image);
+        heif_image_handle_release(handle);
+        heif_context_free(ctx);
+    }
+};
+
+// The primary picture of a HEIF file (an iPhone's HEIC or an AVIF), turned and mirrored as the
+// file says (the container's own transforms; its Exif orientation restates them and is not applied
+// again). Decoded whole by libheif, then shrunk.
+DecodedImage DecodeHeif(
+    std::span<const uint8_t> bytes, const ImageLoadOptions& options, const ImageDecodeLimits& limits)
+{
+    constexpr ImageFormat format = ImageFormat::Heif;
+    HeifContext h;
+    if (!h.ctx)
+        return Fail(format, "HEIF decoder unavailable");
+    // Each side at most what any picture we take could have; the pixel count is checked below.
+    heif_context_set_maximum_image_size_limit(h.ctx, 65535);
+    heif_error e = heif_context_read_from_memory_without_copy(h.ctx, bytes.data(), bytes.size(), nullptr);
+    if (e.code != heif_error_Ok)
+        return Fail(format, fmt::format("not a valid HEIF file: {}", e.message));
+    e = heif_context_get_primary_image_handle(h.ctx, &h.handle);
+    if (e.code != heif_error_Ok)
+        return Fail(format, fmt::format("HEIF file without a picture: {}", e.message));
+    const Size source { heif_image_handle_get_width(h.handle), heif_image_handle_get_height(h.handle) };
+    if (source.width <= 0 || source.height <= 0)
+        return Fail(format, "HEIF picture without pixels");
+    if (Pixels(source) > limits.maxDeclaredPixels)
+        return Fail(format, TooLarge(source, limits));
+    // libheif gives the whole picture, so what a phone could not hold is refused, not shrunk.
+    if (Pixels(source) > 4 * limits.maxDecodedPixels)
+        return Fail(format, fmt::format("HEIF picture too large: {} x {} pixels must be decoded whole, over the limit "
+                                        "of {} pixels",
+            source.width, source.height, 4 * limits.maxDecodedPixels));
+    const bool alpha = heif_image_handle_has_alpha_channel(h.handle) != 0;
+    e = heif_decode_image(h.handle, &h.image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr);
+    if (e.code != heif_error_Ok)
+        return Fail(format, fmt::format("HEIF decoding failed: {}", e.message));
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(h.image, heif_channel_interleaved, &stride);
+    const Size decoded { heif_image_get_width(h.image, heif_channel_interleaved),
+        heif_image_get_height(h.image, heif_channel_interleaved) };
+    if (!plane || decoded != source || stride < source.width * rgbaBytes)
+        return Fail(format, "HEIF decoding gave no picture of the size the file declares");
+    std::unique_ptr<uint8_t[]> packed;
+    if (stride != source.width * rgbaBytes || !alpha) {
+        const size_t rowBytes = size_t(source.width) * rgbaBytes;
+        packed.reset(new uint8_t[rowBytes * source.height]);
+        for (int y = 0; y < source.height; ++y) {
+            uint8_t* d = packed.get() + y * rowBytes;
+            std::memcpy(d, plane + ptrdiff_t(y) * stride, rowBytes);
+            if (!alpha)
+                for (size_t x = 3; x < rowBytes; x += rgbaBytes)
+                    d[x] = 255;
+        }
+        plane = packed.get();
+    }
+    DecodedImage r;
+    r.format = format;
+    r.colorSpace = options.colorSpace;
+    r.sourceWidth = source.width;
+    r.sourceHeight = source.height;
+    r.image = Finish(plane, source, TargetSize(source, options.maxSize, limits.maxDecodedPixels, SideLimit(limits)),
+        1, options);
+    const heif_color_profile_type kind = heif_image_handle_get_color_profile_type(h.handle);
+    if (kind == heif_color_profile_type_prof || kind == heif_color_profile_type_rICC) {
+        std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(h.handle));
+        if (!profile.empty() && profile.size() <= ColorProfile::maxProfileBytes
+            && heif_image_handle_get_raw_color_profile(h.handle, profile.data()).code == heif_error_Ok)
+            ApplyProfile(r, profile);
+    }
     return r;
 }
 
@@ -758,6 +1233,18 @@ ImageFormat ImageDecoder::Sniff(std::span<const uint8_t> b)
         return ImageFormat::Png;
     if (b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WEBP", 4) == 0)
         return ImageFormat::WebP;
+    if (b.size() >= 6 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))
+        return ImageFormat::Gif;
+    if (b.size() >= 18 && b[0] == 'B' && b[1] == 'M')
+        return ImageFormat::Bmp;
+    // An ISO media file (ftyp box first) whose brand is a HEIF still picture: HEIC, AVIF.
+    if (b.size() >= 12 && std::memcmp(b.data() + 4, "ftyp", 4) == 0) {
+        static constexpr const char* brands[] = { "heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs",
+            "mif1", "msf1", "avif", "avis" };
+        for (const char* brand : brands)
+            if (std::memcmp(b.data() + 8, brand, 4) == 0)
+                return ImageFormat::Heif;
+    }
     return ImageFormat::Unknown;
 }
 
@@ -807,10 +1294,16 @@ DecodedImage ImageDecoder::DecodeMemory(
         return DecodePng(bytes, options, limits);
     case ImageFormat::WebP:
         return DecodeWebP(bytes, options, limits);
+    case ImageFormat::Gif:
+        return DecodeGif(bytes, options, limits);
+    case ImageFormat::Bmp:
+        return DecodeBmp(bytes, options, limits);
+    case ImageFormat::Heif:
+        return DecodeHeif(bytes, options, limits);
     case ImageFormat::Unknown:
         break;
     }
-    return Fail(ImageFormat::Unknown, "not a picture (neither JPEG, PNG nor WebP)");
+    return Fail(ImageFormat::Unknown, "not a picture (neither JPEG, PNG, WebP, GIF, BMP nor HEIF)");
 }
 
 DecodedImage ImageDecoder::DecodeFile(

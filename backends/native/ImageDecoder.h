@@ -1,5 +1,6 @@
-// Picture files to PixelImages, natively: JPEG (libjpeg-turbo's TurboJPEG), PNG (libpng) and
-// WebP (libwebp), sniffed by their signatures rather than trusted by name.
+// Picture files to PixelImages, natively: JPEG (libjpeg-turbo's TurboJPEG), PNG (libpng), WebP
+// (libwebp), GIF (giflib), BMP (our own reader) and HEIF, that is HEIC and AVIF (libheif), sniffed
+// by their signatures rather than trusted by name.
 //
 // Every file is treated as untrusted. Before any pixel memory is allocated the file size and the
 // dimensions its header declares are checked against ImageDecodeLimits; JPEG decoding stops at
@@ -18,11 +19,16 @@
 //
 // CMYK and YCCK JPEGs (print-ready files) become RGB, their ink read as Adobe's inverted values.
 //
-// An animated WebP gives its first frame, as a browser's still of it does.
+// An animated WebP or GIF gives its first frame, as a browser's still of it does. A HEIF file gives
+// its primary picture, turned as its container says.
 //
-// Not done: colour profiles and gamma chunks are ignored; GIF, BMP and the orientation of PNG and
-// WebP files (rare, eXIf chunks) are not handled. Decoding may run on any
-// thread. The picture is not uploaded: the caller applies it on the main thread.
+// A colour profile in the file (JPEG APP2, PNG iCCP, WebP ICCP, HEIF colr) turns the pixels into
+// sRGB (ColorProfile), as browsers do.
+//
+// Not done: gamma chunks without a profile are ignored, as is the orientation of PNG and WebP
+// files (rare, eXIf chunks). GIFs and run-length BMPs over the decoded-pixel limit are refused
+// rather than shrunk, and HEIF pictures over four times it: they are decoded whole. Decoding may run on any thread. The picture is not
+// uploaded: the caller applies it on the main thread.
 #pragma once
 
 #include "engine/gfx/PixelImage.h"
@@ -60,7 +66,7 @@ struct ImageDecodeLimits {
     uint64_t maxProgressiveWork = 1000ull * 1000 * 1000;
 };
 
-enum class ImageFormat { Unknown, Jpeg, Png, WebP };
+enum class ImageFormat { Unknown, Jpeg, Png, WebP, Gif, Bmp, Heif };
 
 struct DecodedImage {
     // Null when there is no picture; then error says why.
@@ -73,6 +79,8 @@ struct DecodedImage {
     int sourceHeight = 0;
     // Exif orientation applied (1..8); 1 for files without one.
     int orientation = 1;
+    // The file's colour profile turned the pixels into sRGB.
+    bool convertedToSrgb = false;
 
     explicit operator bool() const { return image != nullptr; }
 };

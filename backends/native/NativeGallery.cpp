@@ -83,7 +83,8 @@ std::optional<std::string> ZenityPicker(const std::string& title, const std::str
     }
     std::vector<std::string> argv { "zenity", "--file-selection", "--title=" + title };
     if (mimeType.starts_with("image/"))
-        argv.push_back("--file-filter=Pictures | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP");
+        argv.push_back("--file-filter=Pictures | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG *.webp *.WEBP *.gif *.GIF "
+                       "*.bmp *.BMP *.heic *.HEIC *.heif *.HEIF *.avif *.AVIF");
     std::optional<std::string> chosen = RunAndCapture(argv);
     if (chosen && chosen->empty())
         chosen.reset();

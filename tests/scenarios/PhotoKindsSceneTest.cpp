@@ -8,6 +8,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -85,20 +86,25 @@ std::string Text(Color32 c) { return fmt::format("({}, {}, {})", c.r, c.g, c.b);
 // the middle and the right (which a mirrored photo would paint blue).
 struct Sample {
     float fx, fy;
-    Color32 (*expected)(bool grey);
+    int band; // red, blue, green
 };
-const Sample samples[] = {
-    { 0.5f, 0.08f, [](bool g) { return g ? Grey(red) : red; } },
-    { 0.08f, 0.25f, [](bool g) { return g ? Grey(blue) : blue; } },
-    { 0.5f, 0.25f, [](bool g) { return g ? Grey(green) : green; } },
-    { 0.92f, 0.25f, [](bool g) { return g ? Grey(green) : green; } },
-};
+const Sample samples[] = { { 0.5f, 0.08f, 0 }, { 0.08f, 0.25f, 1 }, { 0.5f, 0.25f, 2 }, { 0.92f, 0.25f, 2 } };
+
+// The bands' colours as a file holds them. Photos with a colour profile hold softer ones, which
+// show in sRGB as their profile says (as make_kinds.py prints them, and as a browser shows them).
+using Bands = std::array<Color32, 3>;
+constexpr Bands plainBands { red, blue, green };
+constexpr Bands p3Bands { Color32 { 216, 81, 74, 255 }, Color32 { 64, 91, 197, 255 }, Color32 { 72, 172, 79, 255 } };
+constexpr Bands adobeBands { Color32 { 228, 90, 78, 255 }, Color32 { 57, 90, 194, 255 },
+    Color32 { 33, 172, 84, 255 } };
 
 // plain: a picture of one colour, green.
-void ExpectUpright(const PixelImage& shot, const json& probe, bool grey, int tolerance, bool plain = false)
+void ExpectUpright(const PixelImage& shot, const json& probe, bool grey, int tolerance, bool plain = false,
+    const Bands& bands = plainBands)
 {
     for (const Sample& s : samples) {
-        const Color32 seen = PhotoPixel(shot, probe, s.fx, s.fy), expected = plain ? green : s.expected(grey);
+        const Color32 band = plain ? bands[2] : bands[size_t(s.band)];
+        const Color32 seen = PhotoPixel(shot, probe, s.fx, s.fy), expected = grey ? Grey(band) : band;
         EXPECT_TRUE(Near(seen, expected, tolerance))
             << "at " << s.fx << ", " << s.fy << ": " << Text(seen) << " where " << Text(expected) << " belongs";
     }
@@ -113,13 +119,18 @@ TEST(PhotoKindsScenario, EveryKindOpensUprightInItsOwnColours)
         bool grey = false;
         int tolerance = 40;
         int width = 48, height = 64;
+        Bands bands = plainBands;
     };
     const Kind kindsToOpen[] = {
         { "exif-1.jpg" }, { "exif-2.jpg" }, { "exif-3.jpg" }, { "exif-4.jpg" }, { "exif-5.jpg" }, { "exif-6.jpg" },
         { "exif-7.jpg" }, { "exif-8.jpg" }, { "progressive.jpg" }, { "grey.jpg", true }, { "cmyk.jpg" },
         { "rgb16.png", false, 4 }, { "palette.png" }, { "grey-alpha.png", true, 4 }, { "interlaced.png", false, 4 },
         { "transparent.png", false, 4 }, { "photo.webp", false, 4 }, { "animated.webp", false, 4 },
-        { "one-pixel.png", false, 4, 1, 1 },
+        { "one-pixel.png", false, 4, 1, 1 }, { "photo.gif", false, 8 }, { "animated.gif", false, 8 },
+        { "transparent.gif", false, 8 }, { "photo.bmp", false, 4 }, { "topdown-32.bmp", false, 4 },
+        { "rgb565.bmp", false, 8 }, { "rle8.bmp", false, 4 }, { "rle4.bmp", false, 4 }, { "photo.heic", false, 16 },
+        { "photo.avif", false, 16 }, { "p3.jpg", false, 4, 48, 64, p3Bands }, { "p3.webp", false, 4, 48, 64, p3Bands },
+        { "p3.heic", false, 10, 48, 64, p3Bands }, { "adobe-rgb.png", false, 4, 48, 64, adobeBands },
     };
     json gallery = json::array(), steps = json::array({ { { "frames", 2 } } });
     for (size_t i = 0; i < std::size(kindsToOpen); ++i) {
@@ -147,8 +158,8 @@ TEST(PhotoKindsScenario, EveryKindOpensUprightInItsOwnColours)
         EXPECT_NEAR(F(rect[2]) / F(rect[3]), static_cast<float>(kind.width) / kind.height, 0.01f);
         const auto shot = played.Capture(fmt::format("kind-{}", i));
         ASSERT_TRUE(shot);
-        ExpectUpright(*shot, probes[i], kind.grey, kind.tolerance, kind.width == 1);
-        if (std::string(kind.file) == "transparent.png") {
+        ExpectUpright(*shot, probes[i], kind.grey, kind.tolerance, kind.width == 1, kind.bands);
+        if (std::string(kind.file) == "transparent.png" || std::string(kind.file) == "transparent.gif") {
             // Its clear hole shows the backdrop behind the photo: neither the photo's green nor black.
             const Color32 hole = PhotoPixel(*shot, probes[i], 0.75f, 0.27f);
             EXPECT_FALSE(Near(hole, green, 60)) << Text(hole);
@@ -162,9 +173,7 @@ TEST(PhotoKindsScenario, EveryKindOpensUprightInItsOwnColours)
 // photo shown before stays, and the next pick works.
 TEST(PhotoKindsScenario, AFileThatCannotBeReadSaysSoAndChangesNothing)
 {
-    // GIF and BMP are for the browser, which decodes them; the desktop reads JPEG, PNG and WebP.
-    const char* unreadable[] = { "truncated.jpg", "corrupt.jpg", "not-a-picture.jpg", "empty.jpg", "photo.gif",
-        "photo.bmp" };
+    const char* unreadable[] = { "truncated.jpg", "corrupt.jpg", "not-a-picture.jpg", "empty.jpg" };
     json gallery = json::array(), steps = json::array({ { { "frames", 2 } } });
     for (const char* file : unreadable) {
         gallery.push_back((kinds / file).string());

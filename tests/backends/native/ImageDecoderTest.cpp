@@ -1,4 +1,5 @@
 #include "backends/native/ImageDecoder.h"
+#include "backends/native/ColorProfile.h"
 #include "backends/native/DeflateCompressor.h"
 #include "engine/gfx/PngEncoder.h"
 
@@ -325,6 +326,139 @@ TEST(ImageDecoder, DecodesFixturePictures)
         ASSERT_EQ(result.image->Height(), c.h);
         ExpectPixels(*result.image, c.expected);
     }
+}
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+const std::filesystem::path kindsDir = STUDIO_PHOTO_KINDS;
+
+// The band picture of the photo kinds (48 x 64: a red band along the top, a blue one down the left
+// under it, green elsewhere) at one point of each band and the right side, which a mirror paints blue.
+struct BandColours {
+    Color32 red, blue, green;
+};
+void ExpectBands(const PixelImage& image, BandColours c, int tolerance)
+{
+    ASSERT_EQ(image.Width(), 48);
+    ASSERT_EQ(image.Height(), 64);
+    auto at = [&](int x, int y) { return image.GetPixel(x, 63 - y); };
+    ExpectNear(at(24, 4), c.red, tolerance, "top band");
+    ExpectNear(at(4, 30), c.blue, tolerance, "left band");
+    ExpectNear(at(24, 40), c.green, tolerance, "middle");
+    ExpectNear(at(44, 40), c.green, tolerance, "right side");
+}
+
+constexpr BandColours bands { { 230, 40, 40, 255 }, { 40, 40, 230, 255 }, { 40, 210, 60, 255 } };
+
+TEST(ImageDecoder, ReadsGifBmpAndHeifFilesAsBrowsersShowThem)
+{
+    struct Case {
+        const char* file;
+        ImageFormat format;
+        int tolerance;
+    };
+    const Case cases[] = {
+        { "photo.gif", ImageFormat::Gif, 8 }, // interlaced
+        { "animated.gif", ImageFormat::Gif, 8 }, // its second frame is all blue
+        { "transparent.gif", ImageFormat::Gif, 8 },
+        { "photo.bmp", ImageFormat::Bmp, 0 }, // 24-bit, bottom-up
+        { "topdown-32.bmp", ImageFormat::Bmp, 0 }, // the fourth byte zero: opaque
+        { "rgb565.bmp", ImageFormat::Bmp, 5 }, // 16-bit channel masks
+        { "rle8.bmp", ImageFormat::Bmp, 0 },
+        { "rle4.bmp", ImageFormat::Bmp, 0 },
+        { "photo.heic", ImageFormat::Heif, 12 },
+        { "photo.avif", ImageFormat::Heif, 12 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto result = ImageDecoder::DecodeFile(kindsDir / c.file);
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_EQ(result.format, c.format);
+        ExpectBands(*result.image, bands, c.tolerance);
+        EXPECT_FALSE(result.convertedToSrgb);
+        if (std::string(c.file) == "transparent.gif") {
+            EXPECT_EQ(result.image->GetPixel(36, 63 - 17).a, 0);
+        }
+        // The same file cut short is refused whole.
+        const std::vector<uint8_t> bytes = ReadBytes(kindsDir / c.file);
+        const auto cut = ImageDecoder::DecodeMemory(std::span(bytes).first(bytes.size() * 2 / 3));
+        EXPECT_FALSE(cut) << "cut short";
+        EXPECT_FALSE(cut.error.empty());
+    }
+    // Pictures shrink within the limits like any other kind.
+    ImageDecodeLimits small;
+    small.maxDecodedPixels = 24 * 32;
+    const auto shrunk = ImageDecoder::DecodeFile(kindsDir / "rgb565.bmp", {}, small);
+    ASSERT_TRUE(shrunk) << shrunk.error;
+    EXPECT_EQ(shrunk.image->Width(), 24);
+    EXPECT_EQ(shrunk.image->Height(), 32);
+    // A header declaring more than the limits is refused before anything is allocated, and a
+    // run-length or GIF picture over the decoded-pixel limit (decoded whole) too.
+    std::vector<uint8_t> huge = ReadBytes(kindsDir / "photo.bmp");
+    const int32_t side = 200000;
+    std::memcpy(&huge[18], &side, 4);
+    std::memcpy(&huge[22], &side, 4);
+    EXPECT_NE(ImageDecoder::DecodeMemory(huge).error.find("too large"), std::string::npos);
+    for (const char* file : { "rle8.bmp", "photo.gif" })
+        EXPECT_NE(ImageDecoder::DecodeFile(kindsDir / file, {}, small).error.find("too large"), std::string::npos)
+            << file;
+}
+
+// Photos whose file carries a colour profile come out in sRGB, the colours a browser shows: the
+// files hold the band picture in softer colours, and these are what their profiles make of them
+// in sRGB (printed by make_kinds.py; the browser test expects the same).
+TEST(ImageDecoder, TurnsProfiledPhotosIntoSrgb)
+{
+    constexpr BandColours muted { { 200, 90, 80, 255 }, { 70, 90, 190, 255 }, { 100, 170, 90, 255 } };
+    constexpr BandColours p3 { { 216, 81, 74, 255 }, { 64, 91, 197, 255 }, { 72, 172, 79, 255 } };
+    constexpr BandColours adobe { { 228, 90, 78, 255 }, { 57, 90, 194, 255 }, { 33, 172, 84, 255 } };
+    struct Case {
+        const char* file;
+        BandColours expected;
+        bool converted;
+        int tolerance;
+    };
+    const Case cases[] = {
+        { "p3.jpg", p3, true, 3 },
+        { "p3.webp", p3, true, 2 },
+        { "p3.heic", p3, true, 8 },
+        { "adobe-rgb.png", adobe, true, 2 },
+        { "srgb-tagged.jpg", muted, false, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto result = ImageDecoder::DecodeFile(kindsDir / c.file);
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_EQ(result.convertedToSrgb, c.converted);
+        ExpectBands(*result.image, c.expected, c.tolerance);
+    }
+    // Through every path a JPEG takes: turned by its Exif tag, shrunk by the decoder's scaling.
+    std::vector<uint8_t> turned = WithExif(ReadBytes(kindsDir / "p3.jpg"), 6);
+    ImageLoadOptions half;
+    half.maxSize = 32;
+    const auto scaled = ImageDecoder::DecodeMemory(turned, half);
+    ASSERT_TRUE(scaled) << scaled.error;
+    EXPECT_TRUE(scaled.convertedToSrgb);
+    ASSERT_EQ(scaled.image->Width(), 32);
+    ASSERT_EQ(scaled.image->Height(), 24);
+    ExpectNear(scaled.image->GetPixel(9, 8), p3.green, 3, "turned and scaled, green");
+    // A profile that is no profile, or not an RGB one, leaves the pixels as they are.
+    uint8_t pixel[4] = { 200, 90, 80, 255 };
+    const std::vector<uint8_t> garbage(600, 0x41);
+    EXPECT_FALSE(ColorProfile::ToSrgb(garbage, pixel, 1));
+    EXPECT_EQ(pixel[0], 200);
+    // A JPEG profile in pieces that do not make a whole is not used.
+    std::vector<uint8_t> jpeg = ReadBytes(kindsDir / "p3.jpg");
+    const std::vector<uint8_t> profile = ColorProfile::FromJpeg(jpeg);
+    ASSERT_GT(profile.size(), 128u);
+    for (size_t i = 0; i + 14 < jpeg.size(); ++i)
+        if (std::memcmp(&jpeg[i], "ICC_PROFILE", 12) == 0)
+            jpeg[i + 13] = 2; // one piece of two
+    EXPECT_TRUE(ColorProfile::FromJpeg(jpeg).empty());
 }
 
 TEST(ImageDecoder, RoundTripsLosslessPngAndWebPExactly)
