@@ -9,7 +9,26 @@
 #include "engine/input/Input.h"
 #include "engine/services/Services.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 namespace studio {
+
+namespace {
+
+bool IsHeifFileName(std::string_view path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string extension(path.substr(dot + 1));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == "heic" || extension == "heif" || extension == "hif";
+}
+
+} // namespace
 
 void PhotoImportFromGallery::PickImage(ImageCallback callback)
 {
@@ -91,6 +110,9 @@ void PhotoImportFromGallery::OnPictureLoaded(const std::string& path, std::share
     if (!picture) {
         Log::Error("Couldn't load texture from " + path);
         Services::Dialogs().ShowToastMessage("Failed to load image", false);
+        // Browsers other than Safari cannot decode an iPhone's HEIC photos: say what to do.
+        if (IsHeifFileName(path))
+            Services::Dialogs().ShowToastMessage(heifNotOpened, true);
         return;
     }
     if (callback)

@@ -26,6 +26,11 @@ public:
     // The one pending callback; empty when no pick is under way.
     ImageCallback OnImageLoaded;
 
+    // The long toast after "Failed to load image" for a HEIC or HEIF file, which most browsers
+    // cannot decode (natively only a broken one fails).
+    static constexpr const char* heifNotOpened =
+        "This HEIC photo can't be opened here. Save it as JPEG and pick it again.";
+
     // Flags the coming trip to the background as the gallery's, then opens the system picker.
     void PickImage(ImageCallback callback);
     bool IsPickPending() const { return static_cast<bool>(OnImageLoaded); }

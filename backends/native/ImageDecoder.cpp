@@ -873,9 +873,11 @@ bool BmpDecodeRle(const BmpLayout& l, std::span<const uint8_t> b, uint8_t* rgba)
     size_t at = l.dataOffset;
     int x = 0, y = 0; // y counts from the bottom row, as the file stores them
     const bool four = l.compression == kBmpRle4;
+    // Pixels past the row's end are dropped (x stops there, so no run can push it further).
     auto put = [&](int index) {
-        if (x < w && y < h)
-            std::memcpy(rgba + (size_t(h - 1 - y) * w + x) * rgbaBytes, l.palette[size_t(index)].data(), rgbaBytes);
+        if (x >= w)
+            return;
+        std::memcpy(rgba + (size_t(h - 1 - y) * w + x) * rgbaBytes, l.palette[size_t(index)].data(), rgbaBytes);
         ++x;
     };
     while (at + 2 <= b.size()) {
@@ -893,7 +895,7 @@ bool BmpDecodeRle(const BmpLayout& l, std::span<const uint8_t> b, uint8_t* rgba)
         } else if (value == 2) { // move right and up
             if (at + 2 > b.size())
                 return false;
-            x += b[at], y += b[at + 1];
+            x = std::min(w, x + b[at]), y += b[at + 1];
             at += 2;
         } else { // a literal run, padded to a whole 16-bit word
             const size_t bytes = four ? (size_t(value) + 1) / 2 : value;

@@ -35,12 +35,13 @@ async function pick(page, touch, button, file) {
 
 // The band picture's colours where they show above the costume (fx across, fy down the photo as
 // drawn): the top band, the left band, the middle and the right, which a mirror would paint blue.
-const samples = [[0.5, 0.08, red], [0.08, 0.25, blue], [0.5, 0.25, green], [0.92, 0.25, green]];
+const samples = [[0.5, 0.08, 0], [0.08, 0.25, 1], [0.5, 0.25, 2], [0.92, 0.25, 2]];
 
-async function expectUpright(page, what, { isGrey = false, tolerance = 40 } = {}) {
+async function expectUpright(page, what, { isGrey = false, tolerance = 40, bands = [red, blue, green] } = {}) {
   const photo = await locate(page, 'UserImageContainer');
   const { image } = await canvasShot(page);
-  for (const [fx, fy, colour] of samples) {
+  for (const [fx, fy, band] of samples) {
+    const colour = bands[band];
     const x = Math.round(photo.x + fx * photo.width), y = Math.round(photo.y + fy * photo.height);
     const i = (y * image.width + x) * 4;
     const seen = [image.data[i], image.data[i + 1], image.data[i + 2]];
@@ -96,15 +97,17 @@ test('every picture format the browser decodes opens in its own colours and shap
     const cases = [
       ['progressive.jpg'], ['grey.jpg', { isGrey: true }], ['cmyk.jpg'], ['rgb16.png', { tolerance: 8 }],
       ['palette.png'], ['grey-alpha.png', { isGrey: true, tolerance: 4 }], ['interlaced.png', { tolerance: 8 }],
-      ['transparent.png', { tolerance: 4 }], ['photo.webp', { tolerance: 4 }], ['animated.webp', { tolerance: 4 }], ['photo.gif'],
-      ['photo.bmp', { tolerance: 4 }],
+      ['transparent.png', { tolerance: 4 }], ['photo.webp', { tolerance: 4 }], ['animated.webp', { tolerance: 4 }],
+      ['photo.gif', { tolerance: 8 }], ['animated.gif', { tolerance: 8 }], ['transparent.gif', { tolerance: 8 }],
+      ['photo.bmp', { tolerance: 4 }], ['topdown-32.bmp', { tolerance: 4 }], ['rgb565.bmp', { tolerance: 8 }],
+      ['rle8.bmp', { tolerance: 4 }], ['rle4.bmp', { tolerance: 4 }], ['photo.avif', { tolerance: 16 }],
     ];
     for (const [n, [file, look]] of cases.entries()) {
       const load = await pick(page, touch, n ? 'ReplacePhotoButton' : 'GalleryButton', kinds + file);
       assert.equal(load.loaded, true, file);
       assert.deepEqual([load.width, load.height], [48, 64], file);
       const photo = await expectUpright(page, file, look);
-      if (file === 'transparent.png') {
+      if (file.startsWith('transparent.')) {
         // Its clear hole shows the backdrop behind the photo: neither the photo's green nor black.
         const { image } = await canvasShot(page);
         const x = Math.round(photo.x + 0.75 * photo.width), y = Math.round(photo.y + 0.27 * photo.height);
@@ -117,6 +120,26 @@ test('every picture format the browser decodes opens in its own colours and shap
     assert.deepEqual([one.width, one.height], [1, 1]);
     const square = await locate(page, 'UserImageContainer');
     assert.ok(Math.abs(square.width / square.height - 1) < 0.01, `a 1 x 1 photo is drawn ${square.width} x ${square.height}`);
+    assert.deepEqual(await toasts(page), []);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// The profiled photos hold the band picture in softer colours; these are what their profiles make
+// of them in sRGB (make_kinds.py prints them), the same that the desktop shows.
+test('a photo with a colour profile shows in the same sRGB colours as on the desktop', async () => {
+  const { page, problems, context, touch } = await opened();
+  try {
+    const p3 = [[216, 81, 74], [64, 91, 197], [72, 172, 79]], adobe = [[228, 90, 78], [57, 90, 194], [33, 172, 84]];
+    const muted = [[200, 90, 80], [70, 90, 190], [100, 170, 90]];
+    const cases = [['p3.jpg', p3], ['p3.webp', p3], ['adobe-rgb.png', adobe], ['srgb-tagged.jpg', muted]];
+    for (const [n, [file, bands]] of cases.entries()) {
+      const load = await pick(page, touch, n ? 'ReplacePhotoButton' : 'GalleryButton', kinds + file);
+      assert.equal(load.loaded, true, file);
+      await expectUpright(page, file, { bands, tolerance: 4 });
+    }
     assert.deepEqual(await toasts(page), []);
     assert.deepEqual(problems, []);
   } finally {
@@ -163,13 +186,15 @@ test('a file the browser cannot read says so and the photo shown before stays', 
   const { page, problems, context, touch } = await opened();
   try {
     await pick(page, touch, 'GalleryButton', `${kinds}exif-6.jpg`);
-    const unreadable = ['truncated.jpg', 'not-a-picture.jpg', 'empty.jpg'];
+    // Chromium decodes no HEIC: the toast after the usual one says what to do.
+    const unreadable = ['truncated.jpg', 'not-a-picture.jpg', 'empty.jpg', 'photo.heic'];
     for (const file of unreadable) {
       const load = await pick(page, touch, 'ReplacePhotoButton', kinds + file);
       assert.equal(load.loaded, false, file);
       await expectUpright(page, `the photo after ${file}`);
     }
-    assert.deepEqual(await toasts(page), unreadable.map(() => 'Failed to load image'));
+    assert.deepEqual(await toasts(page), unreadable.map(() => 'Failed to load image')
+      .concat(["This HEIC photo can't be opened here. Save it as JPEG and pick it again."]));
     assert.equal(problems.length, unreadable.length, problems.join('\n'));
     for (const [n, file] of unreadable.entries())
       assert.match(problems[n], new RegExp(`Couldn't load texture from /picked/\\d+-${file.replace('.', '\\.')}$`));

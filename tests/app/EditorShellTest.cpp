@@ -224,6 +224,22 @@ TEST_F(PhotoImportTest, CancelAndBrokenFileGiveTheirToastsAndDropTheCallback)
     EXPECT_TRUE(logged);
 }
 
+// A HEIC photo the platform cannot decode (a browser other than Safari) says which kind of file it
+// is and what to do, after the usual toast; other kinds do not.
+TEST_F(PhotoImportTest, AnUnreadableHeicPhotoSaysWhatToDo)
+{
+    services.gallery->answers = {std::string("/picked/1-IMG_0042.HEIC"), std::string("/picked/2-x.heif"),
+        std::string("/picked/3-heic.jpg")};
+    for (int i = 0; i < 3; ++i) {
+        importer->PickImage([](std::shared_ptr<PixelImage>) { ADD_FAILURE() << "nothing was loaded"; });
+        ui.StepFrames(1);
+    }
+    const std::string heic = PhotoImportFromGallery::heifNotOpened;
+    EXPECT_EQ(Toasts(), (std::vector<std::string>{"Failed to load image", heic, "Failed to load image", heic,
+                            "Failed to load image"}));
+    EXPECT_NE(heic.find("HEIC"), std::string::npos);
+}
+
 TEST_F(PhotoImportTest, AReplyAfterTheImporterIsGoneIsDropped)
 {
     services.gallery->answers = {std::string("a.png")};
