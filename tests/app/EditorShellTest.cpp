@@ -138,7 +138,7 @@ protected:
     {
         services.gallery->loader = [](const std::string& path, const PictureLoadOptions&, std::string& error)
             -> std::unique_ptr<PixelImage> {
-            if (path == "broken.jpg") {
+            if (path == "broken.jpg" || path.starts_with("/picked/")) {
                 error = "not a picture";
                 return nullptr;
             }
@@ -225,7 +225,7 @@ TEST_F(PhotoImportTest, CancelAndBrokenFileGiveTheirToastsAndDropTheCallback)
 }
 
 // A HEIC photo the platform cannot decode (a browser other than Safari) says which kind of file it
-// is and what to do, after the usual toast; other kinds do not.
+// is and what to do, after the usual toast; other kinds do not. (Every "/picked/" file fails here.)
 TEST_F(PhotoImportTest, AnUnreadableHeicPhotoSaysWhatToDo)
 {
     services.gallery->answers = {std::string("/picked/1-IMG_0042.HEIC"), std::string("/picked/2-x.heif"),
