@@ -69,7 +69,10 @@ std::shared_ptr<Picture> PaintMenuBackdropPicture(int width)
             return (std::hypot(x - cx, y - cy) - r) / (r * 0.5f);
         });
     }
-    return p.ToPicture();
+    // Its gradient is opaque and the blobs only tint it: the start screen hides the editor.
+    auto picture = p.ToPicture();
+    picture->opaque = true;
+    return picture;
 }
 
 std::shared_ptr<Picture> PaintRoundedRect(int width, int height, float radius)
@@ -77,7 +80,7 @@ std::shared_ptr<Picture> PaintRoundedRect(int width, int height, float radius)
     return SharedShape({'r', width, height, radius}, [&] {
         PicturePainter p(width, height);
         const float hw = width * 0.5f, hh = height * 0.5f;
-        p.Shape(0, 0, static_cast<float>(width), static_cast<float>(height), Rgba{1, 1, 1, 1},
+        p.ConvexShape(0, 0, static_cast<float>(width), static_cast<float>(height), Rgba{1, 1, 1, 1},
             [&](float x, float y) { return PicturePainter::RoundBox(x, y, hw, hh, hw - 0.5f, hh - 0.5f, radius); });
         return p.ToPicture();
     });
@@ -88,10 +91,15 @@ std::shared_ptr<Picture> PaintDisc(int size, float ringThickness)
     return SharedShape({'d', size, size, ringThickness}, [&] {
         PicturePainter p(size, size);
         const float c = size * 0.5f, r = c - 1.0f;
-        p.Shape(0, 0, static_cast<float>(size), static_cast<float>(size), Rgba{1, 1, 1, 1}, [&](float x, float y) {
-            const float d = Circle(x, y, c, c, r);
-            return ringThickness > 0 ? std::max(d, -d - ringThickness) : d;
-        });
+        const Rgba white{1, 1, 1, 1};
+        const float box = static_cast<float>(size);
+        if (ringThickness > 0)
+            p.Shape(0, 0, box, box, white, [&](float x, float y) {
+                const float d = Circle(x, y, c, c, r);
+                return std::max(d, -d - ringThickness);
+            });
+        else
+            p.ConvexShape(0, 0, box, box, white, [&](float x, float y) { return Circle(x, y, c, c, r); });
         return p.ToPicture();
     });
 }

@@ -55,9 +55,41 @@ public:
                     Over(pixels[Index(x, y)], colour, coverage);
             }
     }
+    // Shape for a convex distance (a disc, a rounded box, a stroke): along a row the covered
+    // pixels are one run, so only its two soft ends are measured and the pixels between are
+    // painted at full coverage, as Shape would paint them. The controls' pictures are mostly
+    // inside: measuring every pixel of them held the start screen up.
+    template <typename D>
+    void ConvexShape(float x0, float y0, float x1, float y1, Rgba colour, D&& distance)
+    {
+        const int ix0 = std::clamp(static_cast<int>(std::floor(x0 * s)) - 1, 0, width);
+        const int iy0 = std::clamp(static_cast<int>(std::floor(y0 * s)) - 1, 0, height);
+        const int ix1 = std::clamp(static_cast<int>(std::ceil(x1 * s)) + 1, 0, width);
+        const int iy1 = std::clamp(static_cast<int>(std::ceil(y1 * s)) + 1, 0, height);
+        for (int y = iy0; y < iy1; ++y) {
+            // Paints one pixel as Shape does; true when it is wholly covered.
+            const auto paint = [&](int x) {
+                const float d = distance((x + 0.5f) / s, (y + 0.5f) / s) * s;
+                const float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
+                if (coverage > 0)
+                    Over(pixels[Index(x, y)], colour, coverage);
+                return coverage >= 1.0f;
+            };
+            int left = ix0;
+            while (left < ix1 && !paint(left))
+                ++left;
+            if (left == ix1)
+                continue;
+            int right = ix1 - 1;
+            while (right > left && !paint(right))
+                --right;
+            for (int x = left + 1; x < right; ++x)
+                Over(pixels[Index(x, y)], colour, 1.0f);
+        }
+    }
     void Disc(float cx, float cy, float r, Rgba c)
     {
-        Shape(cx - r, cy - r, cx + r, cy + r, c, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; });
+        ConvexShape(cx - r, cy - r, cx + r, cy + r, c, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; });
     }
     void Ring(float cx, float cy, float r, float thickness, Rgba c)
     {
@@ -67,11 +99,11 @@ public:
     }
     void Ellipse(float cx, float cy, float rx, float ry, Rgba c)
     {
-        Shape(cx - rx, cy - ry, cx + rx, cy + ry, c, [=](float x, float y) { return EllipseDistance(x, y, cx, cy, rx, ry); });
+        ConvexShape(cx - rx, cy - ry, cx + rx, cy + ry, c, [=](float x, float y) { return EllipseDistance(x, y, cx, cy, rx, ry); });
     }
     void Box(float cx, float cy, float hw, float hh, float radius, Rgba c)
     {
-        Shape(cx - hw, cy - hh, cx + hw, cy + hh, c, [=](float x, float y) { return RoundBox(x, y, cx, cy, hw, hh, radius); });
+        ConvexShape(cx - hw, cy - hh, cx + hw, cy + hh, c, [=](float x, float y) { return RoundBox(x, y, cx, cy, hw, hh, radius); });
     }
     void Poly(std::vector<PaintPoint> v, Rgba c)
     {
@@ -85,7 +117,7 @@ public:
     void Line(PaintPoint a, PaintPoint b, float thickness, Rgba c)
     {
         const float h = thickness * 0.5f;
-        Shape(std::min(a.x, b.x) - h, std::min(a.y, b.y) - h, std::max(a.x, b.x) + h, std::max(a.y, b.y) + h, c,
+        ConvexShape(std::min(a.x, b.x) - h, std::min(a.y, b.y) - h, std::max(a.x, b.x) + h, std::max(a.y, b.y) + h, c,
             [=](float x, float y) {
                 const float ex = b.x - a.x, ey = b.y - a.y, wx = x - a.x, wy = y - a.y;
                 const float t = std::clamp((wx * ex + wy * ey) / std::max(ex * ex + ey * ey, 1e-6f), 0.0f, 1.0f);

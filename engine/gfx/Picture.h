@@ -13,6 +13,9 @@ struct Picture {
     std::shared_ptr<PixelImage> image;
     Rect region;
     Vector2 pivot{0.5f, 0.5f};
+    // Every texel of the region has full alpha: drawn untinted over the whole screen, nothing
+    // under it shows, so the screen's draw leaves that out. Set by whoever paints it so.
+    bool opaque = false;
 
     // The whole picture, pivot at its centre.
     static std::shared_ptr<Picture> Whole(std::shared_ptr<PixelImage> image)

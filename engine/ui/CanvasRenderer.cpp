@@ -9,6 +9,7 @@
 #include "engine/gfx/GraphicsDevice.h"
 #include "engine/gfx/RenderTarget.h"
 #include "engine/gfx/TextEngine.h"
+#include "engine/input/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -94,6 +95,26 @@ void AddRoundedRect(const Matrix4& world, Rect r, float radius, Color color, con
     quad({x1 - radius, y1 - radius, radius, radius}, disc, {0.5f, 0.5f, 0.5f, 0.5f});
 }
 
+// An image that hides everything drawn before it: opaque, untinted by any transparency, and
+// filling the screen (axis-aligned, unclipped or clipped to no less than the screen).
+bool HidesScreen(const Graphic& graphic, const std::optional<Rect>& clip, Vector2 screen)
+{
+    const auto* image = dynamic_cast<const Image*>(&graphic);
+    if (!image || image->color.a < 1 || (image->picture && !(image->picture->opaque && image->picture->image)))
+        return false;
+    const auto covers = [&](float x0, float y0, float x1, float y1) {
+        return x0 <= 0 && y0 <= 0 && x1 >= screen.x && y1 >= screen.y;
+    };
+    if (clip && !covers(clip->x, clip->y, clip->x + clip->width, clip->y + clip->height))
+        return false;
+    const Matrix4 m = image->Rect().WorldMatrix();
+    if (m[0][1] != 0 || m[1][0] != 0 || m[0][0] <= 0 || m[1][1] <= 0)
+        return false;
+    const Rect r = image->DrawnRect();
+    return covers(m[0][0] * r.x + m[3][0], m[1][1] * r.y + m[3][1], m[0][0] * (r.x + r.width) + m[3][0],
+        m[1][1] * (r.y + r.height) + m[3][1]);
+}
+
 struct InstallToken {};
 std::weak_ptr<InstallToken> installedOn;
 
@@ -143,25 +164,43 @@ const PixelImage& CanvasRenderer::CornerDisc()
     return *cornerDisc;
 }
 
-void CanvasRenderer::Collect(const Scene& scene, std::vector<DrawQuad>& out)
+void CanvasRenderer::Collect(const Scene& scene, std::vector<DrawQuad>& out, bool hiddenLeftOut)
 {
     ++frame;
     const size_t first = out.size();
     const uint32_t generation = atlas.Generation();
-    CollectOnce(scene, out);
+    CollectOnce(scene, out, nullptr, hiddenLeftOut);
     if (atlas.Generation() != generation) {
         // The atlas filled up and started over part-way: earlier labels point at cleared space.
         out.resize(first);
-        CollectOnce(scene, out);
+        CollectOnce(scene, out, nullptr, hiddenLeftOut);
     }
     // Labels not drawn this frame give their layouts up.
     std::erase_if(textCache, [this](const auto& entry) { return entry.second.frame != frame; });
 }
 
-void CanvasRenderer::CollectOnce(const Scene& scene, std::vector<DrawQuad>& out, const SceneObject* content)
+void CanvasRenderer::CollectOnce(const Scene& scene, std::vector<DrawQuad>& out, const SceneObject* content,
+                                 bool hiddenLeftOut)
 {
-    for (const CanvasDraw& canvas : content ? CollectContentDrawList(scene, *content) : CollectDrawList(scene)) {
-        for (const GraphicDraw& draw : canvas.graphics) {
+    const std::vector<CanvasDraw> canvases = content ? CollectContentDrawList(scene, *content) : CollectDrawList(scene);
+    // Where drawing starts: at the front-most graphic that hides all before it, if asked.
+    size_t startCanvas = 0, startGraphic = 0;
+    if (hiddenLeftOut) {
+        const Vector2 screen = Screen::Size();
+        bool found = false;
+        for (size_t c = canvases.size(); c-- > 0 && !found;)
+            for (size_t g = canvases[c].graphics.size(); g-- > 0;)
+                if (HidesScreen(*canvases[c].graphics[g].graphic, canvases[c].graphics[g].clip, screen)) {
+                    startCanvas = c;
+                    startGraphic = g;
+                    found = true;
+                    break;
+                }
+    }
+    for (size_t c = startCanvas; c < canvases.size(); ++c) {
+        const CanvasDraw& canvas = canvases[c];
+        for (size_t g = c == startCanvas ? startGraphic : 0; g < canvas.graphics.size(); ++g) {
+            const GraphicDraw& draw = canvas.graphics[g];
             const std::optional<RectInt> scissor = ScissorOf(draw.clip);
             if (scissor && scissor->IsEmpty())
                 continue;
@@ -218,7 +257,7 @@ void CanvasRenderer::Render(const Scene& scene, RenderTarget* target, std::optio
 {
     renderer.Begin(target, clear);
     quads.clear();
-    Collect(scene, quads);
+    Collect(scene, quads, target == nullptr);
     // Glyphs packed while collecting go up before anything samples them.
     atlas.Upload();
     for (const DrawQuad& q : quads)

@@ -64,8 +64,11 @@ public:
     // Whether a long job holds the screen now; other heavy work (a draft's save) may wait for it.
     static bool ScreenHeld() { return holds > 0; }
 
-    // The quads of every active canvas of a scene, in draw order (no GPU needed).
-    void Collect(const Scene& scene, std::vector<DrawQuad>& out);
+    // The quads of every active canvas of a scene, in draw order (no GPU needed). With
+    // hiddenLeftOut, the graphics under the front-most opaque image that fills the whole screen
+    // are left out: they would draw nothing that shows (the editor under the start screen), and
+    // laying out their text and uploading their pictures held the first frame up.
+    void Collect(const Scene& scene, std::vector<DrawQuad>& out, bool hiddenLeftOut = false);
     // Collects and draws into a target (null = the screen), cleared first when a colour is given.
     void Render(const Scene& scene, RenderTarget* target = nullptr, std::optional<Color> clear = std::nullopt);
 
@@ -113,7 +116,8 @@ private:
     static inline bool drewScreen = true;
     static inline double lastScreenDraw = -1;
 
-    void CollectOnce(const Scene& scene, std::vector<DrawQuad>& out, const SceneObject* content = nullptr);
+    void CollectOnce(const Scene& scene, std::vector<DrawQuad>& out, const SceneObject* content = nullptr,
+                     bool hiddenLeftOut = false);
     void AddImage(const Image& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
     void AddRawImage(const RawImage& image, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);
     void AddText(const TextLabel& label, const std::optional<RectInt>& scissor, std::vector<DrawQuad>& out);

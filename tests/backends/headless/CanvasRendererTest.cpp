@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace studio {
 namespace {
 
@@ -230,6 +232,54 @@ TEST_F(CanvasRendererTest, ScreenCaptureAtEndOfFrameSeesTheDrawnFrame)
     EXPECT_EQ(captured->Width(), 40);
     EXPECT_EQ(captured->GetPixel(20, 20), kRed);
     EXPECT_EQ(captured->GetPixel(5, 5), kBlack) << "pixel (35, 35) lies outside the red square";
+}
+
+// An opaque picture over the whole screen (the start screen over the editor) hides what was drawn
+// before it: the screen's draw leaves that out, and the screen shows the same.
+TEST_F(CanvasRendererTest, AnOpaqueImageOverTheWholeScreenLeavesWhatIsUnderItOut)
+{
+    Element("Under", {50, 50}).AddComponent<Image>().color = Color(1, 0, 0, 1);
+    SceneObject& coverObject = Element("Cover", {kWidth, kHeight});
+    auto& cover = coverObject.AddComponent<Image>();
+    const Color32 kBlue{0, 0, 255, 255};
+    auto picture = Picture::Whole(SolidPicture(4, 4, kBlue));
+    cover.picture = picture;
+    Element("Over", {20, 20}, {60, 0}).AddComponent<Image>().color = Color(0, 1, 0, 1);
+    const auto quads = [&](bool hiddenLeftOut) {
+        CanvasRenderer renderer;
+        std::vector<DrawQuad> out;
+        renderer.Collect(engine->GetScene(), out, hiddenLeftOut);
+        return out.size();
+    };
+    const auto reset = [&] {
+        cover.color = Color::White();
+        picture->opaque = true;
+        coverObject.Rect().sizeDelta = {kWidth, kHeight};
+        coverObject.Rect().SetLocalEulerAngles({0, 0, 0});
+    };
+    reset();
+    auto screen = Frame();
+    EXPECT_EQ(screen->GetPixel(100, 50), kBlue);
+    EXPECT_EQ(screen->GetPixel(160, 50), kGreen) << "what is drawn after the cover still shows";
+    EXPECT_EQ(quads(false), 3u);
+    EXPECT_EQ(quads(true), 2u) << "only the cover and what is over it";
+
+    // Where something under it could show, all of it is drawn.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a tint with some transparency", [&] { cover.color = Color(1, 1, 1, 0.99f); }},
+        {"a picture not known to be opaque", [&] { picture->opaque = false; }},
+        {"a pixel short of the screen", [&] { coverObject.Rect().sizeDelta = {kWidth - 1, kHeight}; }},
+        {"turned", [&] { coverObject.Rect().SetLocalEulerAngles({0, 0, 1}); }},
+    };
+    for (const auto& c : cases) {
+        reset();
+        c.change();
+        Frame();
+        EXPECT_EQ(quads(true), 3u) << c.what;
+    }
 }
 
 // While a long off-screen job holds the screen, the installed renderer draws it only every
