@@ -58,6 +58,12 @@ target_link_options(studio-png-bands PRIVATE -O3 -sSTANDALONE_WASM --no-entry -s
   -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB
   -sEXPORTED_FUNCTIONS=_png_band_input,_png_band_encode,_png_band_chunk,_png_band_adler,_png_band_filtered_size)
 
+# For bench/web: the floor of a first frame, an Emscripten page that only clears a WebGL2 canvas
+# (not part of the site).
+add_executable(bench-floor "${PROJECT_SOURCE_DIR}/bench/web/floor/floor.c")
+set_target_properties(bench-floor PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench-floor")
+target_link_options(bench-floor PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+
 # fflate, the page's deflate, from the npm lockfile beside this file, installed in the build tree.
 set(npm_dir "${CMAKE_BINARY_DIR}/npm")
 set(fflate_js "${npm_dir}/node_modules/fflate/umd/index.js")

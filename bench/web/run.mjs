@@ -4,7 +4,9 @@
 // album, then canvas.toBlob of the same pixels; Konva's stage.toBlob with a pixelRatio, Fabric's
 // toBlob with a multiplier, from the press on an export button until the PNG blob; every page's
 // output is the composition at the photo's density with its long side capped at 4096 px).
-// Prints one table of medians.
+// Prints one table of medians. When the web build made it (build/web/bench-floor), a fourth page
+// gives the start-up rows a floor: an empty Emscripten page that makes a WebGL2 context and
+// clears it once (bench/web/floor), what any app of ours pays before its own code draws.
 //
 //   node run.mjs --site DIR --serve STUDIO_SERVE [--runs N] [--quick] [--export-only] [--startup-only]
 //
@@ -41,6 +43,10 @@ const runs = Number(option('--runs', quick ? 1 : 5));
 const site = option('--site', join(here, '../../build/web/site'));
 const serve = option('--serve', '');
 const idleSeconds = quick ? 1 : 3;
+// The floor: an empty Emscripten page clearing a WebGL2 canvas, measured with the start-up rows
+// only, when the web build made it.
+const floorDir = join(site, '../bench-floor');
+const hasFloor = existsSync(join(floorDir, 'bench-floor.js'));
 if (!existsSync(join(site, 'index.html'))) throw new Error(`no built site in ${site}`);
 if (!serve || !existsSync(serve)) throw new Error('--serve must name a built studio-serve');
 
@@ -66,6 +72,9 @@ function startPeerServer(sceneDir) {
   const files = {
     '/lib/konva.min.js': join(here, 'node_modules/konva/konva.min.js'),
     '/lib/fabric.min.js': join(here, 'node_modules/fabric/dist/index.min.js'),
+    // The floor page's app, built beside the site (backends/web/web.cmake, bench-floor).
+    '/lib/floor.js': join(floorDir, 'bench-floor.js'),
+    '/lib/bench-floor.wasm': join(floorDir, 'bench-floor.wasm'),
   };
   // The backdrop and costume our editor starts with, so every page exports the same pictures
   // (the drawn stand-ins where the site has no catalogue).
@@ -73,7 +82,7 @@ function startPeerServer(sceneDir) {
     const path = join(site, 'catalogue', file);
     if (existsSync(path)) files[`/scene/${name}.png`] = path;
   }
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.png': 'image/png' };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.png': 'image/png', '.wasm': 'application/wasm' };
   const server = createServer((req, res) => {
     const path = new URL(req.url, 'http://127.0.0.1').pathname;
     const file = files[path] ?? (path.startsWith('/scene/') ? join(sceneDir, path.slice(7)) : join(here, 'pages', path));
@@ -88,7 +97,7 @@ function startPeerServer(sceneDir) {
     let body = readFileSync(file);
     const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
     // Compressed as the product's server compresses text.
-    if (type !== 'image/png' && /gzip/.test(req.headers['accept-encoding'] ?? '')) {
+    if (type !== 'image/png' && type !== 'application/wasm' && /gzip/.test(req.headers['accept-encoding'] ?? '')) {
       body = gzipSync(body);
       headers['Content-Encoding'] = 'gzip';
     }
@@ -204,7 +213,7 @@ const targets = {
     },
   },
 };
-for (const lib of ['konva', 'fabric'])
+for (const lib of ['konva', 'fabric', 'floor'])
   targets[lib] = {
     page: `${lib}.html`,
     frames: (page) => page.evaluate(() => bench.draws),
@@ -345,7 +354,7 @@ async function measure(browser, browserCdp, name, url, photo, run) {
       return bytes;
     }, row.firstFrame);
     if (t.rest) Object.assign(row, await t.rest(page));
-    if (startupOnly) return row;
+    if (startupOnly || name === 'floor') return row;
 
     // The editor with the photo placed, left alone.
     await sleep(quick ? 500 : 1500);
@@ -463,7 +472,8 @@ const browser = await chromium.launch({
     '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 const browserCdp = await browser.newBrowserCDPSession();
-const results = Object.fromEntries(option('--pages', 'ours,konva,fabric').split(',').map((name) => [name, []]));
+const results = Object.fromEntries(option('--pages', `ours,konva,fabric${hasFloor ? ',floor' : ''}`).split(',')
+  .map((name) => [name, []]));
 try {
   for (let run = 0; run < runs; run++)
     for (const name of Object.keys(results)) {
@@ -496,7 +506,7 @@ const rows = [
   ['canvas.toBlob(\'image/png\') of the same pixels', 'toBlobMs', (v) => `${Math.round(v)} ms`],
 ];
 console.log(`\n${runs} run(s), medians; Chromium, phone viewport 412 x 915 at DPR 2.625\n`);
-const titles = { ours: 'ours', konva: 'Konva', fabric: 'Fabric' };
+const titles = { ours: 'ours', konva: 'Konva', fabric: 'Fabric', floor: 'floor: an empty Emscripten page' };
 console.log(`| measure | ${Object.keys(results).map((name) => titles[name]).join(' | ')} |`);
 console.log(`|---|${Object.keys(results).map(() => '---|').join('')}`);
 for (const [label, key, format] of rows) {
@@ -514,4 +524,4 @@ const peakBy = (name) => {
 console.log(`| export's peak memory by process (MB, medians) | ${Object.keys(results).map(peakBy).join(' | ')} |`);
 console.log(`| exported size | ${Object.keys(results).map((name) => results[name].at(-1)?.exportPixels ?? '–').join(' | ')} |`);
 const heaps = results.ours.map((r) => r.heap).filter(Boolean);
-console.log(`| wasm heap after a second pick of the photo | ${heaps[Math.floor((heaps.length - 1) / 2)] ?? '–'} | – | – |`);
+console.log(`| wasm heap after a second pick of the photo | ${heaps[Math.floor((heaps.length - 1) / 2)] ?? '–'} |${Object.keys(results).slice(1).map(() => ' – |').join('')}`);
