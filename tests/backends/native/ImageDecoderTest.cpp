@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <lcms2.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <turbojpeg.h>
 #include <webp/encode.h>
@@ -446,6 +448,54 @@ TEST(ImageDecoder, TurnsProfiledPhotosIntoSrgb)
     ASSERT_EQ(scaled.image->Width(), 32);
     ASSERT_EQ(scaled.image->Height(), 24);
     ExpectNear(scaled.image->GetPixel(9, 8), p3.green, 3, "turned and scaled, green");
+    // Every colour as Little CMS converts it, to the level: the whole cube on a lattice, for the
+    // profiles of both kinds of file.
+    for (const char* file : { "p3.jpg", "adobe-rgb.png" }) {
+        SCOPED_TRACE(file);
+        std::vector<uint8_t> profile;
+        if (std::string(file).ends_with(".jpg")) {
+            profile = ColorProfile::FromJpeg(ReadBytes(kindsDir / file));
+        } else {
+            const std::vector<uint8_t> png = ReadBytes(kindsDir / file);
+            for (size_t i = 8; i + 8 < png.size();) { // the iCCP chunk, inflated
+                const uint32_t length = uint32_t(png[i]) << 24 | png[i + 1] << 16 | png[i + 2] << 8 | png[i + 3];
+                if (std::memcmp(&png[i + 4], "iCCP", 4) == 0) {
+                    const uint8_t* data = &png[i + 8];
+                    const size_t name = std::strlen(reinterpret_cast<const char*>(data)) + 2;
+                    size_t size = 0;
+                    profile.resize(ColorProfile::maxProfileBytes);
+                    libdeflate_decompressor* inflate = libdeflate_alloc_decompressor();
+                    ASSERT_EQ(libdeflate_zlib_decompress(
+                                  inflate, data + name, length - name, profile.data(), profile.size(), &size),
+                        LIBDEFLATE_SUCCESS);
+                    libdeflate_free_decompressor(inflate);
+                    profile.resize(size);
+                }
+                i += 12 + length;
+            }
+        }
+        ASSERT_FALSE(profile.empty());
+        std::vector<uint8_t> lattice;
+        for (int r = 0; r < 256; r += 15)
+            for (int g = 0; g < 256; g += 15)
+                for (int b = 0; b < 256; b += 15)
+                    lattice.insert(lattice.end(), { uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(r ^ g) });
+        std::vector<uint8_t> ours = lattice, theirs(lattice.size());
+        ASSERT_TRUE(ColorProfile::ToSrgb(profile, ours.data(), ours.size() / 4));
+        cmsHPROFILE source = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM t = cmsCreateTransform(
+            source, TYPE_RGBA_8, srgb, TYPE_RGBA_8, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_COPY_ALPHA);
+        ASSERT_NE(t, nullptr);
+        cmsDoTransform(t, lattice.data(), theirs.data(), cmsUInt32Number(lattice.size() / 4));
+        cmsDeleteTransform(t);
+        cmsCloseProfile(srgb);
+        cmsCloseProfile(source);
+        int worst = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
+        EXPECT_LE(worst, 1);
+    }
     // A profile that is no profile, or not an RGB one, leaves the pixels as they are.
     uint8_t pixel[4] = { 200, 90, 80, 255 };
     const std::vector<uint8_t> garbage(600, 0x41);
