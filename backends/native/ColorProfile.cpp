@@ -265,4 +265,25 @@ std::vector<uint8_t> ColorProfile::FromWebP(std::span<const uint8_t> webp)
     return profile;
 }
 
+std::vector<uint8_t> ColorProfile::FromPrimaries(const Chromaticities& c)
+{
+    Context ctx;
+    const cmsCIExyY white { c.whiteX, c.whiteY, 1.0 };
+    const cmsCIExyYTRIPLE primaries { { c.redX, c.redY, 1.0 }, { c.greenX, c.greenY, 1.0 }, { c.blueX, c.blueY, 1.0 } };
+    const double srgbCurve[] = { 2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045 };
+    cmsToneCurve* curve = ctx.c ? cmsBuildParametricToneCurve(ctx.c, 4, srgbCurve) : nullptr;
+    if (!curve)
+        return {};
+    cmsToneCurve* curves[3] = { curve, curve, curve };
+    Profile p { cmsCreateRGBProfileTHR(ctx.c, &white, &primaries, curves) };
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    if (!p.p || !cmsSaveProfileToMem(p.p, nullptr, &size) || size == 0 || size > maxProfileBytes)
+        return {};
+    std::vector<uint8_t> bytes(size);
+    if (!cmsSaveProfileToMem(p.p, bytes.data(), &size))
+        return {};
+    return bytes;
+}
+
 } // namespace studio

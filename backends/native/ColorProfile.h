@@ -31,6 +31,13 @@ public:
     static std::vector<uint8_t> FromJpeg(std::span<const uint8_t> jpeg);
     // The profile in a WebP's ICCP chunk; empty when there is none.
     static std::vector<uint8_t> FromWebP(std::span<const uint8_t> webp);
+
+    // A profile of the given primaries and white point (CIE xy) with sRGB's curve: what a HEIF or
+    // AVIF file's coded colour description (nclx) says of its colours.
+    struct Chromaticities {
+        float redX, redY, greenX, greenY, blueX, blueY, whiteX, whiteY;
+    };
+    static std::vector<uint8_t> FromPrimaries(const Chromaticities& c);
 };
 
 } // namespace studio

@@ -1167,6 +1167,21 @@ DecodedImage DecodeHeif(
         if (!profile.empty() && profile.size() <= ColorProfile::maxProfileBytes
             && heif_image_handle_get_raw_color_profile(h.handle, profile.data()).code == heif_error_Ok)
             ApplyProfile(r, profile);
+    } else if (kind == heif_color_profile_type_nclx) {
+        // Coded primaries other than sRGB's (an AVIF or HEIC in Display P3 or BT.2020), with an
+        // ordinary picture's curve; HDR curves (PQ, HLG) are left as stored.
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif_image_handle_get_nclx_color_profile(h.handle, &nclx).code == heif_error_Ok && nclx) {
+            const int primaries = int(nclx->color_primaries), transfer = int(nclx->transfer_characteristics);
+            const bool ordinaryCurve = transfer == 1 || transfer == 2 || transfer == 6 || transfer == 13
+                || transfer == 14 || transfer == 15;
+            if (primaries != 1 && primaries != 2 && ordinaryCurve)
+                ApplyProfile(r,
+                    ColorProfile::FromPrimaries({ nclx->color_primary_red_x, nclx->color_primary_red_y,
+                        nclx->color_primary_green_x, nclx->color_primary_green_y, nclx->color_primary_blue_x,
+                        nclx->color_primary_blue_y, nclx->color_primary_white_x, nclx->color_primary_white_y }));
+            heif_nclx_color_profile_free(nclx);
+        }
     }
     return r;
 }

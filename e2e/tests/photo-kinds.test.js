@@ -134,11 +134,12 @@ test('a photo with a colour profile shows in the same sRGB colours as on the des
   try {
     const p3 = [[216, 81, 74], [64, 91, 197], [72, 172, 79]], adobe = [[228, 90, 78], [57, 90, 194], [33, 172, 84]];
     const muted = [[200, 90, 80], [70, 90, 190], [100, 170, 90]];
-    const cases = [['p3.jpg', p3], ['p3.webp', p3], ['adobe-rgb.png', adobe], ['srgb-tagged.jpg', muted]];
-    for (const [n, [file, bands]] of cases.entries()) {
+    const cases = [['p3.jpg', p3], ['p3.webp', p3], ['adobe-rgb.png', adobe], ['srgb-tagged.jpg', muted],
+      ['p3-nclx.avif', p3, 8]];
+    for (const [n, [file, bands, tolerance = 4]] of cases.entries()) {
       const load = await pick(page, touch, n ? 'ReplacePhotoButton' : 'GalleryButton', kinds + file);
       assert.equal(load.loaded, true, file);
-      await expectUpright(page, file, { bands, tolerance: 4 });
+      await expectUpright(page, file, { bands, tolerance });
     }
     assert.deepEqual(await toasts(page), []);
     assert.deepEqual(problems, []);

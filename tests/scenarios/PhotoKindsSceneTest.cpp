@@ -130,7 +130,7 @@ TEST(PhotoKindsScenario, EveryKindOpensUprightInItsOwnColours)
         { "transparent.gif", false, 8 }, { "photo.bmp", false, 4 }, { "topdown-32.bmp", false, 4 },
         { "rgb565.bmp", false, 8 }, { "rle8.bmp", false, 4 }, { "rle4.bmp", false, 4 }, { "photo.heic", false, 16 },
         { "photo.avif", false, 16 }, { "p3.jpg", false, 4, 48, 64, p3Bands }, { "p3.webp", false, 4, 48, 64, p3Bands },
-        { "p3.heic", false, 10, 48, 64, p3Bands }, { "adobe-rgb.png", false, 4, 48, 64, adobeBands },
+        { "p3.heic", false, 10, 48, 64, p3Bands }, { "p3-nclx.avif", false, 10, 48, 64, p3Bands }, { "adobe-rgb.png", false, 4, 48, 64, adobeBands },
     };
     json gallery = json::array(), steps = json::array({ { { "frames", 2 } } });
     for (size_t i = 0; i < std::size(kindsToOpen); ++i) {

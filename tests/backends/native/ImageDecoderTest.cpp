@@ -428,6 +428,7 @@ TEST(ImageDecoder, TurnsProfiledPhotosIntoSrgb)
         { "p3.jpg", p3, true, 3 },
         { "p3.webp", p3, true, 2 },
         { "p3.heic", p3, true, 8 },
+        { "p3-nclx.avif", p3, true, 8 }, // by its coded primaries, with no ICC profile
         { "adobe-rgb.png", adobe, true, 2 },
         { "srgb-tagged.jpg", muted, false, 3 },
     };

@@ -3,7 +3,7 @@
 variants (progressive, grey, CMYK), PNG variants (16-bit, palette, grey with alpha, interlaced,
 transparent), WebP (still and animated), GIF (still, animated, transparent), BMP (24-bit,
 32-bit top-down, 16-bit masks, RLE8, RLE4), HEIC and AVIF, colour profiles (Display P3 JPEG,
-WebP and HEIC, Adobe RGB PNG, an sRGB-tagged JPEG), a single pixel, a 20000 x 50 strip, and
+WebP and HEIC, a Display P3 AVIF by its coded primaries, Adobe RGB PNG, an sRGB-tagged JPEG), a single pixel, a 20000 x 50 strip, and
 broken files. Each shows the same upright picture: a red band along the top, a blue band down
 the left under it, green elsewhere (the transparent ones have a clear hole at 75 % across, 27 %
 down; the profiled ones are in softer colours, MUTED, which their profile turns into other sRGB
@@ -213,8 +213,18 @@ def main():
     m.save("adobe-rgb.png", icc_profile=ADOBE[0])
     m.save("heif-in.png", icc_profile=P3[0])
     subprocess.run(["heif-enc", "-q", "95", "-o", "p3.heic", "heif-in.png"], check=True, capture_output=True)
+    m.save("heif-in.png")
+    subprocess.run(["heif-enc", "-A", "-q", "95", "-o", "p3-nclx.avif", "heif-in.png"], check=True, capture_output=True)
+    # Debian's heif-enc ignores its nclx options: the colr box is set here to Display P3's primaries
+    # (12) and sRGB's curve (13).
+    avif = bytearray(open("p3-nclx.avif", "rb").read())
+    at = avif.index(b"colrnclx") + 8
+    avif[at:at + 4] = struct.pack(">HH", 12, 13)
+    open("p3-nclx.avif", "wb").write(bytes(avif))
     from PIL import ImageCms
-    m.save("srgb-tagged.jpg", quality=95, icc_profile=ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes())
+    srgb = bytearray(ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes())
+    srgb[24:36] = struct.pack(">6H", 2026, 1, 1, 0, 0, 0)  # its date, so the file comes out the same
+    m.save("srgb-tagged.jpg", quality=95, icc_profile=bytes(srgb))
     subprocess.run(["rm", "heif-in.png"], check=True)
     for name, profile, decode in (("Display P3", P3, srgb_decode), ("Adobe RGB", ADOBE, lambda v: v ** 2.19921875)):
         print(f"{name}: red, blue, green {MUTED} show in sRGB as", [srgb_of(c, profile, decode) for c in MUTED])
