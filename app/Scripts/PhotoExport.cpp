@@ -5,7 +5,6 @@
 #include "Scripts/ToolsPanel.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "engine/gfx/BackgroundPngEncoder.h"
 #include "engine/gfx/Graphics.h"
@@ -23,6 +22,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -52,10 +52,14 @@ std::string ExportFileNameNow()
 }
 
 namespace {
+using Clock = std::chrono::steady_clock;
 // About ten seconds at 60 frames a second; past that the read-back waits for the GPU instead.
 constexpr int kMaxFramesForTheGpu = 600;
-// What one frame of the Best export aims at: half the longest frame the page may show.
-constexpr float kBandFrameBudgetMs = 50.0f;
+// What one band of the Best export aims to keep the GPU: the screen's progress frame waits for
+// the bands under way, and the page's frames for a read, about that long at most.
+constexpr double kBandGpuMs = 35.0;
+// How often the screen shows the Best export's progress.
+constexpr double kProgressSeconds = 0.25;
 // The most one frame draws of it (2 MP), however fast the frames.
 constexpr int kMaxBandPixels = 1 << 21;
 } // namespace
@@ -171,8 +175,8 @@ Routine PhotoExport::CaptureAndSave()
     {
         // Only the progress line changes on the screen meanwhile: it is drawn a few times a
         // second, and the GPU's time goes to the export.
-        const CanvasRenderer::ScreenHold hold;
-        co_await RenderBest(whole, made);
+        CanvasRenderer::ScreenHold hold;
+        co_await RenderBest(whole, made, hold);
         if (!made.picture) {
             Log::Warning("Failed to save photo to gallery.");
             SetSavingTextVisible(false);
@@ -216,7 +220,7 @@ PhotoExport::BestPictures::~BestPictures() = default;
 PhotoExport::BestPictures::BestPictures(BestPictures&&) noexcept = default;
 PhotoExport::BestPictures& PhotoExport::BestPictures::operator=(BestPictures&&) noexcept = default;
 
-Routine PhotoExport::RenderBest(studio::Rect area, BestPictures& out)
+Routine PhotoExport::RenderBest(studio::Rect area, BestPictures& out, CanvasRenderer::ScreenHold& hold)
 {
     out = {};
     float density = 0;
@@ -249,12 +253,8 @@ Routine PhotoExport::RenderBest(studio::Rect area, BestPictures& out)
     source->pass = renderer.CollectLayers(Object().GetScene(), roots, area, size.width, size.height, leaveOut);
     const CanvasRenderer::OffscreenPass& pass = source->pass;
     Trace::Mark("export: collected");
-    auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24);
-    // The encoder starts on each band as soon as it is read back, where it can.
-    std::unique_ptr<BandedEncode> encode
-        = StartBandedPng(picture, { .png = true, .jpegQuality = kShareJpegQuality });
-    // Rows a band: pixelsPerFrame at first and at least, grown while frames stay within the
-    // budget, so a fast GPU takes the picture in a few frames; shrunk back when they do not.
+    // Rows a band: sized from the rate the GPU took the bands before it in, so that one band
+    // keeps it about kBandGpuMs; pixelsPerFrame before anything is known, and at least.
     const int minBand = std::max(1, pixelsPerFrame / size.width);
     const int maxBand = std::max(minBand, kMaxBandPixels / size.width);
     int band = minBand;
@@ -265,14 +265,18 @@ Routine PhotoExport::RenderBest(studio::Rect area, BestPictures& out)
                                 : std::make_unique<RenderTarget>(size.width, size.height);
     if (!pass.complete)
         renderer.RenderLayers(Object().GetScene(), roots, area, *target, Color(0, 0, 0, 1), leaveOut);
-    // The scene as it was, drawn a band a frame, so each frame's GPU work stays small. Each band
-    // is copied into a buffer on the GPU as soon as it is drawn and read from there once the GPU
-    // is past it, so a read never waits for the screen's frames queued after it; two bands are
-    // under way at once, so the GPU draws one while the other is read.
+    // The scene as it was, drawn a band at a time. Each band is copied into a buffer on the GPU
+    // as soon as it is drawn and read from there once the GPU is past it, so a read never waits
+    // for the screen's frames queued after it. Two bands are always under way (the next is sent
+    // in the frame the one before it comes back), so the GPU draws one while the other is read
+    // and never waits for a frame to start on more. The held screen is not drawn while bands
+    // are under way (see SetGpuBusy): every kProgressSeconds the queue runs dry and a frame
+    // shows the progress.
     struct Band {
         int y, rows;
         uint64_t read;
         int frames;
+        Clock::time_point sent;
     };
     std::vector<Band> underWay;
     const auto withTarget = [&](auto&& f) {
@@ -281,32 +285,51 @@ Routine PhotoExport::RenderBest(studio::Rect area, BestPictures& out)
         f();
         RenderTarget::SetActive(previous == target.get() ? nullptr : previous);
     };
-    for (int next = 0, done = 0; done < size.height;) {
-        if (underWay.size() < 2 && next < size.height) {
-            // The last rows go in smaller bands, so what is left to encode once the last band
-            // is in (what the save waits for) is small.
-            const int left = size.height - next;
-            const RectInt rows { 0, next, size.width, std::min({ band, left, std::max(minBand, (left + 1) / 2) }) };
-            RectInt read = rows;
-            if (pass.complete) {
-                Renderer clear;
-                clear.Begin(target.get(), Color(0, 0, 0, 1));
-                CanvasRenderer::DrawBand(pass, *target, rows);
-                read.y = 0;
-            }
-            withTarget([&] { underWay.push_back({ rows.y, rows.height, Graphics::StartReadPixels(read), 0 }); });
-            Trace::Mark("export: band drawn");
-            next += rows.height;
+    int next = 0;
+    const auto send = [&] {
+        // The last rows go in smaller bands, so what is left to encode once the last band
+        // is in (what the save waits for) is small.
+        const int left = size.height - next;
+        const RectInt rows { 0, next, size.width, std::min({ band, left, std::max(minBand, (left + 1) / 2) }) };
+        RectInt read = rows;
+        if (pass.complete) {
+            Renderer clear;
+            clear.Begin(target.get(), Color(0, 0, 0, 1));
+            CanvasRenderer::DrawBand(pass, *target, rows);
+            read.y = 0;
         }
+        withTarget([&] { underWay.push_back({ rows.y, rows.height, Graphics::StartReadPixels(read), 0, Clock::now() }); });
+        Trace::Mark("export: band drawn");
+        next += rows.height;
+    };
+    // The GPU starts on the first band before the picture and the encoder are set up.
+    send();
+    auto picture = std::make_shared<PixelImage>(size.width, size.height, PixelFormat::RGB24);
+    // The encoder starts on each band as soon as it is read back, where it can.
+    std::unique_ptr<BandedEncode> encode
+        = StartBandedPng(picture, { .png = true, .jpegQuality = kShareJpegQuality });
+    Clock::time_point lastBack {};
+    bool screensFrame = false;
+    for (int done = 0; done < size.height;) {
+        // One frame at most is the screen's each time: where none is drawn, the bands go on.
+        const bool progressDue = !screensFrame && CanvasRenderer::SecondsSinceScreenDrawn() >= kProgressSeconds;
+        if (!progressDue)
+            while (underWay.size() < 2 && next < size.height)
+                send();
+        screensFrame = progressDue && underWay.empty();
+        hold.SetGpuBusy(!underWay.empty());
         co_await NextFrame {};
-        const float frameMs = Time::deltaTime() * 1000.0f;
-        if (frameMs > 0)
-            band = std::clamp(static_cast<int>(static_cast<float>(band) * std::clamp(kBandFrameBudgetMs / frameMs, 0.5f, 1.5f)),
-                minBand, maxBand);
+        const Clock::time_point now = Clock::now();
         while (!underWay.empty()
             && (Graphics::ReadPixelsReady(underWay.front().read) || ++underWay.front().frames >= kMaxFramesForTheGpu)) {
             const Band b = underWay.front();
             underWay.erase(underWay.begin());
+            // The GPU's time for this band: from when it could start on it (when it was sent, or
+            // the band before it came back) until it was seen back, a frame late at most.
+            const double ms = std::chrono::duration<double, std::milli>(now - std::max(b.sent, lastBack)).count();
+            lastBack = now;
+            if (ms > 1.0)
+                band = std::clamp(static_cast<int>(static_cast<double>(b.rows) * kBandGpuMs / ms), minBand, maxBand);
             withTarget([&] { Graphics::FinishReadPixels(b.read, *picture, 0, b.y); });
             Trace::Mark("export: band read back");
             encode->RowsReady(b.y, b.rows);
@@ -315,6 +338,7 @@ Routine PhotoExport::RenderBest(studio::Rect area, BestPictures& out)
             ShowProgress(60 * done / size.height);
         }
     }
+    hold.SetGpuBusy(false);
     target.reset();
     Trace::Mark("export: last band in");
 

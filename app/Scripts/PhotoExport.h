@@ -17,6 +17,7 @@
 #include "engine/gfx/PixelImage.h"
 #include "engine/math/Math.h"
 #include "engine/services/Gallery.h"
+#include "engine/ui/CanvasRenderer.h"
 
 #include <ctime>
 #include <functional>
@@ -111,7 +112,8 @@ private:
         std::unique_ptr<PreviewSource> source;
     };
     // The Best picture of the composition in area, drawn and read back over several frames.
-    Routine RenderBest(studio::Rect area, BestPictures& out);
+    // The held screen is told when the GPU has its bands queued.
+    Routine RenderBest(studio::Rect area, BestPictures& out, CanvasRenderer::ScreenHold& hold);
     // Its preview at previewSize, drawn once the picture is saved, so the save waits for none of it.
     Routine RenderPreview(glm::ivec2 previewSize, BestPictures& made);
     // Saves, opens the menu on success and hides the indicator, as the capture routine ends.

@@ -130,8 +130,9 @@ void CanvasRenderer::Install(Engine& engine, Color clearColor)
     Scene* scene = &engine.GetScene();
     engine.AddHook(FramePhase::Render, [token, canvasRenderer, scene, clearColor] {
         const double now = Time::time();
-        drewScreen = holds <= 0 || lastScreenDraw < 0 || now < lastScreenDraw
-            || now - lastScreenDraw >= kHeldScreenSeconds - 1e-6;
+        drewScreen = holds <= 0
+            || (busyHolds <= 0
+                && (lastScreenDraw < 0 || now < lastScreenDraw || now - lastScreenDraw >= kHeldScreenSeconds - 1e-6));
         if (!drewScreen)
             return;
         lastScreenDraw = now;
@@ -145,6 +146,11 @@ void CanvasRenderer::Install(Engine& engine, Color clearColor)
             return MeasureText(label.text, StyleOf(label, *text), maxWidth, *text);
         });
     }
+}
+
+double CanvasRenderer::SecondsSinceScreenDrawn()
+{
+    return lastScreenDraw < 0 ? 0 : std::max(0.0, Time::time() - lastScreenDraw);
 }
 
 const PixelImage& CanvasRenderer::CornerDisc()

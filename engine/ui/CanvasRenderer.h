@@ -56,10 +56,29 @@ public:
     class ScreenHold {
     public:
         ScreenHold() { ++holds; }
-        ~ScreenHold() { --holds; }
+        ~ScreenHold()
+        {
+            SetGpuBusy(false);
+            --holds;
+        }
         ScreenHold(const ScreenHold&) = delete;
         ScreenHold& operator=(const ScreenHold&) = delete;
+        // While the job has work queued on the GPU, the held screen is not drawn at all: where
+        // the compositor reads a shown frame back (a software one does), it waits for all the
+        // work queued before it, and whatever the page then asks of the GPU waits with it. The
+        // job lets its queue run dry when it wants the screen drawn (SecondsSinceScreenDrawn).
+        void SetGpuBusy(bool queued)
+        {
+            if (queued != busy)
+                busyHolds += queued ? 1 : -1;
+            busy = queued;
+        }
+
+    private:
+        bool busy = false;
     };
+    // How long ago the installed renderer last drew the screen (0 before it ever did).
+    static double SecondsSinceScreenDrawn();
     static bool DrewScreenThisFrame() { return drewScreen; }
     // Whether a long job holds the screen now; other heavy work (a draft's save) may wait for it.
     static bool ScreenHeld() { return holds > 0; }
@@ -113,6 +132,7 @@ public:
 
 private:
     static inline int holds = 0;
+    static inline int busyHolds = 0;
     static inline bool drewScreen = true;
     static inline double lastScreenDraw = -1;
 

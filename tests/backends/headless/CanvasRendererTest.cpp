@@ -312,5 +312,37 @@ TEST_F(CanvasRendererTest, AHeldScreenIsDrawnAFewTimesASecondAndKeepsItsPictureB
     EXPECT_TRUE(CanvasRenderer::DrewScreenThisFrame());
 }
 
+// While the job holding the screen has GPU work queued, the screen is not drawn even when a draw
+// is due; the first frame after the queue runs dry draws it, and a hold let go while busy
+// leaves nothing held.
+TEST_F(CanvasRendererTest, AHeldScreenWaitsWhileTheJobHasGpuWorkQueued)
+{
+    Image& square = Element("Square", {20, 20}).AddComponent<Image>();
+    square.color = Color(1, 0, 0, 1);
+    EXPECT_EQ(Frame()->GetPixel(100, 50), kRed);
+    {
+        CanvasRenderer::ScreenHold hold;
+        hold.SetGpuBusy(true);
+        square.color = Color(0, 1, 0, 1);
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(Frame()->GetPixel(100, 50), kRed) << "frame " << i;
+            EXPECT_FALSE(CanvasRenderer::DrewScreenThisFrame()) << "frame " << i;
+        }
+        EXPECT_GE(CanvasRenderer::SecondsSinceScreenDrawn(), CanvasRenderer::kHeldScreenSeconds);
+        hold.SetGpuBusy(false);
+        EXPECT_EQ(Frame()->GetPixel(100, 50), kGreen);
+        EXPECT_TRUE(CanvasRenderer::DrewScreenThisFrame());
+        EXPECT_LT(CanvasRenderer::SecondsSinceScreenDrawn(), CanvasRenderer::kHeldScreenSeconds);
+    }
+    {
+        CanvasRenderer::ScreenHold hold;
+        hold.SetGpuBusy(true);
+        hold.SetGpuBusy(true);
+    }
+    square.color = Color(1, 0, 0, 1);
+    EXPECT_EQ(Frame()->GetPixel(100, 50), kRed);
+    EXPECT_TRUE(CanvasRenderer::DrewScreenThisFrame());
+}
+
 } // namespace
 } // namespace studio
