@@ -5,6 +5,7 @@
 #include "Scripts/EditHistory.h"
 #include "Scripts/ToolCursor.h"
 #include "Scripts/TouchZoom/TouchZoom.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/gfx/Graphics.h"
 #include "engine/gfx/GraphicsDevice.h"
@@ -26,6 +27,9 @@ namespace {
 // Far beyond any picture, and small enough that squared offsets fit in 64 bits.
 constexpr int kMaxDiameter = 1 << 20;
 constexpr float kMaxCoordinate = 1 << 30;
+// Rows of the working copy read back ahead in each frame without a stroke: 1.5 MB of a 12 MP
+// photo's, a few milliseconds.
+constexpr int kReadAheadRows = 2 * PixelImage::kFetchBlock;
 
 // Truncation toward zero, kept in range (a float beyond int's range has no defined conversion).
 int TruncToInt(float v, float limit)
@@ -84,7 +88,7 @@ RectInt BrushStamp::Clear(PixelImage& image) const
     const RectInt box = Bounds(image.Width(), image.Height());
     if (box.IsEmpty() || image.Format() != PixelFormat::RGBA32)
         return {};
-    uint8_t* pixels = image.Data();
+    uint8_t* pixels = image.DataIn(box);
     ForEachSpan(box, [&](int row, int x0, int x1) {
         std::memset(pixels + (static_cast<size_t>(row) * image.Width() + x0) * 4, 0, static_cast<size_t>(x1 - x0 + 1) * 4);
     });
@@ -129,8 +133,8 @@ RectInt BrushStamp::Paint(PixelImage& image, BrushMode mode, float hardness, con
         return {};
     const int r = Radius();
     const int w = image.Width();
-    uint8_t* pixels = image.Data();
-    const uint8_t* source = original ? original->Data() : nullptr;
+    uint8_t* pixels = image.DataIn(box);
+    const uint8_t* source = original ? original->DataIn(box) : nullptr;
     if (hardness >= 1.0f) {
         // Restore with the hard disc: exactly the texels Clear would take, copied back.
         ForEachSpan(box, [&](int row, int x0, int x1) {
@@ -297,9 +301,10 @@ void TileDelta::Record(const PixelImage& image, uint32_t tile)
     pixels.resize(pixels.size() + kSlotBytes);
     uint8_t* out = pixels.data() + slot * kSlotBytes;
     const RectInt r = TileRect(tile);
+    const uint8_t* from = image.DataIn(r);
     for (int row = 0; row < r.height; ++row)
         std::memcpy(out + static_cast<size_t>(row) * kTile * 4,
-                    image.Data() + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4,
+                    from + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4,
                     static_cast<size_t>(r.width) * 4);
 }
 
@@ -322,9 +327,10 @@ RectInt TileDelta::Swap(PixelImage& image)
     for (const auto& [tile, slot] : slots) {
         const RectInt r = TileRect(tile);
         uint8_t* stored = pixels.data() + slot * kSlotBytes;
+        uint8_t* on = image.DataIn(r);
         for (int row = 0; row < r.height; ++row) {
             uint8_t* a = stored + static_cast<size_t>(row) * kTile * 4;
-            uint8_t* b = image.Data() + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4;
+            uint8_t* b = on + (static_cast<size_t>(r.y + row) * image.Width() + r.x) * 4;
             std::swap_ranges(a, a + static_cast<size_t>(r.width) * 4, b);
         }
         changed = RectInt::Union(changed, r);
@@ -1002,6 +1008,11 @@ void EraserTool::Update()
         stateSavedForCurrentStroke = false;
         waitForRelease = false;
         history.Compact();
+        // Between strokes the working copy's CPU pixels come back a band a frame, so no stroke
+        // frame waits for a 12 MP read-back; a stroke before they are all in reads the blocks
+        // under its discs.
+        if (scaledTextureCopy && scaledTextureCopy->FetchMoreCpuPixels(kReadAheadRows))
+            Engine::RequestFrame();
         return;
     }
     // Two fingers zoom and pan the view: the stroke ends, and nothing more is erased until every

@@ -372,6 +372,18 @@ async function measure(browser, browserCdp, name, url, photo, run) {
     const metric = async () => (await page.benchCdp.send('Performance.getMetrics')).metrics
       .find((m) => m.name === 'TaskDuration').value;
     const steps = quick ? 30 : 120;
+    // The longest wait between two animation frames over the stroke: a frame that stalls (a
+    // large read-back, say) shows there, while the mean per frame hides it.
+    await page.evaluate(() => {
+      const gap = window.benchGap = { last: performance.now(), longest: 0, on: true };
+      const tick = (t) => {
+        if (!gap.on) return;
+        gap.longest = Math.max(gap.longest, t - gap.last);
+        gap.last = t;
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
     await touch(page, 'touchStart', [c]);
     const e0 = await t.frames(page), m0 = await metric(), s0 = performance.now();
     for (let i = 1; i <= steps; i++) {
@@ -381,6 +393,7 @@ async function measure(browser, browserCdp, name, url, photo, run) {
     }
     const e1 = await t.frames(page), m1 = await metric(), s1 = performance.now();
     await touch(page, 'touchEnd', []);
+    row.eraseLongestMs = await page.evaluate(() => { window.benchGap.on = false; return window.benchGap.longest; });
     row.eraseMainMs = ((m1 - m0) * 1000) / Math.max(1, e1 - e0);
     row.eraseFps = (e1 - e0) / ((s1 - s0) / 1000);
 
@@ -497,6 +510,7 @@ const rows = [
   [`${quick ? 'small' : '12 MP'} photo: file picked to first frame showing it`, 'pickToShown', (v) => `${Math.round(v)} ms`],
   ['erasing: main-thread time per frame', 'eraseMainMs', (v) => `${v.toFixed(1)} ms`],
   ['erasing: frames per second', 'eraseFps', (v) => `${v.toFixed(1)}`],
+  ['erasing: longest wait between two frames', 'eraseLongestMs', (v) => `${Math.round(v)} ms`],
   [`private memory after one ${quick ? 'small' : '12 MP'} photo (all processes)`, 'memory', (v) => `${v} MB`],
   ['export at the photo\'s density: press to PNG', 'exportMs', (v) => `${Math.round(v)} ms`],
   ['export: press to its last band read back', 'lastBandMs', (v) => `${Math.round(v)} ms`],

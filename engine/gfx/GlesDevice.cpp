@@ -144,6 +144,7 @@ struct GlesDevice::State {
     };
     std::unordered_map<GLuint, StaleChain> staleMips;
     GLuint mipRead = 0, mipDraw = 0; // framebuffers for making levels from the one above
+    GLuint readFramebuffer = 0;      // reads a texture back (ReadTexture), made once
     std::unordered_map<uint64_t, GLsync> fences;
     uint64_t nextFence = 1;
     // Read-backs under way: the rectangle (in the source's pixels), its buffer and its fence.
@@ -246,6 +247,8 @@ GlesDevice::~GlesDevice()
     glDeleteTextures(1, &state->whiteTexture);
     if (state->mipRead)
         glDeleteFramebuffers(1, &state->mipRead);
+    if (state->readFramebuffer)
+        glDeleteFramebuffers(1, &state->readFramebuffer);
     if (state->mipDraw)
         glDeleteFramebuffers(1, &state->mipDraw);
     glDeleteBuffers(1, &state->vbo);
@@ -504,15 +507,16 @@ void GlesDevice::UploadRegion(PixelImage& image, RectInt region)
         glPixelStorei(GL_UNPACK_ROW_LENGTH, image.Width());
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, r.x);
         glPixelStorei(GL_UNPACK_SKIP_ROWS, r.y);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGB, GL_UNSIGNED_BYTE, image.Data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.width, r.height, GL_RGB, GL_UNSIGNED_BYTE, image.DataIn(r));
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
         glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     } else {
+        const uint8_t* pixels = image.DataIn(r);
         ForEachBand(r.width, r.height, [&](int y0, int rows) {
             for (int row = 0; row < rows; ++row)
-                PremultiplyRow(image.Data() + ((static_cast<size_t>(r.y) + y0 + row) * image.Width() + r.x) * 4,
+                PremultiplyRow(pixels + ((static_cast<size_t>(r.y) + y0 + row) * image.Width() + r.x) * 4,
                                state->scratch.data() + static_cast<size_t>(row) * r.width * 4, r.width);
             glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y + y0, r.width, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
         });
@@ -681,7 +685,7 @@ void GlesDevice::CompletePendingTexels()
         CompleteTexels(*state->pendingTexels.begin()->second.image);
 }
 
-void GlesDevice::ReadTexture(PixelImage& image)
+bool GlesDevice::ReadTexture(PixelImage& image, RectInt region)
 {
     // A picture sharing another's texels reads them from that one's texture.
     const PixelImage& texels = TexelsOf(image);
@@ -690,28 +694,37 @@ void GlesDevice::ReadTexture(PixelImage& image)
     const uint32_t name = texels.GpuTexture();
     const int w = image.Width(), h = image.Height();
     if (!name || !Owns(EpochOf(texels)) || w <= 0 || h <= 0 || texels.Width() != w || texels.Height() != h)
-        return;
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        return false;
+    const RectInt r = RectInt::Intersect(region, {0, 0, w, h});
+    if (r.IsEmpty())
+        return true;
+    if (!state->readFramebuffer)
+        glGenFramebuffers(1, &state->readFramebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, state->readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    const int bpp = BytesPerPixel(image.Format());
+    const size_t bpp = static_cast<size_t>(BytesPerPixel(image.Format()));
     const bool topFirst = texels.GpuRowsTopFirst();
-    ForEachBand(w, h, [&](int y0, int rows) {
-        glReadPixels(0, y0, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, state->scratch.data());
-        if (!topFirst) {
-            UnpremultiplyInto(state->scratch.data(), image.Data() + static_cast<size_t>(y0) * w * bpp, w * rows,
-                              image.Format());
+    uint8_t* pixels = RawBytes(image);
+    ForEachBand(r.width, r.height, [&](int y0, int rows) {
+        // Texture row t is the picture's row t, or h - 1 - t for rows held top first.
+        const int first = r.y + y0;
+        glReadPixels(r.x, topFirst ? h - first - rows : first, r.width, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                     state->scratch.data());
+        if (!topFirst && r.x == 0 && r.width == w) {
+            UnpremultiplyInto(state->scratch.data(), pixels + static_cast<size_t>(first) * w * bpp, w * rows, image.Format());
             return;
         }
-        // Texture row t is the picture's row h - 1 - t.
-        for (int row = 0; row < rows; ++row)
-            UnpremultiplyInto(state->scratch.data() + static_cast<size_t>(row) * w * 4,
-                              image.Data() + static_cast<size_t>(h - 1 - (y0 + row)) * w * bpp, w, image.Format());
+        for (int row = 0; row < rows; ++row) {
+            const int pictureRow = topFirst ? first + rows - 1 - row : first + row;
+            UnpremultiplyInto(state->scratch.data() + static_cast<size_t>(row) * r.width * 4,
+                              pixels + (static_cast<size_t>(pictureRow) * w + r.x) * bpp, r.width, image.Format());
+        }
     });
+    // Attached, a texture that is deleted would stay alive with the framebuffer.
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
+    return true;
 }
 
 void GlesDevice::OwnTexels(PixelImage& image)

@@ -28,7 +28,7 @@ public:
     void TextureFilled(PixelImage& image) override;
     void TexelsPending(PixelImage& image, std::function<void()> complete) override;
     void CompletePendingTexels() override;
-    void ReadTexture(PixelImage& image) override;
+    bool ReadTexture(PixelImage& image, RectInt region) override;
     void OwnTexels(PixelImage& image) override;
     bool TakeTexture(RenderTarget& from, PixelImage& into) override;
     void Create(RenderTarget& target) override;

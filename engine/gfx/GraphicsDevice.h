@@ -55,8 +55,9 @@ public:
     virtual void TexelsPending(PixelImage& image, std::function<void()> complete) = 0;
     // Completes every picture whose texels are pending (the backend's own time for it).
     virtual void CompletePendingTexels() = 0;
-    // The picture's texture (level 0) into its CPU pixels, straight alpha again.
-    virtual void ReadTexture(PixelImage& image) = 0;
+    // A rectangle of the picture's texture (level 0) into the same place of its CPU pixels,
+    // straight alpha again (a sharer reads its source's); false when there is no such texture.
+    virtual bool ReadTexture(PixelImage& image, RectInt region) = 0;
     // A picture made SharingTexels gets a texture of its own holding the texels it showed (a copy
     // on the GPU, rows the usual way up; its mip chain made when it is next drawn scaled).
     virtual void OwnTexels(PixelImage& image) = 0;
@@ -129,6 +130,8 @@ protected:
     static std::shared_ptr<const PixelImage>& SourceOf(PixelImage& i) { return i.texelSource; }
     static const PixelImage& TexelsOf(const PixelImage& i) { return i.texelSource ? *i.texelSource : i; }
     static void MarkCpuChanged(PixelImage& i) { i.gpuStale = true; }
+    // The CPU pixels as they are, nothing read back first (ReadTexture fills them).
+    static uint8_t* RawBytes(PixelImage& i) { return i.bytes.data(); }
     static uint32_t EpochOf(const PixelImage& i) { return i.gpuEpoch; }
     static uint32_t& TextureOf(RenderTarget& t) { return t.gpuTexture; }
     static uint32_t& FramebufferOf(RenderTarget& t) { return t.gpuFramebuffer; }

@@ -55,22 +55,109 @@ void PixelImage::OwnTexels()
 
 void PixelImage::FetchCpuPixels() const
 {
-    if (!cpuOnGpu)
-        return;
-    cpuOnGpu = false;
-    bytes.assign(ByteSize());
-    GraphicsDevice* d = GraphicsDevice::Current();
-    if (texelSource) {
-        // The GPU texels, as any picture made OnGpu reads them; a source never uploaded has only
-        // its CPU pixels.
-        if (d && texelSource->GpuTexture() && d->Owns(texelSource->gpuEpoch))
-            d->ReadTexture(const_cast<PixelImage&>(*this));
-        else if (texelSource->ByteSize() == ByteSize())
-            std::memcpy(bytes.data(), texelSource->Data(), ByteSize());
+    readAhead = false;
+    if (cpuOnGpu) {
+        // Nothing read yet: all of it in one read.
+        cpuOnGpu = false;
+        bytes.assign(ByteSize(), false);
+        ReadBack({0, 0, width, height});
         return;
     }
-    if (d && gpuTexture && d->Owns(gpuEpoch))
-        d->ReadTexture(const_cast<PixelImage&>(*this));
+    if (blocksLeft == 0)
+        return;
+    const int across = (width + kFetchBlock - 1) / kFetchBlock, up = (height + kFetchBlock - 1) / kFetchBlock;
+    for (int by = 0; by < up && blocksLeft > 0; ++by)
+        FetchBlockRow(by, 0, across);
+}
+
+void PixelImage::FetchCpuPixels(RectInt box) const
+{
+    readAhead = false;
+    if (!cpuOnGpu && blocksLeft == 0)
+        return;
+    box = RectInt::Intersect(box, {0, 0, width, height});
+    if (box.IsEmpty())
+        return;
+    if (cpuOnGpu)
+        StartBlocks();
+    for (int by = box.y / kFetchBlock; by <= (box.y + box.height - 1) / kFetchBlock; ++by)
+        FetchBlockRow(by, box.x / kFetchBlock, (box.x + box.width - 1) / kFetchBlock + 1);
+}
+
+bool PixelImage::FetchMoreCpuPixels(int rows) const
+{
+    if (!CpuPixelsPending() || width <= 0 || height <= 0)
+        return false;
+    if (cpuOnGpu) {
+        StartBlocks();
+        readAhead = true;
+    }
+    const int across = (width + kFetchBlock - 1) / kFetchBlock, up = (height + kFetchBlock - 1) / kFetchBlock;
+    int blockRows = std::max(1, rows / kFetchBlock);
+    for (int by = 0; by < up && blockRows > 0 && blocksLeft > 0; ++by) {
+        const uint8_t* flags = blocksOnGpu.data() + static_cast<size_t>(by) * across;
+        if (std::find(flags, flags + across, uint8_t(1)) == flags + across)
+            continue;
+        FetchBlockRow(by, 0, across);
+        --blockRows;
+    }
+    return blocksLeft > 0;
+}
+
+void PixelImage::StartBlocks() const
+{
+    cpuOnGpu = false;
+    // Every byte is read back before anything can see it.
+    bytes.assign(ByteSize(), false);
+    const size_t count = static_cast<size_t>((width + kFetchBlock - 1) / kFetchBlock) *
+                         static_cast<size_t>((height + kFetchBlock - 1) / kFetchBlock);
+    blocksOnGpu.assign(count, 1);
+    blocksLeft = count;
+}
+
+void PixelImage::FetchBlockRow(int by, int bx0, int bx1) const
+{
+    if (blocksLeft == 0)
+        return;
+    const int across = (width + kFetchBlock - 1) / kFetchBlock;
+    uint8_t* flags = blocksOnGpu.data() + static_cast<size_t>(by) * across;
+    for (int bx = bx0; bx < bx1;) {
+        if (!flags[bx]) {
+            ++bx;
+            continue;
+        }
+        // Neighbouring pending blocks of the row in one read.
+        int end = bx;
+        while (end < bx1 && flags[end])
+            flags[end++] = 0;
+        blocksLeft -= static_cast<size_t>(end - bx);
+        ReadBack(RectInt::Intersect({bx * kFetchBlock, by * kFetchBlock, (end - bx) * kFetchBlock, kFetchBlock},
+                                    {0, 0, width, height}));
+        bx = end;
+    }
+    if (blocksLeft == 0)
+        std::vector<uint8_t>().swap(blocksOnGpu);
+}
+
+void PixelImage::ReadBack(RectInt r) const
+{
+    if (r.IsEmpty())
+        return;
+    // The GPU texels, as any picture made OnGpu reads them (a sharer's are its source's).
+    const PixelImage& texels = texelSource ? *texelSource : *this;
+    if (GraphicsDevice* d = GraphicsDevice::Current();
+        d && texels.GpuTexture() && d->Owns(texels.gpuEpoch) && d->ReadTexture(const_cast<PixelImage&>(*this), r))
+        return;
+    const size_t bpp = static_cast<size_t>(BytesPerPixel(format));
+    // A source never uploaded has only its CPU pixels; anything else reads as transparent black.
+    const uint8_t* from = texelSource && texelSource->ByteSize() == ByteSize() ? texelSource->DataIn(r) : nullptr;
+    for (int row = r.y; row < r.y + r.height; ++row) {
+        const size_t at = (static_cast<size_t>(row) * width + r.x) * bpp;
+        if (from)
+            std::memcpy(bytes.data() + at, from + at, r.width * bpp);
+        else
+            std::memset(bytes.data() + at, 0, r.width * bpp);
+    }
 }
 
 PixelImage::~PixelImage()
@@ -95,9 +182,16 @@ std::vector<Color32> PixelImage::GetPixels() const
 void PixelImage::SetPixels(std::span<const Color32> pixels)
 {
     assert(pixels.size() == static_cast<size_t>(width) * height && "SetPixels needs exactly width * height colours");
-    if (cpuOnGpu) { // every pixel is replaced: nothing to read back
-        cpuOnGpu = false;
-        bytes.assign(ByteSize());
+    if (pixels.size() < static_cast<size_t>(width) * height) {
+        FetchCpuPixels(); // the rest stays as it is
+    } else { // every pixel is replaced: nothing to read back
+        if (cpuOnGpu) {
+            cpuOnGpu = false;
+            bytes.assign(ByteSize());
+        }
+        std::vector<uint8_t>().swap(blocksOnGpu);
+        blocksLeft = 0;
+        readAhead = false;
     }
     const int bpp = BytesPerPixel(format);
     const size_t n = std::min(pixels.size(), static_cast<size_t>(width) * height);
@@ -116,7 +210,7 @@ Color32 PixelImage::GetPixel(int x, int y) const
 {
     x = std::clamp(x, 0, std::max(width - 1, 0));
     y = std::clamp(y, 0, std::max(height - 1, 0));
-    FetchCpuPixels();
+    FetchCpuPixels({x, y, 1, 1});
     if (bytes.empty())
         return {};
     const int bpp = BytesPerPixel(format);
@@ -128,7 +222,7 @@ void PixelImage::SetPixel(int x, int y, Color32 c)
 {
     if (x < 0 || y < 0 || x >= width || y >= height)
         return;
-    FetchCpuPixels();
+    FetchCpuPixels({x, y, 1, 1});
     const int bpp = BytesPerPixel(format);
     uint8_t* p = bytes.data() + (static_cast<size_t>(y) * width + x) * bpp;
     p[0] = c.r;
@@ -141,8 +235,8 @@ void PixelImage::SetPixel(int x, int y, Color32 c)
 
 void PixelImage::Apply()
 {
-    if (cpuOnGpu)
-        return; // the texture holds the only copy
+    if (!HasCpuPixels())
+        return; // the texture holds the only copy, or one the CPU pixels only follow
     if (GraphicsDevice* d = GraphicsDevice::Current())
         d->Upload(*this);
 }
@@ -150,7 +244,7 @@ void PixelImage::Apply()
 void PixelImage::ApplyRegion(RectInt region)
 {
     GraphicsDevice* d = GraphicsDevice::Current();
-    if (!d || cpuOnGpu)
+    if (!d || !HasCpuPixels())
         return;
     if (((gpuTexture && d->Owns(gpuEpoch)) || texelSource) && !gpuLayoutStale)
         d->UploadRegion(*this, region);
@@ -171,6 +265,9 @@ void PixelImage::Reinitialize(int newWidth, int newHeight, PixelFormat newFormat
     height = std::max(newHeight, 0);
     format = newFormat;
     cpuOnGpu = false;
+    std::vector<uint8_t>().swap(blocksOnGpu);
+    blocksLeft = 0;
+    readAhead = false;
     texelSource.reset();
     bytes.assign(ByteSize());
     gpuStale = true;

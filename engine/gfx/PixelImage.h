@@ -31,7 +31,15 @@ public:
     // Without a texture it allocates nothing and reads as transparent until pixels are set.
     static std::unique_ptr<PixelImage> OnGpu(int width, int height, MipChain mips, Readable readable);
     // Whether the CPU pixels exist yet (always, except for a picture made OnGpu and not yet read).
-    bool HasCpuPixels() const { return !cpuOnGpu; }
+    // Once any part of them is asked for, they count as there: the rest comes on demand. Blocks
+    // read ahead (FetchMoreCpuPixels) while nothing asked do not count: nothing can have changed.
+    bool HasCpuPixels() const { return !cpuOnGpu && !readAhead; }
+    // Whether some CPU pixels are still only on the GPU (read back when asked for).
+    bool CpuPixelsPending() const { return cpuOnGpu || blocksLeft > 0; }
+    // The CPU pixels of a picture whose texels are on the GPU come back a block of this many
+    // texels square at a time, each block once, when something asks for pixels inside it: a
+    // brush stamp on a 12 MP working copy then reads the blocks under its disc, not 48 MB.
+    static constexpr int kFetchBlock = 64;
     // A picture with the source's size and texels that holds none of its own until it is first
     // changed: it draws the source's texture and reads its CPU pixels back from there, and gets a
     // texture of its own (a copy made on the GPU) before its first upload. One picture's memory
@@ -66,6 +74,22 @@ public:
         FetchCpuPixels();
         return bytes.data();
     }
+    // The same bytes, with only the texels inside `box` sure to be there (read back first if
+    // they were still only on the GPU); callers touch nothing outside it.
+    uint8_t* DataIn(RectInt box)
+    {
+        FetchCpuPixels(box);
+        return bytes.data();
+    }
+    const uint8_t* DataIn(RectInt box) const
+    {
+        FetchCpuPixels(box);
+        return bytes.data();
+    }
+    // Reads back the pending blocks of about `rows` more rows, first rows first, so a picture's
+    // CPU pixels can come over several frames before they are needed; false once nothing is
+    // pending.
+    bool FetchMoreCpuPixels(int rows) const;
     size_t ByteSize() const { return static_cast<size_t>(width) * height * BytesPerPixel(format); }
     size_t RowBytes() const { return static_cast<size_t>(width) * BytesPerPixel(format); }
 
@@ -98,12 +122,14 @@ private:
         uint8_t* data() const { return count ? storage.get() : nullptr; }
         bool empty() const { return count == 0; }
         size_t size() const { return count; }
-        void assign(size_t n)
+        // Zeroed unless told otherwise: bytes every one of which is written before it is read
+        // (a read-back) need no clearing.
+        void assign(size_t n, bool zeroed = true)
         {
             storage.reset();
             count = 0;
             if (n > 0)
-                storage.reset(new uint8_t[n]());
+                storage.reset(zeroed ? new uint8_t[n]() : new uint8_t[n]);
             count = n;
         }
 
@@ -111,12 +137,26 @@ private:
         std::unique_ptr<uint8_t[]> storage;
         size_t count = 0;
     };
-    // Reads the texels of a picture made OnGpu back into its CPU pixels, the first time only.
+    // Reads the texels of a picture made OnGpu back into its CPU pixels, the first time only:
+    // all of them, or the blocks `box` touches.
     void FetchCpuPixels() const;
+    void FetchCpuPixels(RectInt box) const;
+    // Starts the CPU copy without reading anything: every block pending.
+    void StartBlocks() const;
+    // Reads back the pending blocks of block row `by` from column bx0 up to bx1 (exclusive).
+    void FetchBlockRow(int by, int bx0, int bx1) const;
+    // The texels of `r` from the GPU (or the source's CPU pixels) into the CPU pixels.
+    void ReadBack(RectInt r) const;
     MipChain mips;
     Readable readable;
     mutable Bytes bytes;
     mutable bool cpuOnGpu = false; // made OnGpu: the pixels are the texture's until read back
+    // While the CPU pixels come block by block: one flag a block, set while it is still only on
+    // the GPU, and how many are; empty and 0 once all are on the CPU.
+    mutable std::vector<uint8_t> blocksOnGpu;
+    mutable size_t blocksLeft = 0;
+    // Blocks were read ahead, and nothing has asked for CPU pixels yet.
+    mutable bool readAhead = false;
     uint32_t gpuTexture = 0;
     uint32_t gpuEpoch = 0; // which device made gpuTexture
     bool gpuStale = true;

@@ -268,6 +268,78 @@ TEST_F(GlesDeviceTest, APictureFilledOnTheGpuIsReadBackOnlyWhenItsPixelsAreAsked
     EXPECT_EQ(context->Device().PrepareTexture(*PixelImage::OnGpu(tooWide, 1, MipChain::None, Readable::No), RowOrder::TopFirst), 0u);
 }
 
+// The CPU pixels of a picture on the GPU come back a block at a time, each block once, when
+// something asks for pixels inside it (a brush stamp), or ahead of time a band at a time: a block
+// read stays as read (so CPU edits in it are never overwritten), the others are read from the
+// texture as it is when they are first asked for, with either row order and blocks cut off at
+// the picture's edges.
+TEST_F(GlesDeviceTest, CpuPixelsOfAPictureOnTheGpuComeBackBlockByBlockWhenAskedFor)
+{
+    constexpr int kW = 150, kH = 140, kBlock = PixelImage::kFetchBlock;
+    static_assert(kW > 2 * kBlock && kW < 3 * kBlock && kH > 2 * kBlock && kH < 3 * kBlock);
+    // Picture texel (x, y), opaque or half transparent, in generation g; premultiplied for the GPU.
+    auto texel = [](int x, int y, int g) {
+        return Color32{static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(40 * g), y % 2 ? uint8_t(255) : uint8_t(128)};
+    };
+    auto fill = [&](uint32_t name, RowOrder order, int g) {
+        std::vector<uint8_t> texels;
+        for (int row = 0; row < kH; ++row)
+            for (int x = 0; x < kW; ++x) {
+                const Color32 c = texel(x, order == RowOrder::TopFirst ? kH - 1 - row : row, g);
+                texels.insert(texels.end(), {static_cast<uint8_t>((c.r * c.a + 127) / 255), static_cast<uint8_t>((c.g * c.a + 127) / 255),
+                                             static_cast<uint8_t>((c.b * c.a + 127) / 255), c.a});
+            }
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    };
+    for (RowOrder order : {RowOrder::BottomFirst, RowOrder::TopFirst})
+        for (bool ahead : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (order == RowOrder::TopFirst ? "rows top first" : "rows bottom first")
+                                              << (ahead ? ", the first band read ahead" : ", one block asked for"));
+            std::shared_ptr<PixelImage> image = PixelImage::OnGpu(kW, kH, MipChain::None, Readable::Yes);
+            const uint32_t name = context->Device().PrepareTexture(*image, order);
+            ASSERT_NE(name, 0u);
+            fill(name, order, 1);
+            context->Device().TextureFilled(*image);
+
+            // What is read now comes from generation 1; what is still on the GPU, from 2.
+            RectInt first;
+            if (ahead) {
+                EXPECT_TRUE(image->FetchMoreCpuPixels(kBlock));
+                EXPECT_FALSE(image->HasCpuPixels()) << "read ahead only: nothing asked for, nothing changed";
+                image->Apply(); // nothing to send
+                first = {0, 0, kW, kBlock};
+            } else {
+                image->DataIn({kBlock + 3, kBlock + 5, 2, 2});
+                EXPECT_TRUE(image->HasCpuPixels());
+                first = {kBlock, kBlock, kBlock, kBlock};
+                // Edited in the CPU copy and uploaded as a stamp is (a texture held top first
+                // is put the usual way up by a whole upload instead, which reads all of it).
+                if (order == RowOrder::BottomFirst) {
+                    image->SetPixel(kBlock + 4, kBlock + 6, kGreen);
+                    image->ApplyRegion({kBlock + 4, kBlock + 6, 1, 1});
+                }
+            }
+            const bool edited = !ahead && order == RowOrder::BottomFirst;
+            EXPECT_TRUE(image->CpuPixelsPending());
+            fill(name, order, 2);
+            const uint8_t* all = image->Data();
+            EXPECT_FALSE(image->CpuPixelsPending());
+            int wrong = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const bool read = x >= first.x && x < first.x + first.width && y >= first.y && y < first.y + first.height;
+                    Color32 want = texel(x, y, read ? 1 : 2);
+                    if (edited && x == kBlock + 4 && y == kBlock + 6)
+                        want = kGreen;
+                    const uint8_t* p = all + (static_cast<size_t>(y) * kW + x) * 4;
+                    if (!Near(Color32{p[0], p[1], p[2], p[3]}, want, want.a == 255 ? 0 : 2) && wrong++ < 5)
+                        ADD_FAILURE() << "texel " << x << ", " << y << (read ? " (read first)" : "");
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
 // A picture sharing a decoded photo's texels (the eraser's untouched working copy): it draws and
 // reads back as the photo does, holding no texture of its own and keeping the photo alive, and it
 // gets its own texels the first time it changes (by a region upload or a whole one) or when told
