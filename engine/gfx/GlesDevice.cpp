@@ -177,17 +177,22 @@ GlesDevice::GlesDevice() : state(std::make_unique<State>()) {}
 
 bool GlesDevice::Init()
 {
+#if !defined(__EMSCRIPTEN__)
+    // A browser's WebGL2 context is OpenGL ES 3.0 by definition, and there asking would be a round
+    // trip waiting for the graphics process to finish starting the context, which it otherwise
+    // does while the app builds its first screen.
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) {
         Log::Error("Graphics: no current GL context; the device needs one.");
         return false;
     }
-    // "OpenGL ES 3.2 Mesa ...", or "OpenGL ES 3.0 (WebGL 2.0)" in a browser.
+    // "OpenGL ES 3.2 Mesa ...".
     int major = 0;
     if (std::sscanf(version, "OpenGL ES %d", &major) != 1 || major < 3) {
-        Log::Error("Graphics: the context is \"{}\"; OpenGL ES 3.0 or later (WebGL2) is needed.", version);
+        Log::Error("Graphics: the context is \"{}\"; OpenGL ES 3.0 or later is needed.", version);
         return false;
     }
+#endif
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (maxSize > 0)
