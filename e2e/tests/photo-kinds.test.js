@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
-import { copyFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { openApp, canvasShot, frames, Touch } from '../lib/harness.js';
 import { encodePng } from '../lib/png.js';
@@ -199,6 +199,12 @@ test('a file the browser cannot read says so and the photo shown before stays', 
     assert.equal(problems.length, unreadable.length, problems.join('\n'));
     for (const [n, file] of unreadable.entries())
       assert.match(problems[n], new RegExp(`Couldn't load texture from /picked/\\d+-${file.replace('.', '\\.')}$`));
+    // A HEIC photo whose name has no extension is known by its type.
+    const nameless = { name: 'IMG_0042', mimeType: 'image/heic', buffer: readFileSync(`${kinds}photo.heic`) };
+    assert.equal((await pick(page, touch, 'ReplacePhotoButton', nameless)).loaded, false);
+    assert.deepEqual((await toasts(page)).slice(-1),
+      ["This HEIC photo can't be opened here. Save it as JPEG and pick it again."]);
+    assert.match(problems[problems.length - 1], /Couldn't load texture from \/picked\/\d+-IMG_0042\.heic$/);
     const again = await pick(page, touch, 'ReplacePhotoButton', `${kinds}cmyk.jpg`);
     assert.equal(again.loaded, true, 'the next pick opens');
   } finally {

@@ -1056,6 +1056,13 @@ var LibraryStudio = {
         });
       });
     },
+    // The name a picked or dropped file goes by in the app: safe characters, and the extension
+    // its type says when it has none, so a HEIC photo the browser cannot decode is told as one.
+    pickedName: function (file, fallback) {
+      var name = (file.name || fallback).replace(/[^A-Za-z0-9._-]+/g, '_').slice(-80) || fallback;
+      if (/^image\/hei[cf]/i.test(file.type || '') && !/\.(heic|heif|hif)$/i.test(name)) name += '.heic';
+      return name;
+    },
     pendingPick: null, // { name, bitmap }: the whole picture, while its texture holds a stand-in
     // Level 0 of texture `name` from a bitmap, which is closed.
     uploadPick: function (name, bitmap) {
@@ -1335,7 +1342,7 @@ var LibraryStudio = {
       var file = fresh.files && fresh.files[0];
       fresh.value = ''; // the input lets go of the file
       if (!file) { answer(null); return; }
-      var name = file.name.replace(/[^A-Za-z0-9._-]+/g, '_').slice(-80) || 'picture';
+      var name = StudioServices.pickedName(file, 'picture');
       var path = '/picked/' + (++StudioServices.pickSerial) + '-' + name;
       StudioServices.decodeInto(file).then(function (fits) {
         if (!fits) console.warn('The picked picture ' + file.name + ' is too large to hold.');
@@ -1356,7 +1363,7 @@ var LibraryStudio = {
   studio_listen_for_pictures__deps: ['$StudioServices'],
   studio_listen_for_pictures: function () {
     function deliver(file) {
-      var name = (file.name || 'pasted').replace(/[^A-Za-z0-9._-]+/g, '_').slice(-80) || 'picture';
+      var name = StudioServices.pickedName(file, 'pasted');
       var path = '/arrived/' + (++StudioServices.pickSerial) + '-' + name;
       function arrived(decoded) {
         var p = StudioServices.heapString(path);
