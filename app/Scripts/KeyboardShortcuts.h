@@ -8,12 +8,17 @@
 //                                    sheet, the about panel.
 //   Enter                            confirms: a dialog's positive answer or OK, the text menu's
 //                                    text, the eraser's done, an added sheet's confirm (Crop).
-//   Tab, Shift+Tab                   the keyboard's focus to the next (previous) button a person
-//                                    can press now, in reading order: rows from the top, each
-//                                    from the left; the focused button shows it. Enter presses
-//                                    the focused button; a press of the mouse or a finger ends
-//                                    the focus.
-// A focused text field keeps Delete, Backspace and Tab; Enter there places the text.
+//   Tab, Shift+Tab                   the keyboard's focus to the next (previous) control a person
+//                                    can press now (buttons, sliders, the colour picker, the text
+//                                    field), in reading order: rows from the top, each from the
+//                                    left; a ring around the control shows it. Enter or Space
+//                                    presses a focused button; a press of the mouse or a finger
+//                                    ends the focus.
+//   Left/Right, Up/Down, Home, End   move a focused slider by a twentieth of its range (Home,
+//                                    End: to its ends); on the colour picker, Left/Right change
+//                                    the saturation, Up/Down the brightness, with Shift the hue.
+// A focused text field keeps Delete, Backspace, the arrows, Home, End and Space; Tab leaves it
+// for the next control, Enter there places the text.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -34,10 +39,14 @@ public:
     bool ConfirmTopmost();
     // Removes the selected sticker or label; false when none is selected.
     bool DeleteSelected();
-    // Tab and Shift+Tab (step 1, -1); false when no button can be pressed.
+    // Tab and Shift+Tab (step 1, -1); false when no control can be pressed.
     bool MoveFocus(int step);
-    // Enter on the focused button; false when none has the focus or it cannot be pressed now.
+    // Enter or Space on the focused button; false when none has the focus or it cannot be
+    // pressed now.
     bool PressFocused();
+    // An arrow, Home or End on the focused slider or colour picker; false when neither has the
+    // focus.
+    bool AdjustFocused(Key key, bool shift);
 
     // Set in the scene: the about panel Escape closes last.
     Ref<SceneObject> aboutPanel;
@@ -55,6 +64,14 @@ public:
 protected:
     void Awake() override;
     void Update() override;
+    void LateUpdate() override;
+
+private:
+    // Where the ring goes now: around the control the keyboard focused, while it has the focus
+    // and can be pressed; a focus from a press (the text field) shows no ring.
+    void PlaceFocusRing();
+    Ref<SceneObject> keyboardFocus;
+    Ref<SceneObject> ring;
 };
 
 } // namespace studio

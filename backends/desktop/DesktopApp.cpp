@@ -66,6 +66,10 @@ void FeedKey(SDL_Keycode key)
     case SDLK_KP_ENTER: Input::FeedKey(Key::Enter); break;
     case SDLK_ESCAPE: Input::FeedKey(Key::Escape); break;
     case SDLK_TAB: Input::FeedKey(Key::Tab); break;
+    case SDLK_UP: Input::FeedKey(Key::Up); break;
+    case SDLK_DOWN: Input::FeedKey(Key::Down); break;
+    // The space's text comes as text input; the key presses a focused button.
+    case SDLK_SPACE: Input::FeedKey(Key::Space); break;
     default: break;
     }
 }

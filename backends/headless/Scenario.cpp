@@ -167,7 +167,7 @@ int PositiveFrames(const json& o)
 step::Key ParseKey(const std::string& text)
 {
     static const char* const names[] = {"Backspace", "Delete", "Left", "Right", "Home", "End", "Enter", "Escape",
-        "Tab", "Z", "Y", "V"};
+        "Tab", "Z", "Y", "V", "Up", "Down", "Space"};
     step::Key k{-1, false, false, false};
     size_t start = 0;
     for (;;) {
@@ -397,13 +397,34 @@ std::variant<Scenario, ScenarioError> ParseScenario(const std::string& jsonText,
     if (steps.size() > kScenarioMaxSteps)
         return ScenarioError{fmt::format("the scenario has {} steps; at most {} are allowed", steps.size(), kScenarioMaxSteps)};
     int64_t totalFrames = 0;
+    auto add = [&](const json& step) {
+        if (sc.steps.size() >= kScenarioMaxSteps)
+            throw Bad{fmt::format("the scenario would play more than {} steps", kScenarioMaxSteps)};
+        sc.steps.push_back(ParseStep(step, baseDir));
+        totalFrames += FramesOf(sc.steps.back());
+        if (totalFrames > kScenarioMaxTotalFrames)
+            throw Bad{fmt::format("the scenario would run more than {} frames in all", kScenarioMaxTotalFrames)};
+        sc.stepTexts.push_back(step.dump());
+    };
     for (size_t i = 0; i < steps.size(); ++i) {
         try {
-            sc.steps.push_back(ParseStep(steps[i], baseDir));
-            totalFrames += FramesOf(sc.steps.back());
-            if (totalFrames > kScenarioMaxTotalFrames)
-                throw Bad{fmt::format("the scenario would run more than {} frames in all", kScenarioMaxTotalFrames)};
-            sc.stepTexts.push_back(steps[i].dump());
+            // {"repeat": {"times": N, "steps": [...]}} plays its steps N times over (no repeat inside).
+            if (steps[i].is_object() && steps[i].size() == 1 && steps[i].contains("repeat")) {
+                const json& r = steps[i].at("repeat");
+                if (!r.is_object() || !r.contains("times") || !r.contains("steps") || !r.at("steps").is_array() || r.size() != 2)
+                    throw Bad{"'repeat' wants {\"times\": N, \"steps\": [...]}"};
+                const int times = Integer(r.at("times"), "times");
+                if (times < 1 || static_cast<size_t>(times) > kScenarioMaxSteps)
+                    throw Bad{fmt::format("'times' must be 1 to {}", kScenarioMaxSteps)};
+                for (const json& inner : r.at("steps"))
+                    if (inner.is_object() && inner.contains("repeat"))
+                        throw Bad{"a repeat holds no repeat"};
+                for (int t = 0; t < times; ++t)
+                    for (const json& inner : r.at("steps"))
+                        add(inner);
+                continue;
+            }
+            add(steps[i]);
         } catch (const Bad& bad) {
             return ScenarioError{fmt::format("step {} {}: {}", i + 1, steps[i].dump(), bad.message)};
         }

@@ -1,7 +1,8 @@
 // A scenario: one JSON object that sets up the app's world (screen, settings store, gallery
 // answers, adverts, web responses, installed apps) and lists the steps to play on it.
 // Parsing checks every step up front, so a bad scenario stops before the app runs, with a
-// message that names the step. Everything a scenario asks for is bounded (the limits below), so
+// message that names the step. A step {"repeat": {"times": N, "steps": [...]}} plays its steps N
+// times over (a key pressed until a control has the focus, each time probed). Everything a scenario asks for is bounded (the limits below), so
 // a scenario always ends, in bounded memory.
 #pragma once
 

@@ -21,9 +21,12 @@
 #include "engine/services/ServiceLog.h"
 #include "engine/services/scripted/ScriptedServices.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ColorPicker.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/CanvasRenderer.h"
@@ -160,9 +163,17 @@ json Runner::Probe(SceneObject& object)
     }
     if (auto* input = object.GetComponent<TextInput>())
         p["focused"] = input->IsFocused();
-    // A button with the keyboard's focus (Tab).
+    // A control with the keyboard's focus (Tab); a button also shows it in its tint.
     if (auto* button = object.GetComponent<Button>())
         p["keyboardFocus"] = button->IsFocused();
+    else if (auto* control = object.GetComponent<Selectable>()) {
+        const EventSystem* events = EventSystem::Current();
+        p["keyboardFocus"] = control->IsInteractable() && events && events->SelectedObject() == &object;
+    }
+    if (auto* slider = object.GetComponent<Slider>())
+        p["value"] = slider->Value(), p["range"] = json::array({slider->minValue, slider->maxValue});
+    if (auto* picker = object.GetComponent<ColorPicker>())
+        p["hsv"] = json::array({picker->Hue(), picker->Saturation(), picker->Value()});
     // Screen pixels, origin bottom-left: the element's rectangle as drawn.
     const Rect screen = ScreenBounds(r);
     p["screenRect"] = json::array({screen.x, screen.y, screen.width, screen.height});

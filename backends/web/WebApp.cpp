@@ -232,7 +232,7 @@ bool FeedEditingKey(const char* key)
         const char* name;
         Key key;
     } keys[] = {{"Backspace", Key::Backspace}, {"Delete", Key::Delete}, {"ArrowLeft", Key::Left},
-        {"ArrowRight", Key::Right}, {"Home", Key::Home}, {"End", Key::End}, {"Enter", Key::Enter},
+        {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up}, {"ArrowDown", Key::Down}, {"Home", Key::Home}, {"End", Key::End}, {"Enter", Key::Enter},
         {"Escape", Key::Escape}, {"Tab", Key::Tab}};
     for (const auto& k : keys)
         if (std::strcmp(key, k.name) == 0) {
@@ -274,6 +274,9 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*)
     if (FeedEditingKey(e->key))
         return EM_TRUE;
     if (IsOneCharacter(e->key)) {
+        // A space is text in a field and presses a focused button elsewhere.
+        if (std::strcmp(e->key, " ") == 0)
+            Input::FeedKey(Key::Space);
         Input::FeedText(e->key);
         return EM_TRUE;
     }

@@ -548,6 +548,14 @@ EMSCRIPTEN_KEEPALIVE void studio_picture_arrived(const char* path, int decoded)
         studio::gGallery->Arrived(path, decoded != 0);
 }
 
+// A message of the page's own (a share that became a download, a copied link) shown as the
+// app's toast, which keeps clear of the buttons under it as every toast does.
+EMSCRIPTEN_KEEPALIVE void studio_toast(const char* text, int longDuration)
+{
+    if (text && *text)
+        studio::Services::Dialogs().ShowToastMessage(text, longDuration != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void studio_shared(int request, int result)
 {
     if (studio::gShare)

@@ -35,7 +35,8 @@ enum class ButtonAction { Down, Up };
 enum class MouseAsFinger { Off, On };
 // Editing keys a text field reads; printable characters arrive as text. Z, Y and V arrive only
 // as shortcuts, pressed with control (command on a Mac) held.
-enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Escape, Tab, Z, Y, V };
+// New keys go at the end: scenarios and backends name the others by their place.
+enum class Key { Backspace, Delete, Left, Right, Home, End, Enter, Escape, Tab, Z, Y, V, Up, Down, Space };
 
 struct KeyModifiers {
     bool shift = false;

@@ -172,6 +172,9 @@ void TextInput::Update()
             DeactivateInputField();
             return;
         case Key::Tab:
+        case Key::Up:
+        case Key::Down:
+        case Key::Space: // typed as text
         case Key::Z:
         case Key::Y:
         case Key::V:

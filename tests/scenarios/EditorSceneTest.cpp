@@ -199,6 +199,70 @@ TEST(EditorScenario, TabMovesTheFocusInReadingOrderAndEnterPresses)
     EXPECT_FALSE(played.Probes("MainMenuCanvas").at(0)["activeSelf"]) << "Enter on the photo button picked a photo";
 }
 
+// The ring's outer (dark) bottom edge encloses the control's rectangle from below and the sides.
+bool RingAround(const json& edge, const json& control)
+{
+    if (!edge.value("active", false))
+        return false;
+    const auto& e = edge["screenRect"];
+    const auto& c = control["screenRect"];
+    // At the screen's edge the ring stays on the screen, flush with the control.
+    return F(e[0]) <= F(c[0]) && F(e[0]) + F(e[2]) >= F(c[0]) + F(c[2]) && F(e[1]) <= F(c[1]) && F(e[3]) >= 2;
+}
+
+TEST(EditorScenario, TheKeyboardReachesAndWorksSlidersTheColourPickerAndTheTextField)
+{
+    auto played = Play("keys-controls.json");
+    ASSERT_EQ(played.exitCode, 0);
+    EXPECT_TRUE(played.Probes("AboutButton").at(0)["keyboardFocus"]);
+    const auto about = played.Probes("AboutPanel");
+    EXPECT_TRUE(about.at(0)["activeSelf"]) << "Space pressed the focused button";
+    EXPECT_FALSE(about.at(1)["activeSelf"]) << "Escape closed the panel";
+
+    // Each Tab is followed by Right: only the focused slider moves, by a twentieth of its range.
+    const auto slider = played.Probes("BrushSizeSlider");
+    const auto edges = played.Probes("KeyboardFocusRingEdge");
+    ASSERT_EQ(slider.size(), 30u);
+    int focusedAt = -1;
+    for (size_t i = 0; i < slider.size(); ++i)
+        if (slider[i]["keyboardFocus"].get<bool>() && focusedAt < 0)
+            focusedAt = static_cast<int>(i);
+    ASSERT_GE(focusedAt, 1) << "Tab reaches the brush slider";
+    const float before = F(slider[static_cast<size_t>(focusedAt) - 1]["value"]);
+    const float after = F(slider[static_cast<size_t>(focusedAt)]["value"]);
+    EXPECT_GT(after, before) << "Right moved the focused slider";
+    const auto& range = slider[0]["range"];
+    EXPECT_NEAR(after - before, (F(range[1]) - F(range[0])) / 20, 0.5f);
+    EXPECT_FLOAT_EQ(F(slider[0]["value"]), before) << "arrows on other controls leave the slider alone";
+    EXPECT_TRUE(RingAround(edges.at(static_cast<size_t>(focusedAt)), slider[static_cast<size_t>(focusedAt)]))
+        << "a ring shows the focused slider";
+
+    // In the text menu with the colour picker open: Right adds saturation, Shift+Up turns the hue,
+    // and the typed letter goes into the field only while it has the focus.
+    const auto picker = played.Probes("TextColorPicker");
+    const auto field = played.Probes("TextInputField");
+    ASSERT_EQ(picker.size(), 30u);
+    int pickerAt = -1, fieldAt = -1;
+    for (size_t i = 0; i < picker.size(); ++i) {
+        if (picker[i]["keyboardFocus"].get<bool>() && pickerAt < 0)
+            pickerAt = static_cast<int>(i);
+        if (field[i]["focused"].get<bool>() && fieldAt < 0)
+            fieldAt = static_cast<int>(i);
+    }
+    ASSERT_GE(pickerAt, 1) << "Tab reaches the colour picker";
+    ASSERT_GE(fieldAt, 0) << "Tab reaches the text field";
+    const auto& was = picker[static_cast<size_t>(pickerAt) - 1]["hsv"];
+    const auto& now = picker[static_cast<size_t>(pickerAt)]["hsv"];
+    EXPECT_GT(F(now[0]), F(was[0])) << "Shift+Up turned the hue";
+    EXPECT_GE(F(now[1]), F(was[1])) << "Right added saturation (up to full)";
+    EXPECT_TRUE(RingAround(edges.at(30 + static_cast<size_t>(pickerAt)), picker[static_cast<size_t>(pickerAt)]));
+    EXPECT_TRUE(RingAround(edges.at(30 + static_cast<size_t>(fieldAt)), field[static_cast<size_t>(fieldAt)]));
+    // Typed once per Tab that landed on the field, and the field let Tab go on each time.
+    const std::string text = played.Probes("TextInputText").at(0)["text"];
+    EXPECT_FALSE(text.empty());
+    EXPECT_LT(text.size(), 10u) << "Tab left the field: not every letter went into it";
+}
+
 TEST(EditorScenario, ACancelledPickKeepsTheMenu)
 {
     auto played = Play("editor-cancel-pick.json");

@@ -1136,9 +1136,11 @@ var LibraryStudio = {
       a.remove();
       setTimeout(function () { URL.revokeObjectURL(a.href); }, 30000);
     },
+    // Shown by the app, as its own toasts are, clear of the buttons under it.
     toast: function (text) {
-      var page = Module['studioPage'];
-      if (page) page.toast(text, 4);
+      var p = StudioServices.heapString(text);
+      try { _studio_toast(p, 1); } finally { _free(p); }
+      _studio_wake();
     },
     db: function () {
       if (!StudioServices.dbPromise) {

@@ -1,6 +1,6 @@
 // Starts the editor (the build writes it into index.html): checks for WebGL2, loads the fonts
 // the first screen draws with (the text tool's wait until text uses them), hands the engine its
-// page (loading indicator, problems, toasts), compiles the first screen's part of the
+// page (loading indicator, problems), compiles the first screen's part of the
 // WebAssembly app while it makes the app's graphics context, and starts the app; the rest of the
 // app, the deflate script and the service worker come after the first frame. The build fills
 // window.studioBuild with the content-hashed names of what it loads.
@@ -9,9 +9,7 @@
   var build = window.studioBuild;
   var status = document.getElementById('status');
   var message = document.getElementById('message');
-  var toast = document.getElementById('toast');
   var canvas = document.getElementById('canvas');
-  var toastTimer = 0;
   var started = performance.now();
 
   var page = {
@@ -36,12 +34,6 @@
       message.textContent = text;
       document.body.dataset.problem = text;
       console.error(text);
-    },
-    toast: function (text, seconds) {
-      toast.textContent = text;
-      toast.classList.add('shown');
-      clearTimeout(toastTimer);
-      toastTimer = setTimeout(function () { toast.classList.remove('shown'); }, (seconds || 3) * 1000);
     },
   };
   window.studioPage = page;
