@@ -25,6 +25,7 @@
 #include "Scripts/KeyboardShortcuts.h"
 #include "Scripts/Draft/DraftKeeper.h"
 #include "Scripts/EraserTool.h"
+#include "Scripts/FaceFit/FaceFit.h"
 #include "Scripts/FirebaseManager.h"
 #include "Scripts/Haptics.h"
 #include "Scripts/ImageSelection.h"
@@ -430,6 +431,8 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     Image& sample = Panel(scene, &preview, "PreviewPicture", Placement::Stretch(), Color(1, 1, 1, 0.08f));
     sample.raycastTarget = false;
     preview.AddComponent<StartSample>().image = &sample;
+    // Toasts keep clear of the pictures, and so of their faces, where they can.
+    preview.AddComponent<ToastKeepClear>();
     m.preview = &preview;
 
     // In the preview's place when a draft can be continued: its thumbnail, Continue, delete.
@@ -442,6 +445,7 @@ MainMenuParts BuildMainMenuCanvas(Scene& scene)
     shotFitter.aspectRatio = kCompositionAspect;
     m.continueThumbnail = &shot.AddComponent<RawImage>();
     m.continueThumbnail->raycastTarget = false;
+    shot.AddComponent<ToastKeepClear>();
     ButtonLook resume;
     resume.size = {420, 132};
     resume.cornerRadius = 66;
@@ -665,6 +669,11 @@ void BuildEditorScene(Scene& scene)
     m.about->onClick.AddPersistentCall(&aboutToggle, "Show");
     m.closeAbout->onClick.AddPersistentCall(&aboutToggle, "Hide");
 
+    if (auto* faceFit = scene.FindObjectOfType<FaceFit>(IncludeInactive::Yes)) {
+        auto& face = faceFit->Object().AddComponent<FaceOpeningKeepClear>();
+        face.faceFit = faceFit;
+        face.coveredBy = {m.canvas, scene.FindObject("ExportMenu", IncludeInactive::Yes)};
+    }
     auto& keys = scene.CreateObject("KeyboardShortcuts").AddComponent<KeyboardShortcuts>();
     keys.aboutPanel = m.aboutPanel;
     if (auto* crop = scene.FindObjectOfType<CropPanel>(IncludeInactive::Yes)) {

@@ -13,6 +13,7 @@
 #include "Scripts/RateUs/RateUsPrompt.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/ToastKeepClear.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -200,6 +201,8 @@ ExportMenuParts BuildExportMenu(Scene& scene, SceneObject& canvas)
         = Panel(scene, m, "ExportedImage", Placement::At({ 0.5f, 1 }, kPreviewPosition, kPreviewSize), Color::White());
     preview.preserveAspect = true;
     preview.raycastTarget = false;
+    // The picture a person came to see: the export's toasts go beside it where they can.
+    preview.Object().AddComponent<ToastKeepClear>();
     parts.preview = &preview;
 
     Label(scene, m, "ShareToText", Placement::At({ 0.5f, 1 }, { 0, -1000 }, { 900, 60 }), "Share to",

@@ -27,6 +27,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/ToastKeepClear.h"
 #include "engine/ui/TextInput.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/CanvasRenderer.h"
@@ -169,6 +170,11 @@ json Runner::Probe(SceneObject& object)
     else if (auto* control = object.GetComponent<Selectable>()) {
         const EventSystem* events = EventSystem::Current();
         p["keyboardFocus"] = control->IsInteractable() && events && events->SelectedObject() == &object;
+    }
+    // What a toast keeps clear of here, screen pixels (null: nothing now).
+    if (auto* keep = object.GetComponent<ToastKeepClear>()) {
+        const std::optional<Rect> area = keep->Area();
+        p["keepClear"] = area ? json::array({area->x, area->y, area->width, area->height}) : json();
     }
     if (auto* slider = object.GetComponent<Slider>())
         p["value"] = slider->Value(), p["range"] = json::array({slider->minValue, slider->maxValue});

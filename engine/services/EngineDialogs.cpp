@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/ToastKeepClear.h"
 #include "engine/ui/UiDrawList.h"
 
 #include <algorithm>
@@ -112,30 +113,55 @@ void EngineDialogs::Sync()
         PlaceToast(*t);
 }
 
-float EngineDialogs::ToastCentreClearOfControls(const SceneObject& toast, float height)
+Vector2 EngineDialogs::ToastPlaceClearOfControls(const SceneObject& toast, float height)
 {
+    const Vector2 usual(0, kToastCentre);
     const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
     if (height <= 0 || screen.y <= 0)
-        return kToastCentre;
+        return usual;
     const float pixels = screen.y / height;
     const Vector2 size = toast.Rect().sizeDelta * pixels;
-    const std::vector<PressableControl> controls = PressableControls(engine->GetScene());
-    auto clearAt = [&](float centre) {
-        const Rect box(screen.x * 0.5f - size.x * 0.5f, centre * pixels - size.y * 0.5f, size.x, size.y);
-        return std::none_of(
-            controls.begin(), controls.end(), [&](const PressableControl& c) { return c.bounds.Overlaps(box); });
+    Scene& scene = engine->GetScene();
+    const std::vector<PressableControl> controls = PressableControls(scene);
+    std::vector<Rect> keep;
+    for (const ToastKeepClear* k : scene.FindObjectsOfType<ToastKeepClear>())
+        if (std::optional<Rect> area = k->Area(); area && area->width > 0 && area->height > 0)
+            keep.push_back(*area);
+    enum class Keep { ControlsOnly, ControlsAndMarked };
+    auto clearAt = [&](Vector2 at, Keep what) {
+        const Rect box(screen.x * 0.5f + at.x * pixels - size.x * 0.5f, at.y * pixels - size.y * 0.5f, size.x, size.y);
+        auto covers = [&](const Rect& r) { return r.Overlaps(box); };
+        if (std::any_of(controls.begin(), controls.end(), [&](const PressableControl& c) { return covers(c.bounds); }))
+            return false;
+        return what == Keep::ControlsOnly || std::none_of(keep.begin(), keep.end(), covers);
     };
-    // The nearest free place to the usual one, anywhere on the screen but its very edges; none
-    // free (a screen full of buttons): the usual place.
+    // Centred first; on a wide screen also the middle of either half (the start screen's column
+    // of buttons beside its picture), where the toast fits there, then against either side (the
+    // editor's dock beside the composition).
+    std::vector<float> across = {0};
+    const float width = screen.x / pixels, toastWidth = toast.Rect().sizeDelta.x;
+    if (toastWidth <= width * 0.5f - kDialogMargin)
+        across.insert(across.end(), {width * 0.25f, -width * 0.25f});
+    if (const float side = (width - toastWidth) * 0.5f - kDialogMargin; side > 0)
+        across.insert(across.end(), {side, -side});
+    // The nearest place to the usual one, anywhere on the screen but its very edges.
     const float half = toast.Rect().sizeDelta.y * 0.5f, lowest = half + kDialogMargin * 0.5f,
                 highest = height - half - kDialogMargin * 0.5f;
-    for (float offset = 0; kToastCentre - offset >= lowest || kToastCentre + offset <= highest; offset += kToastStep) {
-        if (kToastCentre - offset >= lowest && clearAt(kToastCentre - offset))
-            return kToastCentre - offset;
-        if (kToastCentre + offset <= highest && clearAt(kToastCentre + offset))
-            return kToastCentre + offset;
-    }
-    return kToastCentre;
+    auto nearest = [&](Keep what, const std::vector<float>& xs) -> std::optional<Vector2> {
+        for (float offset = 0; kToastCentre - offset >= lowest || kToastCentre + offset <= highest; offset += kToastStep)
+            for (float y : {kToastCentre - offset, kToastCentre + offset})
+                if (y >= lowest && y <= highest)
+                    for (float x : xs)
+                        if (clearAt({x, y}, what))
+                            return Vector2(x, y);
+        return std::nullopt;
+    };
+    if (!keep.empty())
+        if (std::optional<Vector2> at = nearest(Keep::ControlsAndMarked, across))
+            return *at;
+    // Nothing free of both: clear of the controls alone; none free (a screen full of buttons):
+    // the usual place.
+    return nearest(Keep::ControlsOnly, {0}).value_or(usual);
 }
 
 void EngineDialogs::FitDialog()
@@ -156,7 +182,7 @@ void EngineDialogs::FitDialog()
 void EngineDialogs::PlaceToast(SceneObject& toast)
 {
     const float half = toast.Rect().sizeDelta.y * 0.5f;
-    float centre = kToastCentre;
+    float centre = kToastCentre, across = 0;
     bool inFront = true;
     const SceneObject* dialog = dialogObject.Get();
     const SceneObject* panel = dialog ? dialog->FindInChildren("DialogPanel") : nullptr;
@@ -165,11 +191,12 @@ void EngineDialogs::PlaceToast(SceneObject& toast)
         // a button hides what the button says (the share tiles under "Picture saved in gallery").
         const double now = Time::time();
         if (!toastClearAt || now - toastPlacedAt >= kToastReplaceSeconds || toastPlacedFor.Get() != &toast) {
-            toastClearAt = ToastCentreClearOfControls(toast, OverlayHeight(*toast.Parent()));
+            toastClearAt = ToastPlaceClearOfControls(toast, OverlayHeight(*toast.Parent()));
             toastPlacedAt = now;
             toastPlacedFor = &toast;
         }
-        centre = *toastClearAt;
+        across = toastClearAt->x;
+        centre = toastClearAt->y;
     }
     if (panel && toast.Parent()) {
         const float height = OverlayHeight(*toast.Parent());
@@ -183,7 +210,7 @@ void EngineDialogs::PlaceToast(SceneObject& toast)
         else if (covers)
             inFront = false; // no room beside the panel: the answer the dialog waits for comes first
     }
-    toast.Rect().anchoredPosition.y = centre;
+    toast.Rect().anchoredPosition = {across, centre};
     if (inFront)
         toast.SetAsLastSibling();
     else if (dialog->Parent() == toast.Parent() && toast.SiblingIndex() > dialog->SiblingIndex())

@@ -40,9 +40,12 @@ private:
     void FitDialog();
     // Below the open dialog's panel, else above it, when its usual place is under the panel;
     // behind the dialog when neither has room. With no dialog, the nearest place to the usual
-    // one where it covers no control a person can press.
+    // one where it covers no control a person can press and nothing marked ToastKeepClear (a
+    // face, the exported picture), centred or in the middle of a screen half; else the nearest
+    // centred place clear of the controls alone.
     void PlaceToast(SceneObject& toast);
-    float ToastCentreClearOfControls(const SceneObject& toast, float overlayHeight);
+    // The toast's offset from the centre line and its centre's height, in overlay units.
+    Vector2 ToastPlaceClearOfControls(const SceneObject& toast, float overlayHeight);
 
     Engine* engine;
     SubscriptionId hook = 0;
@@ -53,7 +56,7 @@ private:
     Ref<TextLabel> toastLabel;
     Ref<SceneObject> dialogObject;
     // Where the shown toast was last placed clear of the controls, and when.
-    std::optional<float> toastClearAt;
+    std::optional<Vector2> toastClearAt;
     double toastPlacedAt = 0;
     Ref<SceneObject> toastPlacedFor;
     uint64_t shownSerial = 0;

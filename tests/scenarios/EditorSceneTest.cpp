@@ -597,6 +597,8 @@ TEST(StartScreenLayout, AKeptMontageIsShownLargeWithItsButtonsOnIt)
             "ShareAppButton", "RateButton", "WebsiteButton", "DeleteDraftButton"};
         const Box toast = box("Toast");
         EXPECT_TRUE(toast.Inside(W, H));
+        // And clear of the montage itself, the face a person looks at.
+        EXPECT_FALSE(toast.Overlaps(thumbnail)) << "the toast lies over the kept montage";
         for (size_t i = 0; i < controls.size(); ++i) {
             const Box b = box(controls[i]);
             EXPECT_TRUE(b.Inside(W, H)) << controls[i];
@@ -605,6 +607,31 @@ TEST(StartScreenLayout, AKeptMontageIsShownLargeWithItsButtonsOnIt)
             for (size_t j = i + 1; j < controls.size(); ++j)
                 EXPECT_FALSE(b.Overlaps(box(controls[j]))) << controls[i] << " overlaps " << controls[j];
         }
+    }
+}
+
+// A toast in the editor keeps clear of the face opening as well as of the buttons: on a wide
+// screen it goes to the side of the dock or the composition when the middle is taken.
+TEST(EditorLayout, AToastKeepsClearOfTheFace)
+{
+    const PlayOptions::Screen screens[] = {
+        {360, 640, 160}, {844, 390, 160}, {1024, 768, 160}, {1280, 800, 96}, {1440, 900, 96}, {2560, 1440, 96}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        auto played = Play("toast-face.json", {}, screen);
+        ASSERT_EQ(played.exitCode, 0);
+        const json toast = played.Probes("Toast").at(0);
+        const json face = played.Probes("FaceFit").at(0);
+        ASSERT_TRUE(toast["active"].get<bool>());
+        ASSERT_TRUE(face["keepClear"].is_array());
+        const Box t = BoxOf(toast);
+        const Box f{F(face["keepClear"][0]), F(face["keepClear"][1]), F(face["keepClear"][2]), F(face["keepClear"][3])};
+        EXPECT_TRUE(t.Inside(static_cast<float>(screen.width), static_cast<float>(screen.height)));
+        EXPECT_FALSE(t.Overlaps(f)) << "the toast lies over the face";
+        for (const char* control : {"ReplacePhotoButton", "ExportButton", "BackButton", "EraserButton", "CropButton"})
+            if (const auto c = played.Probes(control); !c.empty() && c[0]["active"].get<bool>()) {
+                EXPECT_FALSE(t.Overlaps(BoxOf(c[0]))) << "the toast lies over " << control;
+            }
     }
 }
 

@@ -111,6 +111,22 @@ void FaceFit::DismissHint()
         h->SetActive(false);
 }
 
+std::optional<Rect> FaceOpeningKeepClear::Area() const
+{
+    const FaceFit* fit = faceFit.Get();
+    if (!fit)
+        return std::nullopt;
+    for (const Ref<SceneObject>& cover : coveredBy)
+        if (cover.Get() && cover.Get()->ActiveInHierarchy())
+            return std::nullopt;
+    const std::optional<FaceOpening> opening = fit->Opening();
+    if (!opening)
+        return std::nullopt;
+    // World units are screen pixels on the editor's screen-space canvas.
+    return studio::Rect(opening->centre.x - opening->size.x * 0.5f, opening->centre.y - opening->size.y * 0.5f, opening->size.x,
+        opening->size.y);
+}
+
 std::optional<FaceOpening> FaceFit::Opening() const
 {
     if (faceOpening)

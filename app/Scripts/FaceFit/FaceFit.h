@@ -9,6 +9,7 @@
 #include "Scripts/CorvaneUtilityClasses/UiRectRef.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/ui/ToastKeepClear.h"
 
 #include <functional>
 #include <memory>
@@ -76,6 +77,18 @@ private:
     bool modelFailed = false;
     double hintShownAt = -1;
     std::optional<RoutineId> hintRoutine;
+};
+
+// The face opening, which toasts keep clear of while the editor is what the screen shows (not
+// under the start screen or the export menu): a toast over the tool bar hid its captions, and
+// one over the face hid what a person looks at.
+class FaceOpeningKeepClear : public ToastKeepClear {
+public:
+    Ref<FaceFit> faceFit;
+    // Shown over the editor when active.
+    std::vector<Ref<SceneObject>> coveredBy;
+
+    std::optional<studio::Rect> Area() const override;
 };
 
 } // namespace studio
