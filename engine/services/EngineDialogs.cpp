@@ -113,7 +113,7 @@ void EngineDialogs::Sync()
         PlaceToast(*t);
 }
 
-Vector2 EngineDialogs::ToastPlaceClearOfControls(const SceneObject& toast, float height)
+Vector2 EngineDialogs::ToastPlaceClearOfControls(const SceneObject& toast, float height, std::optional<Vector2> current)
 {
     const Vector2 usual(0, kToastCentre);
     const Vector2 screen(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()));
@@ -147,6 +147,10 @@ Vector2 EngineDialogs::ToastPlaceClearOfControls(const SceneObject& toast, float
     // The nearest place to the usual one, anywhere on the screen but its very edges.
     const float half = toast.Rect().sizeDelta.y * 0.5f, lowest = half + kDialogMargin * 0.5f,
                 highest = height - half - kDialogMargin * 0.5f;
+    // Still on the screen (it may have turned) at one of today's places, and still clear.
+    if (current && current->y >= lowest && current->y <= highest
+        && std::find(across.begin(), across.end(), current->x) != across.end() && clearAt(*current, Keep::ControlsAndMarked))
+        return *current;
     auto nearest = [&](Keep what, const std::vector<float>& xs) -> std::optional<Vector2> {
         for (float offset = 0; kToastCentre - offset >= lowest || kToastCentre + offset <= highest; offset += kToastStep)
             for (float y : {kToastCentre - offset, kToastCentre + offset})
@@ -191,7 +195,8 @@ void EngineDialogs::PlaceToast(SceneObject& toast)
         // a button hides what the button says (the share tiles under "Picture saved in gallery").
         const double now = Time::time();
         if (!toastClearAt || now - toastPlacedAt >= kToastReplaceSeconds || toastPlacedFor.Get() != &toast) {
-            toastClearAt = ToastPlaceClearOfControls(toast, OverlayHeight(*toast.Parent()));
+            const bool same = toastPlacedFor.Get() == &toast;
+            toastClearAt = ToastPlaceClearOfControls(toast, OverlayHeight(*toast.Parent()), same ? toastClearAt : std::nullopt);
             toastPlacedAt = now;
             toastPlacedFor = &toast;
         }

@@ -44,8 +44,9 @@ private:
     // face, the exported picture), centred or in the middle of a screen half; else the nearest
     // centred place clear of the controls alone.
     void PlaceToast(SceneObject& toast);
-    // The toast's offset from the centre line and its centre's height, in overlay units.
-    Vector2 ToastPlaceClearOfControls(const SceneObject& toast, float overlayHeight);
+    // The toast's offset from the centre line and its centre's height, in overlay units. A
+    // current place that is still clear of both is kept, so a toast moves only when it must.
+    Vector2 ToastPlaceClearOfControls(const SceneObject& toast, float overlayHeight, std::optional<Vector2> current);
 
     Engine* engine;
     SubscriptionId hook = 0;
