@@ -77,6 +77,8 @@ test('a saved project file opens through the file chooser', async () => {
       await chooseFile(fresh.page, freshTouch, 'OpenProjectButton', saved);
       await fresh.page.waitForTimeout(1200);
       assert.equal(await locate(fresh.page, 'GalleryButton'), null, 'the project is in the editor');
+      // The bad file's toast may still be up on a slow machine; the comparison is of the picture.
+      await noToast(fresh.page);
       const opened = pixelsIn((await canvasShot(fresh.page)).image, await locate(fresh.page, 'Composition'));
       assert.ok(opened === edited, 'the opened project shows the saved composition');
       assert.deepEqual(fresh.problems, []);
