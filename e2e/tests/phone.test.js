@@ -101,6 +101,17 @@ test('where the browser cannot share pictures, a share button downloads the pict
     await tapObject(page, touch, 'ShareWhatsAppButton', 4);
     assert.equal((await download).suggestedFilename(), 'shared img.jpg');
     assert.ok((await toasts(page)).some((t) => /cannot share pictures: it was downloaded as "shared img.jpg"/.test(t)));
+    // The app's own toast says it, clear of the share tiles a person may press next.
+    await frames(page, 2);
+    const toast = await locate(page, 'Toast');
+    assert.ok(toast, 'the toast is shown');
+    for (const name of ['ShareWhatsAppButton', 'ShareFacebookButton', 'ShareInstagramButton', 'ShareXButton',
+      'ShareTiktokButton', 'ShareOtherButton']) {
+      const tile = await locate(page, name);
+      const apart = tile.x >= toast.x + toast.width || toast.x >= tile.x + tile.width ||
+        tile.y >= toast.y + toast.height || toast.y >= tile.y + tile.height;
+      assert.ok(apart, `the toast ${JSON.stringify(toast)} covers ${name} ${JSON.stringify(tile)}`);
+    }
     const events = (await journal(page, 'analytics')).filter((e) => e.event === 'share');
     assert.deepEqual(events.map((e) => e.params[0].value), ['WhatsApp']);
     assert.deepEqual(problems, []);

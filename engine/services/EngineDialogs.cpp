@@ -31,9 +31,6 @@ const Color kRowSelected(0.8f, 0.88f, 1.0f, 1);
 constexpr float kToastCentre = 260;
 // Kept between a dialog's panel and the screen's edges, and between the panel and a toast.
 constexpr float kDialogMargin = 20;
-// How often a shown toast looks again for the controls it must keep clear of, in seconds: a
-// menu may open under it.
-constexpr double kToastReplaceSeconds = 0.25;
 // The steps in which a toast looks for a free place, up and down from its usual one.
 constexpr float kToastStep = 10;
 
@@ -193,13 +190,12 @@ void EngineDialogs::PlaceToast(SceneObject& toast)
     if (!panel && toast.Parent()) {
         // Clear of the buttons under it: a toast lies over the screen for seconds, and one over
         // a button hides what the button says (the share tiles under "Picture saved in gallery").
-        const double now = Time::time();
-        if (!toastClearAt || now - toastPlacedAt >= kToastReplaceSeconds || toastPlacedFor.Get() != &toast) {
-            const bool same = toastPlacedFor.Get() == &toast;
-            toastClearAt = ToastPlaceClearOfControls(toast, OverlayHeight(*toast.Parent()), same ? toastClearAt : std::nullopt);
-            toastPlacedAt = now;
-            toastPlacedFor = &toast;
-        }
+        // Looked at again in every frame, as a menu may open under it: a frame-rate throttle
+        // left it over the share tiles on a still browser screen, whose few frames took long to
+        // add up to its interval. A place that is still clear costs one check.
+        const bool same = toastPlacedFor.Get() == &toast;
+        toastClearAt = ToastPlaceClearOfControls(toast, OverlayHeight(*toast.Parent()), same ? toastClearAt : std::nullopt);
+        toastPlacedFor = &toast;
         across = toastClearAt->x;
         centre = toastClearAt->y;
     }

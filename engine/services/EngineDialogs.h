@@ -56,9 +56,8 @@ private:
     Ref<SceneObject> toastObject;
     Ref<TextLabel> toastLabel;
     Ref<SceneObject> dialogObject;
-    // Where the shown toast was last placed clear of the controls, and when.
+    // Where the shown toast was last placed clear of the controls.
     std::optional<Vector2> toastClearAt;
-    double toastPlacedAt = 0;
     Ref<SceneObject> toastPlacedFor;
     uint64_t shownSerial = 0;
     int shownSelection = -1;
