@@ -13,6 +13,7 @@ void studio_draft_put(int request, const uint8_t* bytes, int length);
 void studio_draft_get(int request);
 void studio_draft_put_aside();
 void studio_draft_delete();
+void studio_draft_take_over();
 void studio_project_download(const char* name, const uint8_t* bytes, int length);
 void studio_project_open(int request);
 }
@@ -88,20 +89,26 @@ void WebDraftStore::RunIdle()
     studio_draft_put(request, bytes.data(), static_cast<int>(bytes.size()));
 }
 
+void WebDraftStore::TakeOver() { studio_draft_take_over(); }
+
 void WebDraftStore::Saved(int request, int status)
 {
     running = false;
     SaveDone done = saving[request];
     saving.erase(request);
-    const DraftSaveResult result = status == 0 ? DraftSaveResult::Saved : status == 1 ? DraftSaveResult::NoSpace
-                                                                                       : DraftSaveResult::Failed;
-    ServiceLog::Record("draft", {{"op", "save"}, {"ok", status == 0}});
+    const DraftSaveResult result = status == 0 ? DraftSaveResult::Saved
+                                   : status == 1 ? DraftSaveResult::NoSpace
+                                   : status == 3 ? DraftSaveResult::MovedOn
+                                                 : DraftSaveResult::Failed;
+    ServiceLog::Record("draft", {{"op", "save"}, {"ok", status == 0}, {"movedOn", status == 3}});
     // The page has one thread, so this is the main thread already. A stored draft is answered at
     // once: nothing on screen changes, so it needs no frame of its own (frames run on demand).
     if (done && result == DraftSaveResult::Saved)
         done(result, "");
     else if (done)
-        MainThread::Post([done, result] { done(result, "the browser refused to store it"); });
+        MainThread::Post([done, result] {
+            done(result, result == DraftSaveResult::MovedOn ? "another tab stored a newer draft" : "the browser refused to store it");
+        });
     ScheduleIdle();
     LoadWhenIdle();
 }

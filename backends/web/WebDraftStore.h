@@ -4,7 +4,8 @@
 // one transaction, so a closed or killed tab leaves the old draft or the new one. The pictures of
 // an autosave come encoded ahead (deflated in a Web Worker); what is left, packing them into the
 // file, runs in the page's idle time (requestIdleCallback), between frames; a quota error
-// answers NoSpace. An unreadable draft is moved to a record of its own ("unreadable-<time>").
+// answers NoSpace. Each stored record carries a stamp of the tab that stored it; a tab stores
+// only over the record it last read or stored (else MovedOn), in the same transaction. An unreadable draft is moved to a record of its own ("unreadable-<time>").
 // Project files are downloaded, and opened through a file input of their own.
 #pragma once
 
@@ -22,6 +23,7 @@ public:
     void PutAside() override;
     void Delete() override;
     bool Busy() const override { return running || waiting; }
+    void TakeOver() override;
     bool EncodesPicturesAhead() const override { return true; }
     void SaveProject(const std::string& fileName, Encoder encode, ProjectSaved done) override;
     void OpenProject(ProjectOpened done) override;

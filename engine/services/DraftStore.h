@@ -5,7 +5,10 @@
 // once all of it is stored (natively a new file, flushed, renamed over the old one; in the
 // browser one IndexedDB transaction), so a reader finds the old draft or the new one, never a
 // mixture. While one save runs, a newer one waits; a waiting save is replaced by a newer one.
-// Answers arrive on the main thread (MainThread::Post).
+// Where several instances of the app share one draft (tabs of one browser), a save finds it moved
+// on (MovedOn, nothing stored) when another instance stored it after this one last read or stored
+// it: an older montage never replaces a newer one unasked. Answers arrive on the main thread
+// (MainThread::Post).
 //
 // Project files are written and read whole: natively in the user's documents folder and through
 // the desktop's file chooser, in the browser as a download and through the page's file input.
@@ -22,7 +25,7 @@
 
 namespace studio {
 
-enum class DraftSaveResult { Saved, NoSpace, Failed };
+enum class DraftSaveResult { Saved, NoSpace, MovedOn, Failed };
 
 class DraftStore {
 public:
@@ -43,6 +46,8 @@ public:
     virtual void Delete() = 0;
     // Whether a save is running or waiting.
     virtual bool Busy() const = 0;
+    // The next save replaces the stored draft even where it moved on (the user chose this one).
+    virtual void TakeOver() {}
     // Whether the caller should encode the pictures ahead through the background PNG encoder
     // (BackgroundPngEncoder.h) and hand them in a cache, so the encoder only packs them: the
     // browser, whose encoder runs on the page's one thread.

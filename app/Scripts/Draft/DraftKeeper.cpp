@@ -90,6 +90,7 @@ void DraftKeeper::Awake()
     RegisterMethod("SaveProject", [this](const std::string&) { SaveProject(); });
     RegisterMethod("OpenProject", [this](const std::string&) { OpenProject(); });
     RegisterMethod("SaveNow", [this](const std::string&) { SaveNow(); });
+    RegisterMethod("WhichMontage", [this](const std::string& reply) { WhichMontage(reply); });
     ShowContinueCard(false);
 }
 
@@ -751,12 +752,61 @@ void DraftKeeper::StartSave(Ref<DraftKeeper> self, std::shared_ptr<PngCache> cac
                 Log::Error("The draft could not be saved: {}", error);
             }
             // Not saved: the next change tries again, and so does leaving the editor.
-            if (DraftKeeper* keeper = self.Get(); keeper && keeper->savedRevision == revision) {
+            DraftKeeper* keeper = self.Get();
+            if (keeper && keeper->savedRevision == revision) {
                 keeper->savedRevision = revision - 1;
                 if (keeper->aheadRevision == revision)
                     keeper->aheadRevision = 0;
             }
+            if (keeper && result == DraftSaveResult::MovedOn)
+                keeper->AskWhichMontage();
         });
+}
+
+void DraftKeeper::AskWhichMontage()
+{
+    // Once until answered; the saves meanwhile are refused as this one was.
+    if (askingWhich)
+        return;
+    askingWhich = true;
+    Log::Warning("The draft was stored by another instance of the app since this one read it: asking which to keep.");
+    Services::Dialogs().ShowYesNoDialog(kMovedOnTitle, kMovedOnMessage, Object().Name(), "WhichMontage",
+        kOpenNewerCaption, "newer", kKeepThisCaption, "this", kDialogTheme);
+}
+
+void DraftKeeper::WhichMontage(const std::string& reply)
+{
+    askingWhich = false;
+    if (reply == "newer") {
+        const Ref<DraftKeeper> self(this);
+        DraftStore::Current().Load([self](std::optional<std::vector<uint8_t>> bytes) {
+            DraftKeeper* keeper = self.Get();
+            if (!keeper)
+                return;
+            MontageReadResult read = bytes ? DecodeMontage(*bytes) : MontageReadResult{};
+            if (!read.document) {
+                // Gone or unreadable: nothing newer to open, so this montage is the one kept.
+                Log::Warning("The newer draft cannot be opened ({}): this montage is kept.",
+                    bytes ? read.error : "there is none");
+                keeper->WhichMontage("this");
+                return;
+            }
+            keeper->Restore(std::make_shared<const MontageDocument>(std::move(*read.document)),
+                [self](std::optional<std::string> error) {
+                    if (DraftKeeper* restored = self.Get(); restored && error) {
+                        Log::Warning("The newer draft cannot be restored ({}): this montage is kept.", *error);
+                        restored->WhichMontage("this");
+                    }
+                });
+        });
+        return;
+    }
+    // This montage replaces the newer one, at once.
+    DraftStore::Current().TakeOver();
+    aheadRevision = 0;
+    if (const EditHistory* history = EditHistory::Current())
+        savedRevision = history->Revision() - 1;
+    SaveNow();
 }
 
 void DraftKeeper::OnDestroy()

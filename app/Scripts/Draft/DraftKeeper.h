@@ -7,6 +7,9 @@
 // the draft store, which encodes and stores it off the frame. A new montage keeps the old draft
 // until its first edit. Leaving the editor (back, "Done", quitting) saves what is unsaved at once.
 //
+// Another instance of the app (a second tab) may store the draft meanwhile: a save that finds it
+// moved on stores nothing and the user is asked which montage to keep.
+//
 // Starting: the stored draft is read and checked; a good one shows the start screen's Continue
 // card with its thumbnail, a bad one is put aside with a message and the app starts clean.
 // Continue restores the montage as it was saved (the history starts empty).
@@ -74,6 +77,13 @@ public:
     static constexpr const char* kPutAsideMessage = "Your last montage could not be opened and was put aside";
     static constexpr const char* kKeptMessage = "Your montage is kept: tap Continue to go on with it";
     static constexpr const char* kProjectSavingCaption = "Saving\u2026";
+    // Asked when another tab stored the draft after this one last read or stored it.
+    static constexpr const char* kMovedOnTitle = "Changed in another tab";
+    static constexpr const char* kMovedOnMessage =
+        "Your montage was changed in another tab after this one. Open the newer montage here, or keep this one "
+        "and replace the newer one?";
+    static constexpr const char* kOpenNewerCaption = "Open newer";
+    static constexpr const char* kKeepThisCaption = "Keep this";
 
     // The start screen's Continue: the draft back in the editor.
     void Continue();
@@ -134,6 +144,10 @@ private:
     static void StartSave(Ref<DraftKeeper> keeper, std::shared_ptr<PngCache> cache, std::shared_ptr<const PngCache> thisSave,
         MontageDocument document, uint64_t revision);
     void OnLoaded(std::optional<std::vector<uint8_t>> bytes);
+    // The draft moved on (DraftSaveResult::MovedOn): the user chooses "newer" (the stored one
+    // replaces this montage) or "this" (this one replaces the stored one).
+    void AskWhichMontage();
+    void WhichMontage(const std::string& reply);
     void ProjectOpened(const std::string& about, const std::optional<std::string>& error);
     // The pictures of a document's catalogue references, once loaded (null: not found).
     using LoadedItems = std::map<const MontagePicture*, std::shared_ptr<Picture>>;
@@ -169,6 +183,7 @@ private:
     SubscriptionId leavingHook = 0;
     SubscriptionId appStateHook = 0;
     bool projectSaving = false;
+    bool askingWhich = false;
     std::string projectIdleCaption;
     // Bumped by every save begun; a save whose pictures are still being encoded ahead gives way
     // to a later one.

@@ -1197,6 +1197,14 @@ var LibraryStudio = {
       }
       return StudioDrafts.dbPromise;
     },
+    // This tab's stamp for the records it stores, and the stamp of the record it last read or
+    // stored (undefined: it has looked at none yet; null: there was none). A put over a record
+    // of another stamp is refused unless the user chose to take the draft over.
+    tab: '', // made as the page first stores one (a value here would be the build's, every tab's)
+    stored: 0,
+    known: undefined,
+    takeOver: false,
+    stampOf: function (record) { return record ? String(record.stamp || '') : null; },
     // Runs f(store) in one transaction; resolves when it is committed.
     transact: function (mode, f) {
       return StudioDrafts.db().then(function (db) {
@@ -1221,9 +1229,32 @@ var LibraryStudio = {
   studio_draft_put: function (request, bytes, length) {
     var data = HEAPU8.slice(bytes, bytes + length);
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist();
+    if (!StudioDrafts.tab) StudioDrafts.tab = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 10);
+    var stamp = StudioDrafts.tab + '-' + (++StudioDrafts.stored), movedOn = false, refused = null;
     StudioDrafts.transact('readwrite', function (store) {
-      store.put({ bytes: data, saved: Date.now() }, 'current');
-    }).then(function () { _studio_draft_saved(request, 0); }, function (e) {
+      var get = store.get('current');
+      get.onsuccess = function () {
+        var now = StudioDrafts.stampOf(get.result);
+        if (StudioDrafts.known !== undefined && now !== StudioDrafts.known && !StudioDrafts.takeOver) {
+          movedOn = true;
+          return;
+        }
+        // A put refused at once (a full origin may refuse it so) fails the save as one refused
+        // at the commit does.
+        try {
+          store.put({ bytes: data, saved: Date.now(), stamp: stamp }, 'current');
+        } catch (e) {
+          refused = e;
+        }
+      };
+    }).then(function () {
+      if (refused) throw refused;
+    }).then(function () {
+      if (movedOn) { _studio_draft_saved(request, 3); return; }
+      StudioDrafts.known = stamp;
+      StudioDrafts.takeOver = false;
+      _studio_draft_saved(request, 0);
+    }, function (e) {
       console.warn('The draft could not be stored: ' + e);
       _studio_draft_saved(request, e && e.name === 'QuotaExceededError' ? 1 : 2);
     });
@@ -1236,6 +1267,7 @@ var LibraryStudio = {
       var get = store.get('current');
       get.onsuccess = function () { found = get.result || null; };
     }).then(function () {
+      StudioDrafts.known = StudioDrafts.stampOf(found);
       // A draft's pictures are PNGs, inflated as it is read.
       return StudioDeflate.ready();
     }).then(function () {
@@ -1260,14 +1292,18 @@ var LibraryStudio = {
         if (get.result) store.put(get.result, 'unreadable-' + Date.now());
         store.delete('current');
       };
-    }).catch(function (e) { console.warn('The unreadable draft could not be put aside: ' + e); });
+    }).then(function () { StudioDrafts.known = null; }).catch(function (e) { console.warn('The unreadable draft could not be put aside: ' + e); });
   },
 
   studio_draft_delete__deps: ['$StudioDrafts'],
   studio_draft_delete: function () {
     StudioDrafts.transact('readwrite', function (store) { store.delete('current'); })
+      .then(function () { StudioDrafts.known = null; })
       .catch(function (e) { console.warn('The draft could not be deleted: ' + e); });
   },
+
+  studio_draft_take_over__deps: ['$StudioDrafts'],
+  studio_draft_take_over: function () { StudioDrafts.takeOver = true; },
 
   studio_project_download__deps: ['$StudioServices'],
   studio_project_download: function (name, bytes, length) {
