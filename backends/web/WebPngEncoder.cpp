@@ -24,6 +24,7 @@ void studio_png_bands_rows(int job, const uint8_t* rows, int y, int count);
 void studio_png_bands_drop(int job);
 // 1 when the page read the texture's texels into its encoding worker; 0 when it cannot.
 int studio_texture_png_async(uint32_t texture, int width, int height, int topFirst, int job);
+int studio_pixels_png_async(const uint8_t* pixels, int width, int height, int job);
 }
 
 namespace studio {
@@ -96,6 +97,19 @@ std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage
         || filteredRow > (size_t(1) << 31) / static_cast<size_t>(image->Height())) {
         job->Finish(std::nullopt);
         return job;
+    }
+    // A picture the caller shares while it changes in place (the working copy), with pixels of
+    // its own: the page copies them whole into its worker at once, without asking the GPU.
+    if (request.png && request.exact && request.jpegQuality <= 0 && image->Format() == PixelFormat::RGBA32 &&
+        request.textureHoldsIt && image->HasCpuPixels()) {
+        const int id = NextJobId();
+        PendingJobs()[id] = { job, image->Width(), image->Height(), channels };
+        if (studio_pixels_png_async(image->Data(), image->Width(), image->Height(), id)) {
+            job->FinishJpeg(std::nullopt);
+            job->MarkPictureTaken();
+            return job;
+        }
+        PendingJobs().erase(id);
     }
     // An exact PNG straight from the texture: the page reads it in bands into its worker, and
     // the app's memory never holds (or makes) a CPU copy of the picture.

@@ -1,7 +1,8 @@
 // What the autosaved draft of a 12 MP photo costs the app's memory. An unedited photo is kept
 // once and read from its texture straight into the page's encoder; after erasing, the working
-// copy is read the same way: no read-back into the app, no copy of the working copy, no
-// filtered rows there. What the app holds of the draft is its compressed file.
+// copy's pixels are copied out of the app into that encoder at once: no read-back into the app,
+// no copy of the working copy, no filtered rows there. What the app holds of the draft is its
+// compressed file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
@@ -43,8 +44,8 @@ test('the draft of a 12 MP photo, unedited, erased and left unsaved, adds no cop
     assert.ok(erased <= empty + 46 + 32, `erasing and saving took ${erased - empty} MiB in all`);
 
     // Left at once after a last change (the stroke undone and redone, which shows the same): the
-    // draft is made as the editor goes, the working copy read from its texture into the page's
-    // encoder, and the start screen finds it; Continue brings it back pixel for pixel.
+    // draft is made as the editor goes, the working copy copied into the page's encoder, and
+    // the start screen finds it; Continue brings it back pixel for pixel.
     await tapObject(page, touch, 'CloseEraserButton', 2);
     await page.waitForTimeout(1500);
     await settled(page);

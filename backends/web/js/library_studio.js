@@ -308,7 +308,8 @@ var LibraryStudio = {
         if (m.filter) {
           // Texels read from a texture (premultiplied RGBA, its rows bottom first unless it
           // holds them top first) become a PNG's filtered rows: straight alpha as the device's
-          // read-back makes it, top row first, each row led by the Sub filter.
+          // read-back makes it, top row first, each row led by the Sub filter. Pixels from the
+          // app's memory (straight) are kept as they are.
           try {
             var texels = new Uint8Array(m.bytes), stride = w * 4, rows = new Uint8Array((stride + 1) * h);
             for (var ty = 0; ty < h; ty++) {
@@ -317,7 +318,8 @@ var LibraryStudio = {
               var pr = 0, pg = 0, pb = 0, pa = 0;
               for (var tx = 0; tx < w; tx++, ts += 4, td += 4) {
                 var a = texels[ts + 3], r = texels[ts], g = texels[ts + 1], b = texels[ts + 2];
-                if (a === 0) { r = g = b = 0; } else if (a !== 255) {
+                if (m.straight) {
+                } else if (a === 0) { r = g = b = 0; } else if (a !== 255) {
                   var half = a >> 1;
                   r = Math.min(255, ((r * 255 + half) / a) | 0);
                   g = Math.min(255, ((g * 255 + half) / a) | 0);
@@ -823,6 +825,23 @@ var LibraryStudio = {
         [texels.buffer]);
     };
     setTimeout(step, 0);
+    return 1;
+  },
+
+  // The same PNG of a picture's pixels in the app's memory (straight RGBA, bottom row first),
+  // copied out whole in this call: a snapshot that the next change of the picture in place
+  // cannot reach, made without the GPU, whose read-back of a whole photo the page's next frames
+  // waited for. The copy moves to the encoding worker; the app's memory holds no other.
+  studio_pixels_png_async__deps: ['$StudioEncoder'],
+  studio_pixels_png_async: function (pixels, width, height, job) {
+    if (typeof fflate === 'undefined' || !fflate.zlib) return 0;
+    var worker = StudioEncoder.get();
+    if (!worker || width <= 0 || height <= 0) return 0;
+    var bytes = HEAPU8.slice(pixels, pixels + width * height * 4);
+    // Counted for tests and measurements, with the texture reads: pixels taken for encoding.
+    window.studioTextureReads = (window.studioTextureReads || 0) + width * height;
+    worker.postMessage({ job: job, width: width, height: height, filter: true, straight: true, topFirst: false,
+      bytes: bytes.buffer }, [bytes.buffer]);
     return 1;
   },
 
