@@ -98,10 +98,11 @@ std::shared_ptr<EncodeJob> WebPngEncoder::Start(std::shared_ptr<const PixelImage
         job->Finish(std::nullopt);
         return job;
     }
-    // A picture the caller shares while it changes in place (the working copy), with pixels of
-    // its own: the page copies them whole into its worker at once, without asking the GPU.
+    // A picture the caller shares while it changes in place (the working copy), with all its
+    // pixels on the CPU: the page copies them whole into its worker at once, without asking the
+    // GPU. While some are still only on the GPU, its texture is read instead (the same texels).
     if (request.png && request.exact && request.jpegQuality <= 0 && image->Format() == PixelFormat::RGBA32 &&
-        request.textureHoldsIt && image->HasCpuPixels()) {
+        request.textureHoldsIt && image->HasCpuPixels() && !image->CpuPixelsPending()) {
         const int id = NextJobId();
         PendingJobs()[id] = { job, image->Width(), image->Height(), channels };
         if (studio_pixels_png_async(image->Data(), image->Width(), image->Height(), id)) {
