@@ -21,8 +21,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 extern "C" {
 void studio_console(int level, const char* text);
@@ -493,6 +495,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void studio_keyboard_key(int key)
 // The page changed the canvas's size itself (it follows the visible part of the page while the
 // keyboard is up): the next frame draws at the new size.
 extern "C" EMSCRIPTEN_KEEPALIVE void studio_wake() { studio::WakeWebApp(); }
+
+// For the benchmark and the browser tests: the top of the heap the allocator has used so far, in
+// bytes. The wasm memory above it has never been written, so it costs the page nothing; what
+// lies below it may have (freed blocks stay with the page).
+extern "C" EMSCRIPTEN_KEEPALIVE double studio_heap_top() { return static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0))); }
 
 // For the browser tests: where the app's text engine starts each glyph of a line of text in the
 // default font at a pixel size, the sums of the shaped advances the labels lay out with. Writes

@@ -451,6 +451,12 @@ public:
 std::shared_ptr<WebGallery> gGallery;
 std::shared_ptr<WebShareSheet> gShare;
 std::shared_ptr<BrowserRequests> gRequests;
+// Fetched pictures whose textures the page is filling, by request.
+std::map<int, std::unique_ptr<PixelImage>>& FetchedOnGpu()
+{
+    static std::map<int, std::unique_ptr<PixelImage>> pictures;
+    return pictures;
+}
 std::shared_ptr<HouseAds> gAds;
 
 } // namespace
@@ -593,6 +599,43 @@ EMSCRIPTEN_KEEPALIVE void studio_fetched_image(
     } else {
         r.error = error && *error ? std::string(error) : HttpErrorText(status);
     }
+    gRequests->ImageDone(request, std::move(r));
+}
+
+// A fetched picture the page puts straight into a texture, premultiplied and top row first as
+// the browser decoded it: no copy passes through the heap and none stays on the CPU (a reader of
+// its pixels gets them read back). The texture's name, or 0 when it cannot go that way (no
+// device, larger than a texture); the page then hands over its pixels as before.
+EMSCRIPTEN_KEEPALIVE uint32_t studio_fetched_texture(int request, int width, int height)
+{
+    using namespace studio;
+    GraphicsDevice* device = GraphicsDevice::Current();
+    if (!gRequests || !device || width <= 0 || height <= 0)
+        return 0;
+    auto image = PixelImage::OnGpu(width, height, MipChain::None, Readable::Yes);
+    const uint32_t name = device->PrepareTexture(*image, RowOrder::TopFirst);
+    if (name)
+        FetchedOnGpu()[request] = std::move(image);
+    return name;
+}
+
+// The page has filled the texture studio_fetched_texture gave the request.
+EMSCRIPTEN_KEEPALIVE void studio_fetched_texture_filled(int request, int status)
+{
+    using namespace studio;
+    const auto it = FetchedOnGpu().find(request);
+    if (it == FetchedOnGpu().end())
+        return;
+    std::shared_ptr<PixelImage> image = std::move(it->second);
+    FetchedOnGpu().erase(it);
+    if (GraphicsDevice* device = GraphicsDevice::Current())
+        device->TextureFilled(*image);
+    if (!gRequests)
+        return;
+    WebImageResponse r;
+    r.status = status;
+    r.success = true;
+    r.image = std::move(image);
     gRequests->ImageDone(request, std::move(r));
 }
 

@@ -21,7 +21,7 @@ target_link_options(studio-web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sGL_PREINITIALIZED_CONTEXT=1
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_studio_encode_png_for_measurement,_studio_picked,_studio_pick_buffer,_studio_pick_fit,_studio_pick_texture,_studio_pick_texture_filled,_studio_pick_settle,_studio_shared,_studio_toast,_studio_fetched_text,_studio_fetched_image,_studio_locate,_studio_text_pens,_studio_screen_dpi,_studio_keyboard_text,_studio_keyboard_key,_studio_fonts_changed,_studio_idle,_studio_draft_saved,_studio_draft_loaded,_studio_project_opened,_studio_picture_arrived,_studio_wake
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_studio_encode_png_for_measurement,_studio_picked,_studio_pick_buffer,_studio_pick_fit,_studio_pick_texture,_studio_pick_texture_filled,_studio_pick_settle,_studio_shared,_studio_toast,_studio_fetched_text,_studio_fetched_image,_studio_fetched_texture,_studio_fetched_texture_filled,_studio_locate,_studio_text_pens,_studio_screen_dpi,_studio_keyboard_text,_studio_keyboard_key,_studio_fonts_changed,_studio_idle,_studio_draft_saved,_studio_draft_loaded,_studio_project_opened,_studio_picture_arrived,_studio_wake,_studio_heap_top
   -sEXPORTED_RUNTIME_METHODS=addRunDependency,removeRunDependency,HEAPU8
   -sFORCE_FILESYSTEM=1
   # The module comes in two parts (below): Emscripten's loader for a second part, and the names

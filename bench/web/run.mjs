@@ -173,6 +173,8 @@ const targets = {
     photoCentre: async (page) => (await locate(page, 'UserImageContainer')).center,
     startErasing: async (page) => tap(page, await locate(page, 'EraserButton')),
     heapMB: (page) => page.evaluate(() => Math.round(Module.HEAPU8.buffer.byteLength / 2 ** 20)),
+    // The top of what the allocator has used: wasm memory above it was never written.
+    heapTopMB: (page) => page.evaluate(() => (Module._studio_heap_top ? Math.round(Module._studio_heap_top() / 2 ** 20) : NaN)),
     // The Best export: the press until the PNG is in the album; then canvas.toBlob of the same pixels.
     // The eraser closed before the export is measured: closing it lets its buffers go, which
     // would otherwise hide part of the export's memory.
@@ -322,6 +324,7 @@ async function idleAndMemory(page, t, row) {
   await sleep(500);
   row.memoryByProcess = {};
   row.memory = await privateMemoryMB(browserCdp, row.memoryByProcess);
+  if (t.heapTopMB) row.heapTop = await t.heapTopMB(page);
   if (t.heapMB) {
     const first = await t.heapMB(page);
     await t.pick(page, photo, 'ReplacePhotoButton');
@@ -360,7 +363,8 @@ async function measure(browser, browserCdp, name, url, photo, run) {
     await sleep(quick ? 500 : 1500);
     if (!exportOnly) {
       row.memoryEmptyByProcess = {};
-      await privateMemoryMB(browserCdp, row.memoryEmptyByProcess);
+      row.memoryEmpty = await privateMemoryMB(browserCdp, row.memoryEmptyByProcess);
+      if (t.heapTopMB) row.heapTopEmpty = await t.heapTopMB(page);
     }
     row.pickToShown = await t.pick(page, photo);
     await sleep(quick ? 500 : 1500);
@@ -511,7 +515,10 @@ const rows = [
   ['erasing: main-thread time per frame', 'eraseMainMs', (v) => `${v.toFixed(1)} ms`],
   ['erasing: frames per second', 'eraseFps', (v) => `${v.toFixed(1)}`],
   ['erasing: longest wait between two frames', 'eraseLongestMs', (v) => `${Math.round(v)} ms`],
+  ['private memory of the empty editor (all processes)', 'memoryEmpty', (v) => `${v} MB`],
   [`private memory after one ${quick ? 'small' : '12 MP'} photo (all processes)`, 'memory', (v) => `${v} MB`],
+  ['wasm heap used (its top): empty editor', 'heapTopEmpty', (v) => `${v} MB`],
+  [`wasm heap used (its top): after the photo`, 'heapTop', (v) => `${v} MB`],
   ['export at the photo\'s density: press to PNG', 'exportMs', (v) => `${Math.round(v)} ms`],
   ['export: press to its last band read back', 'lastBandMs', (v) => `${Math.round(v)} ms`],
   ['export: encode left once the last band is in (band workers)', 'encodeMs', (v) => `${Math.round(v)} ms`],
@@ -535,6 +542,13 @@ const peakBy = (name) => {
   const types = [...new Set(rows.flatMap((r) => Object.keys(r)))].filter((type) => rows.some((r) => r[type]));
   return types.map((type) => `${type} ${Math.round(median(rows.map((r) => r[type] ?? 0)))}`).join(', ') || '–';
 };
+const memoryBy = (name, key) => {
+  const rows = results[name].map((r) => r[key]).filter(Boolean);
+  const types = [...new Set(rows.flatMap((r) => Object.keys(r)))].filter((type) => rows.some((r) => r[type] > 1));
+  return types.map((type) => `${type} ${Math.round(median(rows.map((r) => r[type] ?? 0)))}`).join(', ') || '–';
+};
+console.log(`| empty editor's memory by process (MB, medians) | ${Object.keys(results).map((name) => memoryBy(name, 'memoryEmptyByProcess')).join(' | ')} |`);
+console.log(`| memory after the photo by process (MB, medians) | ${Object.keys(results).map((name) => memoryBy(name, 'memoryByProcess')).join(' | ')} |`);
 console.log(`| export's peak memory by process (MB, medians) | ${Object.keys(results).map(peakBy).join(' | ')} |`);
 console.log(`| exported size | ${Object.keys(results).map((name) => results[name].at(-1)?.exportPixels ?? '–').join(' | ')} |`);
 const heaps = results.ours.map((r) => r.heap).filter(Boolean);

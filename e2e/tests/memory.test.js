@@ -46,3 +46,23 @@ test('memory stays flat over ten picks of a 12 MP photo', async () => {
     await context.close();
   }
 });
+
+// The catalogue's pictures (the editor's backdrop and costume, 1536 x 2048 each, the sheets'
+// thumbnails) and the start screen's sample go from the browser's decode straight into their
+// textures: none passes through the app's heap or stays there, so the heap the empty editor has
+// used stays below what those pictures' pixels alone would take (about 60 MiB).
+test('the empty editor keeps its fetched pictures on the GPU only: the heap it used holds none of them', async () => {
+  const { page, problems, context } = await openApp(app.browser, app.server.url);
+  try {
+    // The scene's pictures fetched, decoded and put up.
+    await page.waitForFunction(() => performance.getEntriesByType('resource')
+      .filter((e) => /\/catalogue\/.*\.(png|webp|jpe?g)$/.test(new URL(e.name).pathname)).length >= 2, null, { timeout: 30000 });
+    await page.waitForTimeout(2000);
+    const topMB = await page.evaluate(() => Module._studio_heap_top() / 2 ** 20);
+    console.log(`heap used by the empty editor: ${topMB.toFixed(1)} MiB`);
+    assert.ok(topMB < 40, `the empty editor's heap reaches ${topMB.toFixed(1)} MiB`);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -1082,6 +1082,23 @@ var LibraryStudio = {
       if (/^image\/hei[cf]/i.test(file.type || '') && !/\.(heic|heif|hif)$/i.test(name)) name += '.heic';
       return name;
     },
+    // A fetched picture decoded straight into the texture the app prepares for it (premultiplied,
+    // top row first, as decodeInto puts a picked one): nothing passes through the heap, and the
+    // app keeps no CPU copy. Resolves to null once it is in the texture, or to the decoded
+    // pixels (as decode gives them) where the app cannot take it that way.
+    decodeToTexture: function (request, blob) {
+      if (typeof GLctx === 'undefined' || !GLctx || !window.createImageBitmap)
+        return StudioServices.decode(blob);
+      return createImageBitmap(blob, { imageOrientation: 'from-image', premultiplyAlpha: 'premultiply' }).then(function (b) {
+        var name = _studio_fetched_texture(request, b.width, b.height);
+        if (!name) {
+          b.close();
+          return StudioServices.decode(blob);
+        }
+        StudioServices.uploadPick(name, b);
+        return null;
+      });
+    },
     pendingPick: null, // { name, bitmap }: the whole picture, while its texture holds a stand-in
     // Level 0 of texture `name` from a bitmap, which is closed.
     uploadPick: function (name, bitmap) {
@@ -1615,8 +1632,9 @@ var LibraryStudio = {
         });
       }
       return StudioServices.readAtMost(response, maxBytes).then(function (bytes) {
-        return StudioServices.decode(new Blob([bytes]));
+        return StudioServices.decodeToTexture(request, new Blob([bytes]));
       }).then(function (pixels) {
+        if (!pixels) { _studio_fetched_texture_filled(request, response.status); return; }
         StudioServices.withPixels(pixels, function (ptr) {
           _studio_fetched_image(request, response.status, ptr, pixels.width, pixels.height, 0);
         });
