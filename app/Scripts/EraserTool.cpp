@@ -27,9 +27,9 @@ namespace {
 // Far beyond any picture, and small enough that squared offsets fit in 64 bits.
 constexpr int kMaxDiameter = 1 << 20;
 constexpr float kMaxCoordinate = 1 << 30;
-// Rows of the working copy read back ahead in each frame without a stroke: 1.5 MB of a 12 MP
-// photo's, a few milliseconds.
-constexpr int kReadAheadRows = 2 * PixelImage::kFetchBlock;
+// Rows of the working copy read back ahead in each frame without a stroke: 6 MB of a 12 MP
+// photo's. Each read waits for the frame drawn before it, so fewer, larger bands wait less.
+constexpr int kReadAheadRows = 8 * PixelImage::kFetchBlock;
 
 // Truncation toward zero, kept in range (a float beyond int's range has no defined conversion).
 int TruncToInt(float v, float limit)
@@ -816,8 +816,11 @@ void EraserTool::Activate()
     }
     // Strokes change the working copy: its own texels are copied now, so the first stroke does
     // not wait for them.
-    if (scaledTextureCopy && !isActive)
+    if (scaledTextureCopy && !isActive) {
         scaledTextureCopy->OwnTexels();
+        if (GraphicsDevice* device = GraphicsDevice::Current(); device && scaledTextureCopy->CpuPixelsPending())
+            readAheadFence = device->InsertFence();
+    }
     lastErasePosition.reset();
     pathStart.reset();
     isActive = true;
@@ -1011,8 +1014,16 @@ void EraserTool::Update()
         // Between strokes the working copy's CPU pixels come back a band a frame, so no stroke
         // frame waits for a 12 MP read-back; a stroke before they are all in reads the blocks
         // under its discs.
-        if (scaledTextureCopy && scaledTextureCopy->FetchMoreCpuPixels(kReadAheadRows))
+        // Not before the GPU has made the copy's own texels: a read would wait for that.
+        GraphicsDevice* device = GraphicsDevice::Current();
+        if (scaledTextureCopy && scaledTextureCopy->CpuPixelsPending() && device && readAheadFence &&
+            !device->FenceReached(readAheadFence)) {
             Engine::RequestFrame();
+        } else {
+            readAheadFence = 0;
+            if (scaledTextureCopy && scaledTextureCopy->FetchMoreCpuPixels(kReadAheadRows))
+                Engine::RequestFrame();
+        }
         return;
     }
     // Two fingers zoom and pan the view: the stroke ends, and nothing more is erased until every

@@ -353,6 +353,8 @@ private:
     uint64_t lentFirstSerial = 0;
     size_t lentSteps = 0;
     bool stateSavedForCurrentStroke = false;
+    // Read-ahead waits for the GPU to pass this (the copy made when the eraser opened).
+    uint64_t readAheadFence = 0;
     OutputResolution editResolution = OutputResolution::Best;
 };
 
