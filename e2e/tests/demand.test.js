@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, chooseFile } from '../lib/suite.js';
+import { useApp, chooseFile, draftSaves, draftStored } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -34,6 +34,7 @@ test('an idle editor draws no frame in 3 s, a touch wakes it and it sleeps again
     assert.equal(idle.requested - before.requested, 0, 'animation frames requested while idle');
 
     // A drag on the photo runs frames while the finger moves ...
+    const saves = await draftSaves(page);
     const at = { x: 195, y: 380 };
     await touch.send('touchStart', [at]);
     for (let i = 1; i <= 10; i++) {
@@ -43,8 +44,9 @@ test('an idle editor draws no frame in 3 s, a touch wakes it and it sleeps again
     await touch.send('touchEnd', []);
     const woken = await counts(page);
     assert.ok(woken.drawn - idle.drawn >= 5, `only ${woken.drawn - idle.drawn} frames for a drag`);
-    // ... and a few to settle, then none again.
-    await page.waitForTimeout(1000);
+    // ... and a few to settle, and those of the draft save the move starts (which on a loaded
+    // machine can end well after a second), then none again.
+    await draftStored(page, saves + 1);
     const settled = await counts(page);
     await page.waitForTimeout(1000);
     assert.equal((await counts(page)).drawn, settled.drawn, 'back to sleep after the gesture');
