@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { writeFileSync } from 'node:fs';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, locate, tapObject, pixelsIn, chooseFile, noToast, saveProject } from '../lib/suite.js';
+import { useApp, locate, tapObject, pixelsIn, chooseFile, noToast, saveProject, settled } from '../lib/suite.js';
 
 const app = useApp();
 
@@ -75,8 +75,10 @@ test('a saved project file opens through the file chooser', async () => {
       await fresh.page.waitForTimeout(800);
       assert.ok(await locate(fresh.page, 'GalleryButton'), 'a bad file changes nothing');
       await chooseFile(fresh.page, freshTouch, 'OpenProjectButton', saved);
-      await fresh.page.waitForTimeout(1200);
+      // Reading the project takes longer on a loaded machine: wait for the editor and its pictures.
+      for (let i = 0; i < 60 && (await locate(fresh.page, 'GalleryButton')); i++) await fresh.page.waitForTimeout(250);
       assert.equal(await locate(fresh.page, 'GalleryButton'), null, 'the project is in the editor');
+      await settled(fresh.page);
       // The bad file's toast may still be up on a slow machine; the comparison is of the picture.
       await noToast(fresh.page);
       const opened = pixelsIn((await canvasShot(fresh.page)).image, await locate(fresh.page, 'Composition'));
