@@ -140,3 +140,20 @@ export async function watchFrames(page) {
     return window.studioFrameWatch.longest;
   });
 }
+
+// The stored draft's bytes (a Buffer), read from the page's IndexedDB.
+export const storedDraft = async (page) => Buffer.from(await page.evaluate(() => new Promise((resolve, reject) => {
+  const open = indexedDB.open('MontageStudioDrafts', 1);
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const get = open.result.transaction('drafts', 'readonly').objectStore('drafts').get('current');
+    get.onsuccess = () => {
+      const bytes = get.result.bytes;
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+      open.result.close();
+      resolve(btoa(text));
+    };
+    get.onerror = () => reject(get.error);
+  };
+})), 'base64');

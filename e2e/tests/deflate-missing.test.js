@@ -9,26 +9,9 @@ import { openApp, Touch, canvasShot } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
 import { decodePng } from '../lib/png.js';
 import { readZip } from '../lib/zip.js';
-import { useApp, tapObject, locate, draftSaves, draftStored, saveProject, pixelsIn, noToast } from '../lib/suite.js';
+import { useApp, tapObject, locate, draftSaves, draftStored, storedDraft, saveProject, pixelsIn, noToast } from '../lib/suite.js';
 
 const app = useApp();
-
-// The stored draft's bytes, read from the page's IndexedDB.
-const storedDraft = async (page) => Buffer.from(await page.evaluate(() => new Promise((resolve, reject) => {
-  const open = indexedDB.open('MontageStudioDrafts', 1);
-  open.onerror = () => reject(open.error);
-  open.onsuccess = () => {
-    const get = open.result.transaction('drafts', 'readonly').objectStore('drafts').get('current');
-    get.onsuccess = () => {
-      const bytes = get.result.bytes;
-      let text = '';
-      for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
-      open.result.close();
-      resolve(btoa(text));
-    };
-    get.onerror = () => reject(get.error);
-  };
-})), 'base64');
 
 // Every PNG of a montage file decodes (node checks each zlib stream's Adler-32, the reader each
 // entry's CRC); the placed photo is the picked one, pixel for pixel.

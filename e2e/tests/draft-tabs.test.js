@@ -6,26 +6,9 @@ import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { openApp, canvasShot, Touch } from '../lib/harness.js';
 import { writeTestPhoto } from '../lib/photo.js';
-import { useApp, locate, tapObject, pixelsIn, chooseFile, draftSaves, draftStored, settled, noToast } from '../lib/suite.js';
+import { useApp, locate, tapObject, pixelsIn, chooseFile, draftSaves, draftStored, storedDraft, settled, noToast } from '../lib/suite.js';
 
 const app = useApp();
-
-// The stored draft's bytes, as base64.
-const storedDraft = (page) => page.evaluate(() => new Promise((resolve, reject) => {
-  const open = indexedDB.open('MontageStudioDrafts', 1);
-  open.onerror = () => reject(open.error);
-  open.onsuccess = () => {
-    const get = open.result.transaction('drafts', 'readonly').objectStore('drafts').get('current');
-    get.onsuccess = () => {
-      const bytes = get.result.bytes;
-      let text = '';
-      for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
-      open.result.close();
-      resolve(btoa(text));
-    };
-    get.onerror = () => reject(get.error);
-  };
-}));
 
 const refusedSaves = (page) => page.evaluate(() =>
   (window.studioJournal || []).filter((r) => r.kind === 'draft' && r.fields.op === 'save' && r.fields.movedOn).length);
@@ -71,7 +54,7 @@ test('a tab that finds the draft changed in another tab asks, and replaces nothi
       { timeout: 30000 });
     await settled(a);
     assert.equal(await draftSaves(a), aSaved, 'the older montage was not stored');
-    assert.ok(await storedDraft(a) === newer, 'the newer draft is untouched');
+    assert.ok((await storedDraft(a)).equals(newer), 'the newer draft is untouched');
     assert.ok(await locate(a, 'PositiveButton') && await locate(a, 'NegativeButton'), 'the tab asks which montage to keep');
     const asked = await refusedSaves(a);
     assert.equal(asked, 1, 'asked once');
@@ -83,11 +66,11 @@ test('a tab that finds the draft changed in another tab asks, and replaces nothi
     await noToast(a);
     assert.equal(await locate(a, 'PositiveButton'), null, 'the question is gone');
     assert.ok(await composition(a) === newerShown, 'the newer montage is shown, pixel for pixel');
-    assert.ok(await storedDraft(a) === newer, 'opening it stored nothing');
+    assert.ok((await storedDraft(a)).equals(newer), 'opening it stored nothing');
     await nudge(a, touchA, 30);
     await draftStored(a, aSaved + 1);
     const fromA = await storedDraft(a);
-    assert.ok(fromA !== newer, 'the tab that had it last stores again');
+    assert.ok(!fromA.equals(newer), 'the tab that had it last stores again');
 
     // Now the second tab is behind: "Keep this" stores its montage over the first tab's.
     await b.bringToFront();
@@ -96,11 +79,11 @@ test('a tab that finds the draft changed in another tab asks, and replaces nothi
     await b.waitForFunction(() => (window.studioJournal || []).some((r) => r.kind === 'draft' && r.fields.movedOn), null,
       { timeout: 30000 });
     await settled(b);
-    assert.ok(await storedDraft(b) === fromA, 'the first tab\'s draft is untouched until asked');
+    assert.ok((await storedDraft(b)).equals(fromA), 'the first tab\'s draft is untouched until asked');
     await tapObject(b, touchB, 'NegativeButton', 4);
     await draftStored(b, bSaved + 1);
     const kept = await storedDraft(b);
-    assert.ok(kept !== fromA, 'the kept montage replaced the other');
+    assert.ok(!kept.equals(fromA), 'the kept montage replaced the other');
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
